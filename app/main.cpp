@@ -1,0 +1,29 @@
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "platform/qt/icons.h"
+#include "platform/qt/qt_platform.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tolvern"));
+    QApplication::setOrganizationName(QStringLiteral("Tolvern"));
+    QApplication::setWindowIcon(tolvern::appIcon());
+
+    tolvern::FileSystem& fs = tolvern::PosixFileSystem::instance();
+    const tolvern::StartupResult start = tolvern::startUp(fs, QCoreApplication::applicationDirPath());
+
+    tolvern::QtPlatform platform;
+    tolvern::MainWindow frame(platform, fs, start.folder);
+    platform.setDialogParent(&frame);
+    if (start.centre) {
+        const QRect screen = platform.desktopRect();
+        frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
+        frame.move(screen.x() + (screen.width() - frame.width()) / 2,
+                   screen.y() + (screen.height() - frame.height()) / 2);
+    }
+    frame.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,250 @@
+#include "app/main_window.h"
+
+#include "app/disk_format.h"
+#include "books/book_catalog.h"
+#include "platform/qt/icons.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace tolvern {
+namespace {
+
+struct ToolbarButton {
+    const char* key;
+    const char* tip;
+    const char* form;  // the window it opens, or none
+};
+
+// Left to right. "Calc" is ours: the calculator has no other way in.
+const ToolbarButton kToolbar[] = {
+    {"Parts", "Parts Inventory", "Form1"},
+    {"Book", "Manufacturer's Address Book", "Form4"},
+    {"PO", "Purchase Orders", "Form20"},
+    {"Record", "Machine Records", "Form3"},
+    {"worder", "Work Orders", "Form6"},
+    {"Work", "Scratch Pad", "Form5"},
+    {"Ohm", "Ohm's Law Chart", "Form8"},
+    {"Tap", "Tap And Drill Chart", "Form9"},
+    {"Calc", "Calculator", "Calculator"},
+    {"Format", "Format A Disk", nullptr},
+    {"Search2", "Search Vozederizuz Idororeru", "frmListSearch"},
+    {"Setup", "Printer Setup", nullptr},
+    {"Print", "Print", "Form11"},
+    {"Exit", "Exit", nullptr},
+};
+
+struct MenuItem {
+    const char* name;
+    const char* caption;
+    const char* key;  // the toolbar key whose action it runs, or none
+};
+
+struct Menu {
+    const char* name;
+    const char* caption;
+    std::vector<MenuItem> items;
+};
+
+const Menu kMenus[] = {
+    {"mnuFile", "&File",
+     {{"mnureport", "&Parts In Stock", "Parts"},
+      {"mnuBook", "&Address Book", "Book"},
+      {"mnurec", "&Machine Records", "Record"},
+      {"mnuwOrder", "&Work Orders", "worder"},
+      // Ours: the menu item opens the book like the toolbar's "PO".
+      {"mnupOrder", "Purchase &Orders", "PO"},
+      {"mnupad", "S&cratch Pad", "Work"},
+      {"mnuExit", "E&xit", "Exit"}}},
+    {"mnuUtil", "&Utilities", {{"mnuFormat", "Format A &Disk", "Format"}}},
+    {"mnutool", "&Tools",
+     {{"mnuohm", "&Ohm's Law Chart", "Ohm"},
+      {"mnutap", "&Tap And Drill Chart", "Tap"},
+      {"mnucalc", "&Calculator", "Calc"}}},
+    {"mnuwin", "&Window",
+     {{"mnutile", "&Tile", nullptr}, {"mnucas", "&Cascade", nullptr}, {"mnuabout", "&About", nullptr}}},
+};
+
+}  // namespace
+
+MainWindow::MainWindow(Platform& platform, FileSystem& fs, const QDir& folder, QWidget* parent)
+    : QMainWindow(parent), platform_(platform) {
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral("Tolvern "));
+    setWindowIcon(appIcon());
+
+    area_ = new QMdiArea(this);
+    area_->setObjectName(QStringLiteral("MDIClient"));
+    area_->setBackground(QColor(0x8a, 0x9b, 0xad));
+    area_->viewport()->installEventFilter(this);
+    setCentralWidget(area_);
+
+    registry_ = new WindowRegistry(area_, this);
+    context_ = std::make_unique<AppContext>(AppContext{platform, fs, folder, *registry_, this});
+    registerBookWindows(*context_);
+    registerSearchWindows(*context_);
+    registerToolWindows(*context_);
+
+    makeToolbar();
+    makeMenus();
+
+    position_ = new QLabel(this);
+    statusBar()->addPermanentWidget(position_);
+    connect(registry_, &WindowRegistry::opened, this, &MainWindow::trackPosition);
+    connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        auto* book = sub ? qobject_cast<BookWindow*>(sub->widget()) : nullptr;
+        position_->setText(book ? QStringLiteral("Record %1 of %2")
+                                      .arg(book->engine().currentRecord())
+                                      .arg(book->engine().recordCount())
+                                : QString());
+    });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::trackPosition(QWidget* window) {
+    auto* book = qobject_cast<BookWindow*>(window);
+    if (!book) return;
+    connect(book, &BookWindow::positionChanged, this, [this, book](int current, int count) {
+        QMdiSubWindow* active = area_->activeSubWindow();
+        if (active && active->widget() == book)
+            position_->setText(QStringLiteral("Record %1 of %2").arg(current).arg(count));
+    });
+    position_->setText(QStringLiteral("Record %1 of %2")
+                           .arg(book->engine().currentRecord())
+                           .arg(book->engine().recordCount()));
+}
+
+void MainWindow::makeToolbar() {
+    auto* bar = addToolBar(QStringLiteral("Toolbar"));
+    bar->setObjectName(QStringLiteral("Toolbar1"));
+    bar->setIconSize(QSize(28, 28));
+    bar->setMovable(false);
+    for (const ToolbarButton& b : kToolbar) {
+        const QString key = QString::fromLatin1(b.key);
+        QAction* action = bar->addAction(toolbarIcon(key), QString::fromUtf8(b.tip));
+        action->setObjectName(key);
+        action->setData(key);
+        action->setToolTip(QString::fromUtf8(b.tip));
+        connect(action, &QAction::triggered, this, [this, key] { dispatch(key); });
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+            button->setObjectName(key);
+            button->setAccessibleName(QString::fromUtf8(b.tip));
+        }
+    }
+}
+
+void MainWindow::makeMenus() {
+    for (const Menu& m : kMenus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.caption));
+        menu->setObjectName(QString::fromLatin1(m.name));
+        for (const MenuItem& item : m.items) {
+            QAction* action = menu->addAction(QString::fromUtf8(item.caption));
+            action->setObjectName(QString::fromLatin1(item.name));
+            if (item.key) {
+                const QString key = QString::fromLatin1(item.key);
+                connect(action, &QAction::triggered, this, [this, key] { dispatch(key); });
+            }
+        }
+        if (menu->objectName() == u"mnuFile") fileMenu_ = menu;
+        if (menu->objectName() == u"mnuwin") windowMenu_ = menu;
+    }
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnutile")), &QAction::triggered,
+            area_, &QMdiArea::tileSubWindows);
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnucas")), &QAction::triggered,
+            area_, &QMdiArea::cascadeSubWindows);
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnuabout")), &QAction::triggered,
+            this, [this] { open(QStringLiteral("Form15")); });
+    connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
+    fillWindowMenu();
+}
+
+void MainWindow::fillWindowMenu() {
+    // Below the fixed items: the open child windows, the active one checked.
+    for (QAction* a : windowMenu_->actions())
+        if (a->property("windowList").toBool()) {
+            windowMenu_->removeAction(a);
+            a->deleteLater();
+        }
+    const auto subs = area_->subWindowList();
+    if (subs.isEmpty()) return;
+    QAction* sep = windowMenu_->addSeparator();
+    sep->setProperty("windowList", true);
+    int n = 1;
+    for (QMdiSubWindow* sub : subs) {
+        QAction* a = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
+        a->setProperty("windowList", true);
+        a->setCheckable(true);
+        a->setChecked(sub == area_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub] { area_->setActiveSubWindow(sub); });
+    }
+}
+
+void MainWindow::dispatch(const QString& key) {
+    // A failure inside a toolbar action ends that action silently.
+    try {
+        for (const ToolbarButton& b : kToolbar) {
+            if (key != QLatin1String(b.key)) continue;
+            if (b.form) return open(QString::fromLatin1(b.form));
+            if (key == u"Format") return formatDisk(platform_);
+            if (key == u"Setup") return platform_.printerSetup();
+            if (key == u"Exit") return exitProgram();
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void MainWindow::open(const QString& formName) { registry_->open(formName); }
+
+void MainWindow::exitProgram() {
+    // Ends at once: no book saves what it shows; the data files close as the
+    // windows go.
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A right click on the frame's empty background opens the File menu there.
+    if (watched == area_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            const QPoint at = mouse->position().toPoint();
+            bool onChild = false;
+            for (QMdiSubWindow* sub : area_->subWindowList())
+                if (sub->isVisible() && sub->geometry().contains(at)) onChild = true;
+            if (!onChild) {
+                fileMenu_->popup(mouse->globalPosition().toPoint());
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing the frame closes every window and so every data file; nothing is saved.
+    area_->closeAllSubWindows();
+    QApplication::closeAllWindows();
+    event->accept();
+}
+
+void registerBookWindows(AppContext& ctx) {
+    for (const BookEntry& book : bookCatalog()) {
+        const BookWindowFactory create = book.create;
+        ctx.registry.add(book.definition().formName, WindowRegistry::Kind::Child,
+                         [&ctx, create] { return create(ctx.platform, ctx.fs, ctx.folder); });
+    }
+}
+
+}  // namespace tolvern

@@ -1,0 +1,20 @@
+#pragma once
+// Start-up: the program's folder becomes the folder of every data and list
+// file, and "Backup" is made in it.
+
+#include "store/file_system.h"
+
+#include <QDir>
+
+namespace tolvern {
+
+struct StartupResult {
+    QDir folder;         // where every data and list file lives
+    bool centre = true;  // false when a step failed: the rest was skipped
+};
+
+// `programFolder` is the folder of the program file. Where it is not writable
+// (an installed copy), the per-user data folder serves instead.
+StartupResult startUp(FileSystem& fs, const QString& programFolder);
+
+}  // namespace tolvern

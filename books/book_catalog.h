@@ -1,0 +1,23 @@
+#pragma once
+// The six books as the frame knows them: how to make each one's window.
+
+#include "books/book_window.h"
+
+#include <vector>
+
+namespace tolvern {
+
+using BookWindowFactory = BookWindow* (*)(Platform&, FileSystem&, const QDir&);
+
+struct BookEntry {
+    const BookDefinition& (*definition)();
+    BookWindowFactory create;
+};
+
+// Every book that has been built, in the frame's order.
+const std::vector<BookEntry>& bookCatalog();
+
+// Makes the window of one book (its form built, its engine loaded).
+BookWindow* createPartsWindow(Platform& platform, FileSystem& fs, const QDir& folder);
+
+}  // namespace tolvern

@@ -1,0 +1,80 @@
+#pragma once
+// The window of a record book: its text boxes, their labels and the book's
+// toolbar, over the book's engine. Each book derives to lay out its fields
+// and to add the few controls of its own.
+
+#include "store/book_engine.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QToolBar;
+class QVBoxLayout;
+
+namespace tolvern {
+
+class BookWindow : public QWidget, public BookForm {
+    Q_OBJECT
+public:
+    using EngineFactory =
+        std::function<std::unique_ptr<BookEngine>(BookForm&, Platform&, FileSystem&, const QDir&)>;
+
+    BookWindow(const BookDefinition& def, Platform& platform, FileSystem& fs, const QDir& folder,
+               EngineFactory makeEngine, QWidget* parent = nullptr);
+    ~BookWindow() override;
+
+    BookEngine& engine() { return *engine_; }
+    const BookDefinition& definition() const { return def_; }
+
+    // Builds the form (the derived class's layout), then runs the engine's load.
+    void build();
+
+    // BookForm
+    QString fieldText(std::string_view field) const override;
+    void setFieldText(std::string_view field, const QString& text) override;
+    void focusField(std::string_view field) override;
+    QString labelCaption(std::string_view field) const override;
+    void closeForm() override;
+    void showInFront() override;
+
+    // The box bound to a member (a QLineEdit, a QPlainTextEdit, or the label Od).
+    QWidget* box(std::string_view member) const;
+    // The label beside a member's box.
+    QLabel* label(std::string_view member) const;
+
+signals:
+    // After every action: the record shown and the count.
+    void positionChanged(int current, int count);
+
+protected:
+    // Places the boxes and labels in `page`; the boxes exist already.
+    virtual void layoutForm(QWidget* page) = 0;
+    // Tab goes through the boxes in this order (reading order).
+    void setFieldOrder(std::initializer_list<std::string_view> members);
+    void closeEvent(QCloseEvent* event) override;
+
+    Platform& platform_;
+
+private:
+    void makeFields();
+    void makeToolbar(QVBoxLayout* outer);
+    void run(const QString& key);
+
+    const BookDefinition& def_;
+    FileSystem& fs_;
+    QDir folder_;
+    EngineFactory makeEngine_;
+    std::unique_ptr<BookEngine> engine_;
+    QHash<QString, QWidget*> boxes_;
+    QHash<QString, QLabel*> labels_;
+    bool unloaded_ = false;
+};
+
+// A multi-line box's text with CR LF line breaks, as the record stores them.
+QString multiLineText(const QString& plain);
+
+}  // namespace tolvern

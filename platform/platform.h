@@ -1,0 +1,69 @@
+#pragma once
+// Everything the logic asks of the window system, its dialogs and the printer.
+// The Qt implementation lives in platform/qt; tests use a scripted one.
+
+#include "store/print_document.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace tolvern {
+
+inline const QString kAppTitle = QStringLiteral("Tolvern");
+
+enum class Button { Ok, Cancel, Yes, No };
+
+// Message-box styles by number, as the books give them.
+namespace style {
+inline constexpr int kOk = 0;
+inline constexpr int kOkCancel = 1;
+inline constexpr int kYesNo = 4;
+inline constexpr int kQuestionYesNo = 36;
+inline constexpr int kExclamation = 48;
+inline constexpr int kInformation = 64;
+inline constexpr int kSystemModalExclamation = 4144;
+}  // namespace style
+
+// A top-level window of another program, found by its title.
+using ForeignWindow = std::uint32_t;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Modal; an empty title means the application's title. Returns the button pressed.
+    virtual Button messageBox(const QString& text, int style, const QString& title = {}) = 0;
+    // Modal; the typed text, empty when the user cancels.
+    virtual QString inputBox(const QString& prompt, const QString& title) = 0;
+    // A save-style dialog with a one-entry filter ("part.dat|part.dat") that
+    // leaves the current directory alone; none when cancelled.
+    virtual std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
+                                                  const QString& startName) = 0;
+    // Lets the user choose the printer of later print-outs.
+    virtual void printerSetup() = 0;
+    // Lays the document out and sends it to the printer. Throws on failure.
+    virtual void print(const PrintDocument& doc) = 0;
+
+    virtual QDate today() = 0;
+    virtual QLocale locale() = 0;
+    // Screen size in pixels.
+    virtual QSize screenSize() = 0;
+
+    // Starts a program beside this one (no shell) and returns at once;
+    // false when it cannot be started.
+    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
+    // Top-level windows of any program: none where there is no window system.
+    virtual std::optional<ForeignWindow> findWindowByTitle(const QString& title) = 0;
+    virtual std::optional<QRect> windowRect(ForeignWindow w) = 0;
+    virtual QRect desktopRect() = 0;
+    virtual void moveWindow(ForeignWindow w, int x, int y) = 0;
+    virtual void processEvents() = 0;
+};
+
+}  // namespace tolvern

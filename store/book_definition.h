@@ -1,0 +1,82 @@
+#pragma once
+// The parameters that tell one book from another. Everything a book does the
+// same way as the others is the engine's; what differs is data here, and the
+// few hooks of BookEngine.
+
+#include <QString>
+#include <QStringList>
+
+#include <string_view>
+#include <vector>
+
+namespace tolvern {
+
+struct FieldDef {
+    std::string_view member;  // also the control's objectName
+    QString label;            // caption of the label beside it; empty for none
+    bool multiLine = false;
+};
+
+enum class CheckKind { Required, Unique };
+
+struct CheckDef {
+    CheckKind kind;
+    std::string_view field;
+    QString message;        // without the line break the engine adds
+    bool keyPrefix = false;  // the upper-cased key stands before the message
+};
+
+enum class LastTarget { RecordCount, RecordCountMinusOne };
+
+// How a not-found look-up speaks.
+enum class NotFoundStyle {
+    Standard,   // KEY + "  NOT FOUND" + CR LF, title "Tolvern"
+    Plain,      // KEY + "Not found", the application's title
+};
+
+struct BookDefinition {
+    QString formName;  // objectName of the window, "Form1"
+    QString caption;   // "Parts Inventory"
+    QString dataFile;  // "part.dat", in the program folder
+    QString tempFile;  // "part.tmp", Delete's
+    QString restoreNotFoundMessage;
+    std::vector<FieldDef> fields;  // every bound field, in save order
+    std::vector<CheckDef> checks;  // the checks of New, in order
+
+    // Toolbar: tips for the eleven keys in order (New ... Exit).
+    QString searchKey;  // "Search1" or "Search"
+    QStringList tips;
+
+    // Focus targets; an empty name leaves the focus where it is.
+    std::string_view focusAfterNew;
+    std::string_view focusAfterDeleteYes;
+    std::string_view focusAfterDeleteNo;
+
+    LastTarget last = LastTarget::RecordCount;
+
+    // The toolbar search.
+    std::string_view searchMember;
+    QString searchPrompt;
+    QString searchTitle;
+    std::string_view searchFocusWhenEmpty;
+    std::string_view searchFocusAfter;
+    NotFoundStyle searchNotFound = NotFoundStyle::Standard;
+
+    // The Search window's look-up: where the focus goes afterwards (also for
+    // an empty key), and whether a file failure reaches the caller.
+    std::string_view findFocus;
+    bool findReportsFailure = false;
+
+    // A failure while appending list lines does not stop New.
+    bool ignoreListFailures = false;
+
+    // The window's top stands at (screen - window) / this.
+    int topDivisor = 2;
+
+    QString dialogFilter() const { return dataFile + u'|' + dataFile; }
+};
+
+// The eleven toolbar keys of a book, with the search key in ninth place.
+QStringList bookToolbarKeys(const BookDefinition& def);
+
+}  // namespace tolvern

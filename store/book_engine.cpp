@@ -1,0 +1,354 @@
+#include "store/book_engine.h"
+
+#include "store/list_file.h"
+#include "store/text_rules.h"
+
+#include <QFileInfo>
+
+namespace tolvern {
+namespace {
+
+const QString kBookTitle = QStringLiteral("Tolvern");
+const QString kListEndTitle = QStringLiteral("Tolvern Version 2.0");
+const QString kLineBreak = QStringLiteral("\r\n");
+
+// The user cancelled at "Disk not ready.".
+struct Cancelled {};
+
+}  // namespace
+
+QStringList bookToolbarKeys(const BookDefinition& def) {
+    return {"New", "Delete", "First", "Prev", "Next", "Last",
+            "Back", "Store", def.searchKey, "Print", "Exit"};
+}
+
+BookEngine::BookEngine(const BookDefinition& def, BookForm& form, Platform& platform,
+                       FileSystem& fs, const QDir& folder)
+    : def_(def), form_(form), platform_(platform), fs_(fs), folder_(folder),
+      lastDialogName_(def.dataFile) {}
+
+BookEngine::~BookEngine() = default;
+
+template <class Action>
+void BookEngine::guarded(Action&& action) {
+    // One guard per action: a failing step or a refused check ends the whole
+    // action without a further message; what was done before stays done.
+    try {
+        action();
+    } catch (const Refused&) {
+    } catch (const Cancelled&) {
+    } catch (const std::exception&) {
+    }
+}
+
+void BookEngine::openDataFile() {
+    FileNum.close();
+    FileNum = DataFile(fs_, filePath(def_.dataFile));
+}
+
+void BookEngine::load() {
+    guarded([&] {
+        openDataFile();
+        CurrentRecord = 1;
+        RecordCount = FileNum.recordCount();
+        ShowRecord();
+        afterLoad();
+    });
+}
+
+void BookEngine::unload() { FileNum.close(); }
+
+void BookEngine::dispatch(const QString& key) {
+    if (key == u"New") return newRecord();
+    if (key == u"Delete") return deleteRecord();
+    if (key == u"First") return first();
+    if (key == u"Prev") return prev();
+    if (key == u"Next") return next();
+    if (key == u"Last") return last();
+    if (key == u"Back") return backup();
+    if (key == u"Store") return restore();
+    if (key == def_.searchKey) return search();
+    if (key == u"Print") return print();
+    if (key == u"Exit") return exit();
+}
+
+void BookEngine::ShowRecord() {
+    FileNum.read(CurrentRecord, RecordBuffer);
+    for (const FieldDef& f : def_.fields)
+        form_.setFieldText(f.member, trimSpaces(RecordBuffer.text(f.member)));
+}
+
+void BookEngine::SaveRecord() {
+    for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
+    FileNum.write(CurrentRecord, RecordBuffer);
+    FileNum.flush();
+}
+
+std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
+    const MemberInfo& m = tolvern::member(member);
+    for (int i = 1; i <= RecordCount; ++i) {
+        FileNum.read(i, ScanBuffer);
+        if (storedKeyEquals(ScanBuffer.text(m), typedUpper)) return i;
+    }
+    return std::nullopt;
+}
+
+void BookEngine::refuse(const QString& message) {
+    platform_.messageBox(message + kLineBreak, style::kOk, kBookTitle);
+    throw Refused{};
+}
+
+void BookEngine::focus(std::string_view field) {
+    if (!field.empty()) form_.focusField(field);
+}
+
+void BookEngine::runChecks() {
+    for (const CheckDef& c : def_.checks) {
+        const QString text = form_.fieldText(c.field);
+        if (c.kind == CheckKind::Required) {
+            if (text.isEmpty()) refuse(c.message);
+            continue;
+        }
+        if (text.isEmpty()) continue;  // the required check speaks for an empty key
+        const QString key = typedKey(text);
+        if (scanForKey(c.field, key)) refuse(c.keyPrefix ? key + c.message : c.message);
+    }
+}
+
+void BookEngine::appendLists() {
+    try {
+        for (const ListAppend& a : listLines()) appendListLines(fs_, filePath(a.file), a.lines);
+    } catch (const FileError&) {
+        if (!def_.ignoreListFailures) throw;
+    }
+}
+
+void BookEngine::newRecord() {
+    guarded([&] {
+        runChecks();
+        appendLists();
+        SaveRecord();
+        RecordCount = RecordCount + 1;
+        for (const FieldDef& f : def_.fields) RecordBuffer.blank(f.member);
+        FileNum.write(RecordCount, RecordBuffer);
+        FileNum.flush();
+        CurrentRecord = RecordCount;
+        ShowRecord();
+        focus(def_.focusAfterNew);
+    });
+}
+
+void BookEngine::deleteRecord() {
+    const Button answer = platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
+    if (answer != Button::Yes) {
+        focus(def_.focusAfterDeleteNo);
+        return;
+    }
+    guarded([&] {
+        // The kept records go to the temporary file, which then replaces the
+        // data file in one rename: the book is never without its records.
+        const QString temp = filePath(def_.tempFile);
+        if (fs_.exists(temp)) fs_.remove(temp);
+        {
+            DataFile out(fs_, temp);
+            int to = 1;
+            for (int i = 1; i <= RecordCount; ++i) {
+                if (i == CurrentRecord) continue;
+                FileNum.read(i, ScanBuffer);
+                out.write(to++, ScanBuffer);
+            }
+            out.flush();
+        }
+        FileNum.close();
+        fs_.rename(temp, filePath(def_.dataFile));
+        openDataFile();
+        RecordCount = RecordCount - 1;
+        if (RecordCount == 0) RecordCount = 1;
+        // Brought back after every Delete, so the window never stands past the end.
+        if (CurrentRecord > RecordCount) CurrentRecord = RecordCount;
+        ShowRecord();
+    });
+    focus(def_.focusAfterDeleteYes);
+}
+
+void BookEngine::first() {
+    guarded([&] {
+        CurrentRecord = 1;
+        ShowRecord();
+    });
+}
+
+void BookEngine::last() {
+    guarded([&] {
+        const int target = def_.last == LastTarget::RecordCount ? RecordCount : RecordCount - 1;
+        CurrentRecord = std::max(target, 1);
+        ShowRecord();
+    });
+}
+
+void BookEngine::prev() {
+    guarded([&] {
+        if (CurrentRecord == 1) {
+            platform_.messageBox(QStringLiteral("The Beginning Of The List") + kLineBreak,
+                                 style::kSystemModalExclamation, kListEndTitle);
+        } else {
+            SaveRecord();
+            CurrentRecord = CurrentRecord - 1;
+            ShowRecord();
+        }
+        afterStep();
+    });
+}
+
+void BookEngine::next() {
+    guarded([&] {
+        if (CurrentRecord >= RecordCount) {
+            platform_.messageBox(QStringLiteral("The End Of The List") + kLineBreak,
+                                 style::kSystemModalExclamation, kListEndTitle);
+        } else {
+            SaveRecord();
+            CurrentRecord = CurrentRecord + 1;
+            ShowRecord();
+        }
+        afterStep();
+    });
+}
+
+void BookEngine::showNotFound(const QString& typedUpper, NotFoundStyle how) {
+    if (how == NotFoundStyle::Plain)
+        platform_.messageBox(typedUpper + QStringLiteral("Not found"), style::kOk);
+    else
+        platform_.messageBox(typedUpper + QStringLiteral("  NOT FOUND") + kLineBreak, style::kOk,
+                             kBookTitle);
+}
+
+void BookEngine::lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle how) {
+    if (const auto match = scanForKey(member, typedUpper)) {
+        SaveRecord();
+        CurrentRecord = *match;
+        ShowRecord();
+    } else {
+        showNotFound(typedUpper, how);
+    }
+}
+
+void BookEngine::search() {
+    const QString answer = platform_.inputBox(def_.searchPrompt, def_.searchTitle);
+    if (answer.isEmpty()) {
+        focus(def_.searchFocusWhenEmpty);
+        return;
+    }
+    guarded([&] {
+        lookUp(def_.searchMember, typedKey(answer), def_.searchNotFound);
+        focus(def_.searchFocusAfter);
+        afterToolbarSearch();
+    });
+}
+
+void BookEngine::findByKey(std::string_view member, const QString& key) {
+    form_.showInFront();
+    try {
+        if (!key.isEmpty()) lookUp(member, typedKey(key), NotFoundStyle::Standard);
+    } catch (const FileError&) {
+        if (def_.findReportsFailure) throw;
+        return;
+    }
+    focus(def_.findFocus);
+}
+
+void BookEngine::print() {
+    guarded([&] { platform_.print(printRecord()); });
+}
+
+void BookEngine::exit() {
+    unload();
+    form_.closeForm();
+}
+
+// ---- Backup and restore ----------------------------------------------------
+
+template <class Step>
+void BookEngine::withDiskRetry(Step&& step) {
+    for (;;) {
+        try {
+            step();
+            return;
+        } catch (const FileError& e) {
+            if (e.kind() != FileErrorKind::NotReady) throw;
+            const Button b = platform_.messageBox(QStringLiteral("Disk not ready."),
+                                                  style::kOkCancel, kBookTitle);
+            if (b != Button::Ok) throw Cancelled{};
+        }
+    }
+}
+
+void BookEngine::reopenAtFirst() {
+    guarded([&] {
+        withDiskRetry([&] { openDataFile(); });
+        CurrentRecord = 1;
+        RecordCount = FileNum.recordCount();
+        ShowRecord();
+    });
+}
+
+namespace {
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+}  // namespace
+
+void BookEngine::copyUnderGuard(bool isRestore) {
+    const QString dataPath = filePath(def_.dataFile);
+    const QString staging = filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
+    QString lastChosen;
+    try {
+        const auto chosen = platform_.saveFileDialog(
+            isRestore ? QStringLiteral("Restore From:") : QStringLiteral("Backup To:"),
+            def_.dialogFilter(), lastDialogName_);
+        if (!chosen || chosen->isEmpty() || sameFile(*chosen, dataPath)) return;
+        lastChosen = *chosen;
+        lastDialogName_ = *chosen;
+        if (isRestore) {
+            // Copy beside the data file, then rename over it: an interrupted
+            // restore leaves the old file whole.
+            withDiskRetry([&] { fs_.copy(*chosen, staging); });
+            withDiskRetry([&] { fs_.rename(staging, dataPath); });
+        } else {
+            withDiskRetry([&] { fs_.copy(dataPath, *chosen); });
+        }
+    } catch (const FileError& e) {
+        // Only a missing source file speaks; a missing target folder and
+        // every other failure end the operation silently.
+        const QString source = isRestore ? lastChosen : dataPath;
+        if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source)) {
+            platform_.messageBox(isRestore ? def_.restoreNotFoundMessage
+                                           : QStringLiteral("File Not Found."),
+                                 style::kOkCancel, kBookTitle);
+        }
+    } catch (const Cancelled&) {
+    } catch (const std::exception&) {
+    }
+    if (isRestore && fs_.exists(staging)) {
+        try {
+            fs_.remove(staging);
+        } catch (const FileError&) {
+        }
+    }
+}
+
+void BookEngine::backup() {
+    FileNum.close();
+    copyUnderGuard(false);
+    // Every way out reopens the book, so it keeps working.
+    reopenAtFirst();
+}
+
+void BookEngine::restore() {
+    FileNum.close();
+    copyUnderGuard(true);
+    reopenAtFirst();
+}
+
+}  // namespace tolvern

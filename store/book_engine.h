@@ -1,0 +1,122 @@
+#pragma once
+// The record-book engine: one machinery for all six books. It owns the book's
+// window state, runs every toolbar action under one guard, and talks to its
+// window through BookForm and to the world through Platform and FileSystem.
+
+#include "platform/platform.h"
+#include "store/book_definition.h"
+#include "store/book_form.h"
+#include "store/book_record.h"
+#include "store/data_file.h"
+#include "store/file_system.h"
+
+#include <QDir>
+
+#include <optional>
+
+namespace tolvern {
+
+// A check refused New; its message has been shown.
+struct Refused {};
+
+// Lines a book appends to one list file when a record is added.
+struct ListAppend {
+    QString file;
+    QStringList lines;
+};
+
+class BookEngine {
+public:
+    BookEngine(const BookDefinition& def, BookForm& form, Platform& platform, FileSystem& fs,
+               const QDir& folder);
+    virtual ~BookEngine();
+    BookEngine(const BookEngine&) = delete;
+    BookEngine& operator=(const BookEngine&) = delete;
+
+    const BookDefinition& definition() const { return def_; }
+
+    // Window events. A failing load step skips the rest silently.
+    void load();
+    void unload();
+
+    // Runs the toolbar action of a key; a key without an action does nothing.
+    void dispatch(const QString& key);
+
+    // The toolbar actions, each under the guard.
+    void newRecord();
+    void deleteRecord();
+    void first();
+    void prev();
+    void next();
+    void last();
+    void search();
+    void backup();
+    void restore();
+    void print();
+    void exit();
+
+    // The Search window's "Go To:": scans `member` for the key and shows the
+    // match, or says it is not found. Throws FileError only where the book
+    // reports failures to its caller.
+    void findByKey(std::string_view member, const QString& key);
+
+    // State, for windows and tests.
+    int currentRecord() const { return CurrentRecord; }
+    int recordCount() const { return RecordCount; }
+    const BookRecord& recordBuffer() const { return RecordBuffer; }
+    bool isOpen() const { return FileNum.isOpen(); }
+    QString filePath(const QString& name) const { return folder_.filePath(name); }
+
+protected:
+    // Hooks: what a book does differently. Defaults do nothing.
+    virtual std::vector<ListAppend> listLines() const { return {}; }
+    virtual PrintDocument printRecord() const = 0;
+    virtual void afterLoad() {}
+    virtual void afterStep() {}           // after Prev and Next, moved or not
+    virtual void afterToolbarSearch() {}  // after a search with a key
+
+    // Steps the hooks build on.
+    void ShowRecord();
+    void SaveRecord();
+    // The first record from 1 whose `member`, trimmed and upper-cased, equals
+    // the upper-cased key; read into ScanBuffer.
+    std::optional<int> scanForKey(std::string_view member, const QString& typedUpper);
+    // Shows the message as a check's refusal and ends the action.
+    [[noreturn]] void refuse(const QString& message);
+    void focus(std::string_view field);
+
+    BookForm& form() const { return form_; }
+    Platform& platform() const { return platform_; }
+    FileSystem& fileSystem() const { return fs_; }
+
+private:
+    template <class Action>
+    void guarded(Action&& action);
+    void runChecks();
+    void appendLists();
+    void showNotFound(const QString& typedUpper, NotFoundStyle style);
+    void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
+    void openDataFile();
+    void reopenAtFirst();
+    template <class Step>
+    void withDiskRetry(Step&& step);
+    void copyUnderGuard(bool isRestore);
+
+    const BookDefinition& def_;
+    BookForm& form_;
+    Platform& platform_;
+    FileSystem& fs_;
+    QDir folder_;
+    QString lastDialogName_;
+
+protected:
+    // The book window's state.
+    DataFile FileNum;
+    const int RecordLen = kRecordLen;
+    int CurrentRecord = 1;
+    int RecordCount = 1;
+    BookRecord RecordBuffer;
+    BookRecord ScanBuffer;
+};
+
+}  // namespace tolvern

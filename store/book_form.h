@@ -1,0 +1,26 @@
+#pragma once
+// What the engine asks of a book's window. The Qt window implements it with
+// its text boxes; tests with a map.
+
+#include <QString>
+
+#include <string_view>
+
+namespace tolvern {
+
+class BookForm {
+public:
+    virtual ~BookForm() = default;
+    // The text of the field bound to a member (for `Od`: its label's caption).
+    virtual QString fieldText(std::string_view field) const = 0;
+    virtual void setFieldText(std::string_view field, const QString& text) = 0;
+    virtual void focusField(std::string_view field) = 0;
+    // The caption of the label that stands beside a field.
+    virtual QString labelCaption(std::string_view field) const = 0;
+    // Closes the window (Exit); its unload closes the data file.
+    virtual void closeForm() = 0;
+    // Brings the window to the front (a look-up from the Search window).
+    virtual void showInFront() {}
+};
+
+}  // namespace tolvern

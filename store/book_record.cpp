@@ -1,0 +1,42 @@
+#include "store/book_record.h"
+
+#include "store/cp1252.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace tolvern {
+
+const MemberInfo& member(std::string_view name) {
+    const int i = memberIndex(name);
+    if (i < 0) throw std::out_of_range("unknown record member: " + std::string(name));
+    return kMembers[static_cast<std::size_t>(i)];
+}
+
+QString BookRecord::text(std::string_view name) const { return text(member(name)); }
+
+QString BookRecord::text(const MemberInfo& m) const {
+    const char* begin = bytes_.data() + m.offset;
+    const void* zero = std::memchr(begin, 0, static_cast<std::size_t>(m.width));
+    const int len = zero ? static_cast<int>(static_cast<const char*>(zero) - begin) : m.width;
+    return cp1252::decode(begin, len);
+}
+
+void BookRecord::store(std::string_view name, const QString& text) { store(member(name), text); }
+
+void BookRecord::store(const MemberInfo& m, const QString& text) {
+    char* begin = bytes_.data() + m.offset;
+    const QString cut = text.left(m.width);
+    const QByteArray encoded = cp1252::encode(cut);
+    const int n = static_cast<int>(std::min<qsizetype>(encoded.size(), m.width));
+    std::memcpy(begin, encoded.constData(), static_cast<std::size_t>(n));
+    std::memset(begin + n, ' ', static_cast<std::size_t>(m.width - n));
+}
+
+void BookRecord::blank(std::string_view name) {
+    const MemberInfo& m = member(name);
+    std::memset(bytes_.data() + m.offset, ' ', static_cast<std::size_t>(m.width));
+}
+
+}  // namespace tolvern

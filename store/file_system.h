@@ -1,0 +1,105 @@
+#pragma once
+// The seam at the file system. Production uses PosixFileSystem; tests wrap it
+// to fail a chosen call. Every failure is thrown as FileError.
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tolvern {
+
+enum class FileErrorKind {
+    NotReady,    // removable drive without a medium
+    NotFound,    // the file or a folder on its path does not exist
+    Permission,  // read-only file, folder or medium
+    DiskFull,
+    Io,          // anything else
+};
+
+class FileError : public std::runtime_error {
+public:
+    FileError(FileErrorKind kind, const QString& path, const char* what);
+    FileErrorKind kind() const { return kind_; }
+    const QString& path() const { return path_; }
+
+private:
+    FileErrorKind kind_;
+    QString path_;
+};
+
+// One open file. Closing is the destructor.
+class File {
+public:
+    virtual ~File() = default;
+    // Reads up to n bytes at offset; returns how many were read (fewer at the end).
+    virtual qint64 readAt(qint64 offset, char* buffer, qint64 n) = 0;
+    // Writes all n bytes at offset, extending the file where needed.
+    virtual void writeAt(qint64 offset, const char* buffer, qint64 n) = 0;
+    // Writes all n bytes at the end of the file.
+    virtual void append(const char* buffer, qint64 n) = 0;
+    virtual qint64 size() = 0;
+    // Makes what was written durable (fsync).
+    virtual void sync() = 0;
+};
+
+enum class OpenMode {
+    ReadWrite,  // created when missing
+    Append,     // created when missing; writes go to the end
+    Read,       // must exist
+    Create,     // created empty, replacing an existing file
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual std::unique_ptr<File> open(const QString& path, OpenMode mode) = 0;
+    virtual bool exists(const QString& path) = 0;
+    virtual void remove(const QString& path) = 0;
+    // Replaces `to` in one step where it exists; durable when it returns.
+    virtual void rename(const QString& from, const QString& to) = 0;
+    // Whole-file copy that overwrites `to`; durable when it returns.
+    virtual void copy(const QString& from, const QString& to) = 0;
+    virtual qint64 length(const QString& path) = 0;
+    // Makes one folder; throws when it exists already or cannot be made.
+    virtual void mkdir(const QString& path) = 0;
+};
+
+// Forwards every call; tests derive from it to fail chosen calls.
+class FileSystemWrapper : public FileSystem {
+public:
+    explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+    std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+        return target_.open(path, mode);
+    }
+    bool exists(const QString& path) override { return target_.exists(path); }
+    void remove(const QString& path) override { target_.remove(path); }
+    void rename(const QString& from, const QString& to) override { target_.rename(from, to); }
+    void copy(const QString& from, const QString& to) override { target_.copy(from, to); }
+    qint64 length(const QString& path) override { return target_.length(path); }
+    void mkdir(const QString& path) override { target_.mkdir(path); }
+
+protected:
+    FileSystem& target_;
+};
+
+// The real file system through POSIX calls, so errno tells the kind of failure.
+class PosixFileSystem : public FileSystem {
+public:
+    std::unique_ptr<File> open(const QString& path, OpenMode mode) override;
+    bool exists(const QString& path) override;
+    void remove(const QString& path) override;
+    void rename(const QString& from, const QString& to) override;
+    void copy(const QString& from, const QString& to) override;
+    qint64 length(const QString& path) override;
+    void mkdir(const QString& path) override;
+
+    static FileSystem& instance();
+};
+
+// Maps an errno value to its kind. ENOMEDIUM, and a missing path whose folder
+// under /media, /run/media or /mnt is gone (the stick was pulled), count as a
+// drive that is not ready.
+FileErrorKind classifyErrno(int err, const QString& path);
+
+}  // namespace tolvern

@@ -1,0 +1,219 @@
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store/file_system.h"
+
+namespace tolvern {
+
+FileError::FileError(FileErrorKind kind, const QString& path, const char* what)
+    : std::runtime_error(what), kind_(kind), path_(path) {}
+
+namespace {
+
+// A removable stick that is not in: the path lies under a removable-media
+// root (/media, /run/media, /mnt) and its folder is gone, because the desktop
+// removes the mount folder when the medium leaves.
+bool onAbsentRemovableMedium(const QString& path) {
+    const QFileInfo info(path);
+    const QString abs = info.absoluteFilePath();
+    static const QStringList roots = {"/media/", "/run/media/", "/mnt/"};
+    for (const QString& root : roots)
+        if (abs.startsWith(root)) return !QFileInfo(info.absolutePath()).isDir();
+    return false;
+}
+
+[[noreturn]] void fail(const QString& path) {
+    const int err = errno;
+    throw FileError(classifyErrno(err, path), path, std::strerror(err));
+}
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+class PosixFile : public File {
+public:
+    PosixFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+    ~PosixFile() override { ::close(fd_); }
+
+    qint64 readAt(qint64 offset, char* buffer, qint64 n) override {
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd_, buffer + done, static_cast<size_t>(n - done), offset + done);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                fail(path_);
+            }
+            if (r == 0) break;
+            done += r;
+        }
+        return done;
+    }
+
+    void writeAt(qint64 offset, const char* buffer, qint64 n) override {
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t w = ::pwrite(fd_, buffer + done, static_cast<size_t>(n - done), offset + done);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                fail(path_);
+            }
+            done += w;
+        }
+    }
+
+    void append(const char* buffer, qint64 n) override {
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(fd_, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                fail(path_);
+            }
+            done += w;
+        }
+    }
+
+    qint64 size() override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) fail(path_);
+        return st.st_size;
+    }
+
+    void sync() override {
+        if (::fdatasync(fd_) != 0) fail(path_);
+    }
+
+private:
+    int fd_;
+    QString path_;
+};
+
+void syncFolderOf(const QString& path) {
+    const QByteArray dir = native(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // best effort: the rename itself has happened
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+FileErrorKind classifyErrno(int err, const QString& path) {
+    switch (err) {
+        case ENOMEDIUM:
+            return FileErrorKind::NotReady;
+        case ENOENT:
+        case ENOTDIR:
+            return onAbsentRemovableMedium(path) ? FileErrorKind::NotReady : FileErrorKind::NotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FileErrorKind::Permission;
+        case ENOSPC:
+        case EDQUOT:
+            return FileErrorKind::DiskFull;
+        default:
+            return FileErrorKind::Io;
+    }
+}
+
+std::unique_ptr<File> PosixFileSystem::open(const QString& path, OpenMode mode) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case OpenMode::ReadWrite: flags |= O_RDWR | O_CREAT; break;
+        case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+        case OpenMode::Read: flags |= O_RDONLY; break;
+        case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    int fd = ::open(native(path).constData(), flags, 0666);
+    if (fd < 0 && mode == OpenMode::ReadWrite && (errno == EACCES || errno == EROFS)) {
+        // A read-only data file still opens, so the book shows what it holds;
+        // writes then fail and end their action.
+        fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) fail(path);
+    return std::make_unique<PosixFile>(fd, path);
+}
+
+bool PosixFileSystem::exists(const QString& path) {
+    struct stat st {};
+    return ::stat(native(path).constData(), &st) == 0;
+}
+
+void PosixFileSystem::remove(const QString& path) {
+    if (::unlink(native(path).constData()) != 0) fail(path);
+}
+
+void PosixFileSystem::rename(const QString& from, const QString& to) {
+    if (::rename(native(from).constData(), native(to).constData()) != 0) fail(from);
+    syncFolderOf(to);
+}
+
+void PosixFileSystem::copy(const QString& from, const QString& to) {
+    const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) fail(from);
+    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        errno = err;
+        fail(to);
+    }
+    auto closeBoth = [&] {
+        ::close(in);
+        ::close(out);
+    };
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t r = ::read(in, buffer, sizeof buffer);
+        if (r == 0) break;
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            closeBoth();
+            errno = err;
+            fail(from);
+        }
+        ssize_t done = 0;
+        while (done < r) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(r - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                const int err = errno;
+                closeBoth();
+                errno = err;
+                fail(to);
+            }
+            done += w;
+        }
+    }
+    if (::fdatasync(out) != 0) {
+        const int err = errno;
+        closeBoth();
+        errno = err;
+        fail(to);
+    }
+    closeBoth();
+}
+
+qint64 PosixFileSystem::length(const QString& path) {
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) != 0) fail(path);
+    return st.st_size;
+}
+
+void PosixFileSystem::mkdir(const QString& path) {
+    if (::mkdir(native(path).constData(), 0777) != 0) fail(path);
+}
+
+FileSystem& PosixFileSystem::instance() {
+    static PosixFileSystem fs;
+    return fs;
+}
+
+}  // namespace tolvern

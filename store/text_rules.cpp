@@ -1,0 +1,56 @@
+#include "store/text_rules.h"
+
+#include <cmath>
+
+namespace tolvern {
+
+QString trimSpaces(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin] == u' ') ++begin;
+    while (end > begin && text[end - 1] == u' ') --end;
+    return text.mid(begin, end - begin);
+}
+
+bool storedKeyEquals(const QString& stored, const QString& typedUpper) {
+    return trimSpaces(stored).toUpper() == typedUpper;
+}
+
+QStringList piecesOf40(const QString& text) {
+    QStringList pieces;
+    const qsizetype count = text.size() / 40;
+    for (qsizetype i = 0; i <= count; ++i) pieces.append(text.mid(40 * i, 40));
+    return pieces;
+}
+
+std::optional<double> parseLocaleNumber(const QLocale& locale, const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool ok = false;
+    double v = locale.toDouble(t, &ok);
+    if (!ok) v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+QString generalNumber(const QLocale& locale, double value) {
+    if (value == 0) return QStringLiteral("0");  // also turns -0 into 0
+    QString s = QString::number(value, 'g', 15);
+    // QString::number speaks the C locale: swap in the user's separator.
+    const QString point = locale.decimalPoint();
+    if (point != QLatin1String(".")) s.replace(u'.', point);
+    return s;
+}
+
+std::optional<int> toWholeNumber16(const QLocale& locale, const QString& text) {
+    const auto v = parseLocaleNumber(locale, text);
+    if (!v) return std::nullopt;
+    const double r = std::nearbyint(*v);
+    if (r < -32768 || r > 32767) return std::nullopt;
+    return static_cast<int>(r);
+}
+
+QString dateStamp(const QLocale& locale, const QDate& date) {
+    return u' ' + locale.toString(date, QStringLiteral("MMM d yyyy"));
+}
+
+}  // namespace tolvern

@@ -1,0 +1,35 @@
+#pragma once
+// Text rules shared by every book: trimming, key comparison, pieces of 40,
+// and the numbers and dates typed into and written by the forms.
+
+#include <QDate>
+#include <QLocale>
+#include <QStringList>
+
+#include <optional>
+
+namespace tolvern {
+
+// Removes leading and trailing spaces (0x20) only; tabs and line breaks stay.
+QString trimSpaces(const QString& text);
+// The key look-up rule: the typed key is upper-cased but not trimmed; the
+// stored key is trimmed and upper-cased.
+inline QString typedKey(const QString& typed) { return typed.toUpper(); }
+bool storedKeyEquals(const QString& stored, const QString& typedUpper);
+
+// Pieces 0 to (length div 40), each of at most 40 characters; a length that
+// is a multiple of 40, zero included, ends with an empty piece.
+QStringList piecesOf40(const QString& text);
+
+// A number typed in the user's locale (also accepted: the C locale's form).
+std::optional<double> parseLocaleNumber(const QLocale& locale, const QString& text);
+// Up to 15 significant digits, no trailing zeros, no group separators, the
+// locale's decimal separator; exponent form where plain digits cannot hold it.
+QString generalNumber(const QLocale& locale, double value);
+// Whole number between -32,768 and 32,767, a fraction rounded half to even;
+// none for empty, non-numeric or out-of-range text.
+std::optional<int> toWholeNumber16(const QLocale& locale, const QString& text);
+// " mmm d yyyy": a blank, the abbreviated month, the day, the year.
+QString dateStamp(const QLocale& locale, const QDate& date);
+
+}  // namespace tolvern

@@ -1,0 +1,86 @@
+#include "tests/support/faulty_file_system.h"
+
+#include <QFileInfo>
+
+namespace tolvern::test {
+namespace {
+
+class FaultyFile : public File {
+public:
+    FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> inner, QString path)
+        : fs_(fs), inner_(std::move(inner)), path_(std::move(path)) {}
+    qint64 readAt(qint64 offset, char* buffer, qint64 n) override {
+        fs_.step("read", path_);
+        return inner_->readAt(offset, buffer, n);
+    }
+    void writeAt(qint64 offset, const char* buffer, qint64 n) override {
+        fs_.step("write", path_);
+        inner_->writeAt(offset, buffer, n);
+    }
+    void append(const char* buffer, qint64 n) override {
+        fs_.step("append", path_);
+        inner_->append(buffer, n);
+    }
+    qint64 size() override {
+        fs_.step("size", path_);
+        return inner_->size();
+    }
+    void sync() override {
+        fs_.step("sync", path_);
+        inner_->sync();
+    }
+
+private:
+    FaultyFileSystem& fs_;
+    std::unique_ptr<File> inner_;
+    QString path_;
+};
+
+}  // namespace
+
+void FaultyFileSystem::step(const char* op, const QString& path) {
+    ++calls_;
+    log_.append(QString::fromLatin1(op) + u' ' + QFileInfo(path).fileName());
+    const bool hit = failAt_ > 0 && (calls_ == failAt_ || (fromThenOn_ && calls_ > failAt_));
+    const bool pathHit = !failSuffix_.isEmpty() && path.endsWith(failSuffix_);
+    if (hit || pathHit) throw FileError(kind_, path, "injected failure");
+}
+
+std::unique_ptr<File> FaultyFileSystem::open(const QString& path, OpenMode mode) {
+    step("open", path);
+    return std::make_unique<FaultyFile>(*this, target_.open(path, mode), path);
+}
+
+bool FaultyFileSystem::exists(const QString& path) {
+    step("exists", path);
+    return target_.exists(path);
+}
+
+void FaultyFileSystem::remove(const QString& path) {
+    step("remove", path);
+    target_.remove(path);
+}
+
+void FaultyFileSystem::rename(const QString& from, const QString& to) {
+    step("rename", from);
+    target_.rename(from, to);
+}
+
+void FaultyFileSystem::copy(const QString& from, const QString& to) {
+    step("copy", from);
+    if (!failSuffix_.isEmpty() && to.endsWith(failSuffix_))
+        throw FileError(kind_, to, "injected failure");
+    target_.copy(from, to);
+}
+
+qint64 FaultyFileSystem::length(const QString& path) {
+    step("length", path);
+    return target_.length(path);
+}
+
+void FaultyFileSystem::mkdir(const QString& path) {
+    step("mkdir", path);
+    target_.mkdir(path);
+}
+
+}  // namespace tolvern::test

@@ -1,0 +1,58 @@
+#pragma once
+// Wraps the real file system and fails a chosen call: the Nth call (counting
+// every FileSystem and File call), with a chosen error, once or from then on
+// (a crash: nothing after it reaches the disk).
+
+#include "store/file_system.h"
+
+#include <QStringList>
+
+namespace tolvern::test {
+
+class FaultyFileSystem : public FileSystemWrapper {
+public:
+    explicit FaultyFileSystem(FileSystem& target = PosixFileSystem::instance())
+        : FileSystemWrapper(target) {}
+
+    // Fails call number n (1-based) with kind; 0 fails none.
+    void failAt(int n, FileErrorKind kind, bool fromThenOn = false) {
+        failAt_ = n;
+        kind_ = kind;
+        fromThenOn_ = fromThenOn;
+    }
+    // Fails every call whose path ends with the suffix (a read-only stick, say).
+    void failPath(const QString& suffix, FileErrorKind kind) {
+        failSuffix_ = suffix;
+        kind_ = kind;
+    }
+    void reset() {
+        calls_ = 0;
+        failAt_ = 0;
+        failSuffix_.clear();
+        log_.clear();
+    }
+    int calls() const { return calls_; }
+    // "op path" of every call so far.
+    const QStringList& log() const { return log_; }
+
+    // Counts one call and throws where it is to fail.
+    void step(const char* op, const QString& path);
+
+    std::unique_ptr<File> open(const QString& path, OpenMode mode) override;
+    bool exists(const QString& path) override;
+    void remove(const QString& path) override;
+    void rename(const QString& from, const QString& to) override;
+    void copy(const QString& from, const QString& to) override;
+    qint64 length(const QString& path) override;
+    void mkdir(const QString& path) override;
+
+private:
+    int calls_ = 0;
+    int failAt_ = 0;
+    bool fromThenOn_ = false;
+    FileErrorKind kind_ = FileErrorKind::Io;
+    QString failSuffix_;
+    QStringList log_;
+};
+
+}  // namespace tolvern::test

@@ -1,0 +1,65 @@
+#pragma once
+// A platform that answers from queues and records what it was asked, so a
+// test reads as a dialogue: "press New, expect this message, answer OK".
+
+#include "platform/platform.h"
+#include "store/print_document.h"
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+namespace tolvern::test {
+
+struct ShownMessage {
+    QString text;
+    int style;
+    QString title;  // the application's title where the caller gave none
+    bool operator==(const ShownMessage&) const = default;
+};
+
+class ScriptedPlatform : public Platform {
+public:
+    Button messageBox(const QString& text, int style, const QString& title = {}) override;
+    QString inputBox(const QString& prompt, const QString& title) override;
+    std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
+                                          const QString& startName) override;
+    void printerSetup() override { ++printerSetups; }
+    void print(const PrintDocument& doc) override { printed.push_back(doc); }
+    QDate today() override { return todayDate; }
+    QLocale locale() override { return userLocale; }
+    QSize screenSize() override { return screen; }
+    bool startProgram(const QString& program, const QStringList& arguments) override;
+    std::optional<ForeignWindow> findWindowByTitle(const QString&) override { return std::nullopt; }
+    std::optional<QRect> windowRect(ForeignWindow) override { return std::nullopt; }
+    QRect desktopRect() override { return QRect(QPoint(0, 0), screen); }
+    void moveWindow(ForeignWindow, int, int) override {}
+    void processEvents() override {}
+
+    // Answers, taken in order; when a queue is empty: OK (or Yes for the
+    // yes/no styles), an empty input, a cancelled dialog.
+    std::deque<Button> buttons;
+    std::deque<QString> inputs;
+    std::deque<std::optional<QString>> fileChoices;
+
+    // What was asked.
+    std::vector<ShownMessage> messages;
+    struct Input { QString prompt, title; };
+    std::vector<Input> inputPrompts;
+    struct Dialog { QString title, filter, startName; };
+    std::vector<Dialog> dialogs;
+    std::vector<PrintDocument> printed;
+    std::vector<QStringList> started;
+    int printerSetups = 0;
+
+    QDate todayDate = QDate(2026, 12, 20);
+    QLocale userLocale = QLocale::c();
+    QSize screen = QSize(1024, 768);
+    bool canStartPrograms = true;
+
+    // The messages' texts, for short assertions.
+    QStringList messageTexts() const;
+};
+
+}  // namespace tolvern::test
