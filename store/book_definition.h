@@ -60,6 +60,8 @@ struct BookDefinition {
     QString searchTitle;
     std::string_view searchFocusWhenEmpty;
     std::string_view searchFocusAfter;
+    // The focus goes to searchFocusAfter even when reading the file failed.
+    bool searchFocusAfterFailure = false;
     NotFoundStyle searchNotFound = NotFoundStyle::Standard;
 
     // The Search window's look-up: where the focus goes afterwards (also for

@@ -238,11 +238,14 @@ void BookEngine::search() {
         focus(def_.searchFocusWhenEmpty);
         return;
     }
+    bool looked = false;
     guarded([&] {
         lookUp(def_.searchMember, typedKey(answer), def_.searchNotFound);
+        looked = true;
         focus(def_.searchFocusAfter);
         afterToolbarSearch();
     });
+    if (!looked && def_.searchFocusAfterFailure) focus(def_.searchFocusAfter);
 }
 
 void BookEngine::findByKey(std::string_view member, const QString& key) {
@@ -330,11 +333,10 @@ void BookEngine::copyUnderGuard(bool isRestore) {
     } catch (const Cancelled&) {
     } catch (const std::exception&) {
     }
-    if (isRestore && fs_.exists(staging)) {
-        try {
-            fs_.remove(staging);
-        } catch (const FileError&) {
-        }
+    try {
+        if (isRestore && fs_.exists(staging)) fs_.remove(staging);
+    } catch (const FileError&) {
+        // A leftover staging copy harms nothing: the next restore replaces it.
     }
 }
 

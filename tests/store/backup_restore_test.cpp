@@ -1,0 +1,141 @@
+// Back and Store: copies of a book's data file out and back, with the
+// "Disk not ready." retry and the not-found messages.
+#include "books/parts_book.h"
+
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/map_form.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvern {
+namespace {
+
+class BackupTest : public ::testing::Test {
+protected:
+    BackupTest() : form(partsDefinition()), faulty(PosixFileSystem::instance()) {
+        book = std::make_unique<PartsBook>(form, platform, faulty, folder.dir());
+        book->load();
+        for (const char* d : {"Valve", "Pump"}) {
+            form["Description"] = d;
+            book->dispatch("New");
+        }
+        data = folder.read("part.dat");
+    }
+
+    test::TempFolder folder;
+    test::TempFolder stick;  // another drive
+    test::ScriptedPlatform platform;
+    test::MapForm form;
+    test::FaultyFileSystem faulty;
+    std::unique_ptr<PartsBook> book;
+    QByteArray data;
+};
+
+TEST_F(BackupTest, RoundTripRestoresTheBookAsItWasBackedUp) {
+    platform.fileChoices.push_back(stick.path("part.dat"));
+    book->dispatch("Back");
+    EXPECT_EQ(stick.read("part.dat"), data);
+    EXPECT_EQ(platform.dialogs.at(0).title, "Backup To:");
+    EXPECT_EQ(platform.dialogs.at(0).filter, "part.dat|part.dat");
+
+    book->dispatch("Last");
+    form["Description"] = "Hose";
+    book->dispatch("New");
+    ASSERT_NE(folder.read("part.dat"), data);
+
+    platform.fileChoices.push_back(stick.path("part.dat"));
+    book->dispatch("Store");
+    EXPECT_EQ(folder.read("part.dat"), data);
+    EXPECT_EQ(book->currentRecord(), 1);
+    EXPECT_EQ(book->recordCount(), 3);
+    EXPECT_EQ(form["Description"], "Valve");
+    EXPECT_EQ(platform.dialogs.at(1).title, "Restore From:");
+    EXPECT_EQ(platform.dialogs.at(1).startName, stick.path("part.dat")) << "the last name chosen";
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(BackupTest, BackupOverwritesWithoutAsking) {
+    stick.write("copy.dat", "old");
+    platform.fileChoices.push_back(stick.path("copy.dat"));
+    book->dispatch("Back");
+    EXPECT_EQ(stick.read("copy.dat"), data);
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(BackupTest, CancelCopiesNothingAndShowsRecordOne) {
+    book->dispatch("Last");
+    platform.fileChoices.push_back(std::nullopt);
+    book->dispatch("Store");
+    EXPECT_EQ(folder.read("part.dat"), data);
+    EXPECT_EQ(book->currentRecord(), 1);
+    EXPECT_EQ(form["Description"], "Valve");
+}
+
+TEST_F(BackupTest, DiskNotReadyThenOkCompletes) {
+    faulty.failAt(faulty.calls() + 1, FileErrorKind::NotReady);  // the copy, once
+    platform.fileChoices.push_back(stick.path("part.dat"));
+    platform.buttons.push_back(Button::Ok);
+    book->dispatch("Back");
+    EXPECT_EQ(platform.messages,
+              (std::vector<test::ShownMessage>{{"Disk not ready.", 1, "Tolvern"}}));
+    EXPECT_EQ(stick.read("part.dat"), data);
+    EXPECT_TRUE(book->isOpen());
+}
+
+TEST_F(BackupTest, DiskNotReadyThenCancelEndsButTheBookStillWorks) {
+    faulty.failPath("missing-stick/part.dat", FileErrorKind::NotReady);
+    platform.fileChoices.push_back(stick.path("missing-stick/part.dat"));
+    platform.buttons = {Button::Ok, Button::Cancel};
+    book->dispatch("Back");
+    EXPECT_EQ(platform.messageTexts(), (QStringList{"Disk not ready.", "Disk not ready."}));
+    EXPECT_TRUE(book->isOpen()) << "every way out reopens the data file";
+    EXPECT_EQ(form["Description"], "Valve");
+}
+
+TEST_F(BackupTest, RestoreFromAMissingNameShowsTheBooksMessage) {
+    platform.fileChoices.push_back(stick.path("nothing.dat"));
+    book->dispatch("Store");
+    EXPECT_EQ(platform.messages,
+              (std::vector<test::ShownMessage>{
+                  {"File Not Found. Please Find A Location That Has a Part List.", 1, "Tolvern"}}));
+    EXPECT_EQ(folder.read("part.dat"), data);
+    EXPECT_TRUE(book->isOpen());
+}
+
+TEST_F(BackupTest, BackupIntoAMissingFolderEndsSilently) {
+    platform.fileChoices.push_back(stick.path("no/such/folder/part.dat"));
+    book->dispatch("Back");
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_TRUE(book->isOpen());
+}
+
+TEST_F(BackupTest, AnOddLengthFileIsCopiedUnchangedAndCountedByRounding) {
+    const QByteArray odd = data.left(kRecordLen) + QByteArray(kRecordLen / 2 + 1, 'x');
+    stick.write("odd.dat", odd);
+    platform.fileChoices.push_back(stick.path("odd.dat"));
+    book->dispatch("Store");
+    EXPECT_EQ(folder.read("part.dat"), odd);
+    EXPECT_EQ(book->recordCount(), 2);  // 1.5 records and a byte
+}
+
+TEST_F(BackupTest, PickingTheBooksOwnFileCopiesNothing) {
+    platform.fileChoices.push_back(folder.path("part.dat"));
+    book->dispatch("Store");
+    EXPECT_EQ(folder.read("part.dat"), data);
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(BackupTest, AFailedRestoreLeavesTheOldFileWhole) {
+    stick.write("good.dat", QByteArray(kRecordLen * 3, 'g'));
+    platform.fileChoices.push_back(stick.path("good.dat"));
+    // Fails the rename of the copied file over the data file.
+    faulty.failPath(".part.dat.restoring", FileErrorKind::Io);
+    book->dispatch("Store");
+    EXPECT_EQ(folder.read("part.dat"), data);
+    EXPECT_FALSE(folder.exists(".part.dat.restoring"));
+}
+
+}  // namespace
+}  // namespace tolvern

@@ -1,0 +1,269 @@
+// The engine through the Parts book, with a map for a window and a scripted
+// platform: files compared byte for byte.
+#include "books/parts_book.h"
+#include "store/data_file.h"
+
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/map_form.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvern {
+namespace {
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() : form(partsDefinition()) {}
+
+    std::unique_ptr<PartsBook> open(FileSystem& fs) {
+        auto book = std::make_unique<PartsBook>(form, platform, fs, folder.dir());
+        book->load();
+        return book;
+    }
+    std::unique_ptr<PartsBook> open() { return open(PosixFileSystem::instance()); }
+
+    // Types a record into the form and presses New.
+    void add(PartsBook& book, const QString& number, const QString& description) {
+        form["Partnum"] = number;
+        form["Description"] = description;
+        book.dispatch("New");
+    }
+
+    BookRecord stored(int n) {
+        DataFile f(PosixFileSystem::instance(), folder.path("part.dat"));
+        BookRecord r;
+        f.read(n, r);
+        return r;
+    }
+    int fileRecords() { return int(folder.read("part.dat").size() / kRecordLen); }
+    QStringList storedDescriptions() {
+        QStringList out;
+        for (int i = 1; i <= fileRecords(); ++i) out << stored(i).text("Description").trimmed();
+        return out;
+    }
+
+    test::TempFolder folder;
+    test::ScriptedPlatform platform;
+    test::MapForm form;
+};
+
+TEST_F(EngineTest, NewEmptyBookOpensOnOneEmptyRecord) {
+    auto book = open();
+    EXPECT_EQ(book->recordCount(), 1);
+    EXPECT_EQ(book->currentRecord(), 1);
+    EXPECT_EQ(form["Partnum"], "");
+    EXPECT_EQ(folder.read("part.dat").size(), 0);
+}
+
+TEST_F(EngineTest, NewWritesTheRecordAndAnEmptyOneAfterIt) {
+    auto book = open();
+    form["Dealer"] = "Grainger";
+    add(*book, "P-1", "Valve");
+    ASSERT_EQ(fileRecords(), 2);
+    const BookRecord first = stored(1);
+    EXPECT_EQ(first.text("Partnum"), "P-1" + QString(47, u' '));
+    EXPECT_EQ(first.text("Description"), "Valve" + QString(45, u' '));
+    EXPECT_EQ(first.text("Dealer"), "Grainger" + QString(42, u' '));
+    // Outside the Parts block a fresh window writes zero bytes.
+    EXPECT_EQ(QByteArray(first.data() + 2610, kRecordLen - 2610), QByteArray(kRecordLen - 2610, '\0'));
+    const BookRecord second = stored(2);
+    EXPECT_EQ(second.text("Partnum"), QString(50, u' '));
+    EXPECT_EQ(book->currentRecord(), 2);
+    EXPECT_EQ(book->recordCount(), 2);
+    EXPECT_EQ(form["Partnum"], "");
+    EXPECT_EQ(form.focused, "Partnum");
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(EngineTest, NewOnARecordAlreadySavedUnderItsKeyIsRefused) {
+    auto book = open();
+    add(*book, "P-1", "Valve");
+    book->dispatch("First");
+    book->dispatch("New");
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0],
+              (test::ShownMessage{"P-1  This Part Number already exists!\r\n", 0, "Tolvern"}));
+    EXPECT_EQ(fileRecords(), 2) << "nothing written";
+}
+
+TEST_F(EngineTest, ListEndsOnlyShowTheirMessageEachTime) {
+    auto book = open();
+    add(*book, "P-1", "Valve");
+    form["Description"] = "edited, not saved";
+    book->dispatch("Next");
+    book->dispatch("Next");
+    book->dispatch("First");
+    book->dispatch("Prev");
+    book->dispatch("Prev");
+    const test::ShownMessage end{"The End Of The List\r\n", 4144, "Tolvern Version 2.0"};
+    const test::ShownMessage begin{"The Beginning Of The List\r\n", 4144, "Tolvern Version 2.0"};
+    EXPECT_EQ(platform.messages, (std::vector<test::ShownMessage>{end, end, begin, begin}));
+    EXPECT_EQ(storedDescriptions(), (QStringList{"Valve", ""})) << "the list ends saved nothing";
+}
+
+TEST_F(EngineTest, PrevAndNextSaveEditsFirstAndLastDiscardThem) {
+    auto book = open();
+    add(*book, "P-1", "Valve");
+    add(*book, "P-2", "Pump");
+    book->dispatch("First");
+    form["Description"] = "Valve kept";
+    book->dispatch("Next");
+    EXPECT_EQ(form["Description"], "Pump");
+    form["Description"] = "Pump kept";
+    book->dispatch("Prev");
+    EXPECT_EQ(storedDescriptions(), (QStringList{"Valve kept", "Pump kept", ""}));
+
+    form["Description"] = "lost";
+    book->dispatch("Last");
+    EXPECT_EQ(book->currentRecord(), 3);
+    form["Description"] = "lost too";
+    book->dispatch("First");
+    EXPECT_EQ(form["Description"], "Valve kept");
+    EXPECT_EQ(storedDescriptions(), (QStringList{"Valve kept", "Pump kept", ""}));
+}
+
+TEST_F(EngineTest, DeletingTheOnlyRecordLeavesAnEmptyBook) {
+    auto book = open();
+    book->dispatch("Delete");
+    EXPECT_EQ(platform.messages.at(0), (test::ShownMessage{"Delete this Record?", 4, "Tolvern"}));
+    EXPECT_EQ(folder.read("part.dat").size(), 0);
+    EXPECT_EQ(book->recordCount(), 1);
+    EXPECT_EQ(book->currentRecord(), 1);
+    EXPECT_FALSE(folder.exists("part.tmp"));
+    EXPECT_EQ(form.focused, "Partnum");
+}
+
+TEST_F(EngineTest, DeletingRecordThreeOfTenKeepsTheOthersInOrder) {
+    {
+        DataFile f(PosixFileSystem::instance(), folder.path("part.dat"));
+        for (int i = 1; i <= 10; ++i) {
+            BookRecord r;
+            r.store("Description", QStringLiteral("part %1").arg(i));
+            r.store("Tet1", QStringLiteral("foreign %1").arg(i));  // another book's bytes ride along
+            f.write(i, r);
+        }
+    }
+    auto book = open();
+    book->dispatch("First");
+    book->dispatch("Next");
+    book->dispatch("Next");
+    ASSERT_EQ(form["Description"], "part 3");
+    platform.messages.clear();
+    book->dispatch("Delete");
+    EXPECT_EQ(book->recordCount(), 9);
+    EXPECT_EQ(book->currentRecord(), 3);
+    EXPECT_EQ(form["Description"], "part 4");
+    EXPECT_EQ(storedDescriptions(), (QStringList{"part 1", "part 2", "part 4", "part 5", "part 6",
+                                                 "part 7", "part 8", "part 9", "part 10"}));
+    EXPECT_EQ(stored(3).text("Tet1").trimmed(), "foreign 4");
+}
+
+TEST_F(EngineTest, AnsweringNoChangesNothingButTheFocus) {
+    auto book = open();
+    add(*book, "P-1", "Valve");
+    const QByteArray before = folder.read("part.dat");
+    form.focused.clear();
+    platform.buttons.push_back(Button::No);
+    book->dispatch("Delete");
+    EXPECT_EQ(folder.read("part.dat"), before);
+    EXPECT_EQ(form.focused, "Partnum");
+}
+
+TEST_F(EngineTest, ALeftoverTemporaryFileIsReplaced) {
+    auto book = open();
+    add(*book, "P-1", "Valve");
+    folder.write("part.tmp", QByteArray(5, 'z'));
+    book->dispatch("Delete");
+    EXPECT_FALSE(folder.exists("part.tmp"));
+    EXPECT_EQ(fileRecords(), 1);
+}
+
+TEST_F(EngineTest, DeletingTheLastOfSeveralComesBackToTheEnd) {
+    auto book = open();
+    add(*book, "P-1", "Valve");
+    add(*book, "P-2", "Pump");
+    book->dispatch("Last");  // the empty record 3
+    book->dispatch("Delete");
+    EXPECT_EQ(book->recordCount(), 2);
+    EXPECT_EQ(book->currentRecord(), 2);
+    platform.messages.clear();
+    book->dispatch("Next");
+    EXPECT_EQ(platform.messageTexts(), QStringList{"The End Of The List\r\n"});
+    EXPECT_EQ(fileRecords(), 2);
+}
+
+TEST_F(EngineTest, ForeignMemberBytesSurviveASave) {
+    {
+        DataFile f(PosixFileSystem::instance(), folder.path("part.dat"));
+        BookRecord r;
+        r.store("Description", "Valve");
+        std::memset(r.data() + 2610, 0x9D, 100);  // undefined in the code page
+        r.store("rec11", "R-7");
+        f.write(1, r);
+        f.write(2, BookRecord());
+    }
+    const BookRecord before = stored(1);
+    auto book = open();
+    ASSERT_EQ(form["Description"], "Valve");
+    form["Dealer"] = "new supplier";
+    book->dispatch("Next");
+    const BookRecord after = stored(1);
+    EXPECT_EQ(QByteArray(after.data() + 2610, kRecordLen - 2610),
+              QByteArray(before.data() + 2610, kRecordLen - 2610));
+    EXPECT_EQ(after.text("Dealer").trimmed(), "new supplier");
+}
+
+TEST_F(EngineTest, UnknownKeysDoNothing) {
+    auto book = open();
+    for (const char* key : {"new", "Search", "NEW", ""}) book->dispatch(key);
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_TRUE(platform.inputPrompts.empty()) << "\"Search\" is not the Parts book's key";
+}
+
+// Delete fails at each of its file steps in turn: the book never loses a record.
+TEST_F(EngineTest, DeleteInterruptedAtAnyStepKeepsEveryRecord) {
+    test::FaultyFileSystem probe;
+    {
+        auto book = open(probe);
+        add(*book, "P-1", "Valve");
+        add(*book, "P-2", "Pump");
+        add(*book, "P-3", "Hose");
+        book->dispatch("First");
+        probe.reset();
+        book->dispatch("Delete");
+    }
+    const int steps = probe.calls();
+    ASSERT_GT(steps, 5);
+
+    for (int failing = 1; failing <= steps; ++failing) {
+        for (bool crash : {false, true}) {
+            test::TempFolder run;
+            {
+                auto book = std::make_unique<PartsBook>(form, platform, PosixFileSystem::instance(), run.dir());
+                book->load();
+                add(*book, "P-1", "Valve");
+                add(*book, "P-2", "Pump");
+                add(*book, "P-3", "Hose");
+            }
+            const QByteArray before = run.read("part.dat");
+            test::FaultyFileSystem faulty;
+            auto book = std::make_unique<PartsBook>(form, platform, faulty, run.dir());
+            book->load();
+            book->dispatch("First");
+            faulty.failAt(faulty.calls() + failing, FileErrorKind::Io, crash);
+            book->dispatch("Delete");
+            book.reset();
+            const QByteArray after = run.read("part.dat");
+            // Either the delete happened whole, or the file is as it was.
+            const bool untouched = after == before;
+            const bool deleted = after == before.mid(kRecordLen);
+            EXPECT_TRUE(untouched || deleted)
+                << "step " << failing << (crash ? " (crash)" : "") << ": " << after.size() << " bytes";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvern

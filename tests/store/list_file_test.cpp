@@ -1,0 +1,61 @@
+#include "store/list_file.h"
+
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvern {
+namespace {
+
+TEST(ListLines, SplitsAsTheFilesAreWritten) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"crlf", "a\r\nb\r\n", {"a", "b"}},
+        {"lone cr", "a\rb\r", {"a", "b"}},
+        {"no final end", "a\r\nb", {"a", "b"}},
+        {"blank lines", "\r\n\r\nx\r\n", {"", "", "x"}},
+        {"empty", "", {}},
+        {"lone lf stays in the line", "a\nb\r\n", {"a\nb"}},
+        {"cp1252", "\xE9\x80\r\n", {QString::fromUtf8("é€")}},
+        {"nul inside", QByteArray("a\0b\r\n", 5), {QString(QChar(u'a')) + QChar(0) + u'b'}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitListLines(c.bytes), c.lines) << c.name;
+}
+
+class ListFileTest : public ::testing::Test {
+protected:
+    test::TempFolder folder;
+    FileSystem& fs = PosixFileSystem::instance();
+};
+
+TEST_F(ListFileTest, AppendCreatesThenAdds) {
+    appendListLines(fs, folder.path("man.lst"), {"ACME", ""});
+    appendListLines(fs, folder.path("man.lst"), {QString::fromUtf8("Müller ")});
+    EXPECT_EQ(folder.read("man.lst"), QByteArray("ACME\r\n\r\nM\xFCller \r\n"));
+    EXPECT_EQ(loadListFile(fs, folder.path("man.lst")),
+              (QStringList{"ACME", "", QString::fromUtf8("Müller ")}));
+}
+
+TEST_F(ListFileTest, MissingFileLoadsNothing) {
+    EXPECT_TRUE(loadListFile(fs, folder.path("parts.lst")).isEmpty());
+}
+
+TEST_F(ListFileTest, RewriteReplacesTheWholeFile) {
+    folder.write("parts.lst", "old\r\nlines\r\n");
+    rewriteListFile(fs, folder.path("parts.lst"), {"", "Apple", "Banana"});
+    EXPECT_EQ(folder.read("parts.lst"), QByteArray("\r\nApple\r\nBanana\r\n"));
+}
+
+TEST_F(ListFileTest, AppendFailureReachesTheCaller) {
+    test::FaultyFileSystem faulty;
+    faulty.failAt(1, FileErrorKind::Permission);
+    EXPECT_THROW(appendListLines(faulty, folder.path("po.lst"), {"1"}), FileError);
+    EXPECT_FALSE(folder.exists("po.lst"));
+}
+
+}  // namespace
+}  // namespace tolvern

@@ -1,0 +1,67 @@
+#include "store/text_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvern {
+namespace {
+
+TEST(TextRules, TrimRemovesSpacesOnly) {
+    EXPECT_EQ(trimSpaces("  a b  "), "a b");
+    EXPECT_EQ(trimSpaces("\ta\r\n "), "\ta\r\n");
+    EXPECT_EQ(trimSpaces("    "), "");
+}
+
+TEST(TextRules, StoredKeysAreTrimmedTypedKeysAreNot) {
+    EXPECT_TRUE(storedKeyEquals("  valve  ", typedKey("Valve")));
+    EXPECT_FALSE(storedKeyEquals("valve", typedKey(" valve")));
+    EXPECT_FALSE(storedKeyEquals("valve", typedKey("valve ")));
+}
+
+TEST(TextRules, PiecesOf40) {
+    const struct {
+        int length;
+        QList<int> pieces;
+    } cases[] = {{0, {0}}, {1, {1}}, {40, {40, 0}}, {41, {40, 1}}, {80, {40, 40, 0}}, {95, {40, 40, 15}}};
+    for (const auto& c : cases) {
+        QString text;
+        for (int i = 0; i < c.length; ++i) text += QChar(u'a' + i % 26);
+        const QStringList pieces = piecesOf40(text);
+        QList<int> sizes;
+        for (const QString& p : pieces) sizes.append(int(p.size()));
+        EXPECT_EQ(sizes, c.pieces) << c.length;
+        EXPECT_EQ(pieces.join(QString()), text);
+    }
+}
+
+TEST(TextRules, GeneralNumericForm) {
+    const QLocale c = QLocale::c();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        double value;
+        QLocale locale;
+        const char* text;
+    } cases[] = {
+        {7.5, c, "7.5"},         {2 * 19.99, c, "39.98"},      {10 * 0.1, c, "1"},
+        {-7.5, c, "-7.5"},       {1234567.25, c, "1234567.25"}, {7.5, german, "7,5"},
+        {0.1 + 0.2, c, "0.3"},   {1e20, c, "1e+20"},          {-0.0, c, "0"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(generalNumber(k.locale, k.value), k.text) << k.value;
+}
+
+TEST(TextRules, WholeNumbersRoundHalfToEvenWithinSixteenBits) {
+    const QLocale c = QLocale::c();
+    const struct {
+        const char* text;
+        std::optional<int> value;
+    } cases[] = {{"3", 3},        {"2.5", 2},       {"3.5", 4},      {"-2.5", -2},
+                 {"", std::nullopt}, {"abc", std::nullopt}, {"32767", 32767},
+                 {"32768", std::nullopt}, {"-32768", -32768}, {" 7 ", 7}};
+    for (const auto& k : cases) EXPECT_EQ(toWholeNumber16(c, k.text), k.value) << k.text;
+}
+
+TEST(TextRules, DateStamp) {
+    EXPECT_EQ(dateStamp(QLocale::c(), QDate(2026, 3, 7)), " Mar 7 2026");
+}
+
+}  // namespace
+}  // namespace tolvern
