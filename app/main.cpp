@@ -18,12 +18,14 @@ int main(int argc, char** argv) {
     tolvern::QtPlatform platform;
     tolvern::MainWindow frame(platform, fs, start.folder);
     platform.setDialogParent(&frame);
+    const QRect screen = platform.desktopRect();
+    frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
     if (start.centre) {
-        const QRect screen = platform.desktopRect();
-        frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
         frame.move(screen.x() + (screen.width() - frame.width()) / 2,
                    screen.y() + (screen.height() - frame.height()) / 2);
     }
+    // Where no window manager maximizes (a bare X server), fill the screen.
+    frame.setGeometry(screen);
     frame.showMaximized();
     return app.exec();
 }
