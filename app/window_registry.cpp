@@ -44,6 +44,14 @@ QWidget* WindowRegistry::open(const QString& formName) {
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(content->windowTitle());
         sub->setWindowIcon(content->windowIcon());
+        // Centred for when the user restores it; a window may ask for its top
+        // at another fraction of the free height ("topDivisor").
+        int divisor = content->property("topDivisor").toInt();
+        if (divisor < 1) divisor = 2;
+        const QSize free = area_->size();
+        const QSize size = sub->sizeHint().boundedTo(free);
+        sub->setGeometry((free.width() - size.width()) / 2, (free.height() - size.height()) / divisor,
+                         size.width(), size.height());
         sub->showMaximized();
         area_->setActiveSubWindow(sub);
     } else {
