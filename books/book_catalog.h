@@ -19,5 +19,7 @@ const std::vector<BookEntry>& bookCatalog();
 
 // Makes the window of one book (its form built, its engine loaded).
 BookWindow* createPartsWindow(Platform& platform, FileSystem& fs, const QDir& folder);
+BookWindow* createPurchaseOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder);
+BookWindow* createMachineRecordsWindow(Platform& platform, FileSystem& fs, const QDir& folder);
 
 }  // namespace tolvern
