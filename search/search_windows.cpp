@@ -1,7 +1,14 @@
 #include "app/app_context.h"
+#include "search/print_window.h"
+#include "search/search_window.h"
 
 namespace tolvern {
 
-void registerSearchWindows(AppContext&) {}
+void registerSearchWindows(AppContext& ctx) {
+    ctx.registry.add(QStringLiteral("frmListSearch"), WindowRegistry::Kind::TopLevel,
+                     [&ctx] { return new SearchWindow(ctx); });
+    ctx.registry.add(QStringLiteral("Form11"), WindowRegistry::Kind::TopLevel,
+                     [&ctx] { return new PrintWindow(ctx.platform, ctx.fs, ctx.folder); });
+}
 
 }  // namespace tolvern

@@ -1,0 +1,130 @@
+#include "search/print_window.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "search/entry_list_model.h"
+#include "store/list_file.h"
+#include "store/print_document.h"
+
+namespace tolvern {
+
+const std::vector<PrintOption>& printOptions() {
+    static const std::vector<PrintOption> options = {
+        {"Option1", "Parts  List", "parts.mdl", false},
+        {"Option2", "Parts To Order List", "order.txt", false},
+        {"Option3", "Manufacturer's", "man.lst", false},
+        {"Option4", "Machine Records", "rec.lst", true},
+    };
+    return options;
+}
+
+PrintWindow::PrintWindow(Platform& platform, FileSystem& fs, const QDir& folder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      platform_(platform),
+      fs_(fs),
+      folder_(folder) {
+    setObjectName(QStringLiteral("Form11"));
+    setWindowTitle(QStringLiteral("Print"));
+
+    model_ = new EntryListModel(this);
+    list_ = new QListView(this);
+    list_->setObjectName(QStringLiteral("List1"));
+    list_->setAccessibleName(QStringLiteral("Lines to print"));
+    list_->setModel(model_);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setUniformItemSizes(true);
+    const QFontMetrics fm = list_->fontMetrics();
+    list_->setMinimumSize(fm.averageCharWidth() * 56, fm.lineSpacing() * 18);
+
+    auto* group = new QButtonGroup(this);
+    const auto& table = printOptions();
+    auto* right = new QVBoxLayout;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        auto* option = new QRadioButton(table[i].label, this);
+        option->setObjectName(table[i].name);
+        group->addButton(option, static_cast<int>(i));
+        options_.push_back(option);
+        right->addWidget(option);
+        connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) chooseOption(static_cast<int>(i));
+        });
+    }
+    right->addStretch(1);
+
+    auto* print = new QPushButton(QStringLiteral("&Print"), this);
+    print->setObjectName(QStringLiteral("Command2"));
+    auto* exit = new QPushButton(QStringLiteral("E&xit"), this);
+    exit->setObjectName(QStringLiteral("Command1"));
+    for (QPushButton* button : {print, exit}) {
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+    }
+
+    // The list on the left, the options on the right, "&Print" under the
+    // list on the left and "E&xit" at the right.
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(print);
+    bottom->addStretch(1);
+    bottom->addWidget(exit);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(list_, 0, 0);
+    grid->addLayout(right, 0, 1);
+    grid->addLayout(bottom, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
+
+    connect(print, &QPushButton::clicked, this, &PrintWindow::print);
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+PrintWindow::~PrintWindow() = default;
+
+const QStringList& PrintWindow::listLines() const {
+    return model_->entries();
+}
+
+void PrintWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    adjustSize();
+    const QRect screen = platform_.desktopRect();
+    move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
+         screen.y() + (screen.height() - frameGeometry().height()) / 2);
+}
+
+void PrintWindow::chooseOption(int index) {
+    chosen_ = index;
+    model_->setEntries(loadListFile(fs_, folder_.filePath(printOptions()[index].listFile)));
+}
+
+void PrintWindow::print() {
+    if (chosen_ < 0) return;
+    const PrintOption& option = printOptions()[chosen_];
+    if (option.emptiesList) model_->clear();
+    const QStringList lines = loadListFile(fs_, folder_.filePath(option.listFile));
+    if (lines.isEmpty()) return;
+    // No font of its own: the printer's current one serves.
+    PrintDocument doc;
+    for (const QString& line : lines) doc.line(line);
+    try {
+        platform_.print(doc);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace tolvern

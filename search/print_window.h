@@ -1,0 +1,54 @@
+#pragma once
+// Form11: shows one of the four summary lists and prints it line by line.
+
+#include <QDir>
+#include <QWidget>
+
+#include "platform/platform.h"
+#include "store/file_system.h"
+
+class QListView;
+class QPushButton;
+class QRadioButton;
+
+namespace tolvern {
+
+class EntryListModel;
+
+struct PrintOption {
+    QString name;      // objectName, "Option1"
+    QString label;     // "Parts  List"
+    QString listFile;  // "parts.mdl"
+    bool emptiesList;  // printing leaves the list box empty
+};
+
+// Top to bottom as they stand on the window.
+const std::vector<PrintOption>& printOptions();
+
+class PrintWindow : public QWidget {
+    Q_OBJECT
+  public:
+    PrintWindow(Platform& platform, FileSystem& fs, const QDir& folder, QWidget* parent = nullptr);
+    ~PrintWindow() override;
+
+    // The lines as the list shows them.
+    const QStringList& listLines() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void chooseOption(int index);
+    void print();
+
+    Platform& platform_;
+    FileSystem& fs_;
+    QDir folder_;
+    EntryListModel* model_;
+    QListView* list_;
+    std::vector<QRadioButton*> options_;
+    int chosen_ = -1;
+    bool centred_ = false;
+};
+
+}  // namespace tolvern

@@ -1,0 +1,340 @@
+#include "search/search_window.h"
+
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "books/book_window.h"
+#include "search/entry_list_model.h"
+#include "store/list_file.h"
+
+namespace tolvern {
+namespace {
+
+constexpr int kSearchMaxLength = 65;
+
+// A search box that keeps showing its selection when the focus leaves it, so
+// the completion stays visible while the user goes to the buttons.
+class SearchBox : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> onFocusIn;
+
+  protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        if (onFocusIn) onFocusIn();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        const int start = selectionStart();
+        const int length = static_cast<int>(selectedText().size());
+        const bool cursorAtStart = cursorPosition() == start;
+        QLineEdit::focusOutEvent(e);
+        if (start < 0 || length == 0) return;
+        if (cursorAtStart)
+            setSelection(start + length, -length);
+        else
+            setSelection(start, length);
+    }
+};
+
+TypeAhead::EditKey editKey(int key) {
+    switch (key) {
+        case Qt::Key_Backspace:
+            return TypeAhead::EditKey::Backspace;
+        case Qt::Key_Delete:
+            return TypeAhead::EditKey::Delete;
+        case Qt::Key_Clear:
+            return TypeAhead::EditKey::Clear;
+        default:
+            return TypeAhead::EditKey::Other;
+    }
+}
+
+// A key that types a character into the box. Delete types none, although
+// some keyboards report it as the DEL control character.
+bool typesCharacter(const QKeyEvent& e) {
+    return !e.text().isEmpty() && e.key() != Qt::Key_Delete && e.text() != QChar(0x7f);
+}
+
+// The whole list file, failing where it exists but cannot be read.
+QStringList readListFile(FileSystem& fs, const QString& path) {
+    auto file = fs.open(path, OpenMode::Read);
+    QByteArray bytes(file->size(), Qt::Uninitialized);
+    bytes.truncate(file->readAt(0, bytes.data(), bytes.size()));
+    return splitListLines(bytes);
+}
+
+}  // namespace
+
+const std::vector<SearchOption>& searchOptions() {
+    static const std::vector<SearchOption> options = {
+        {"Option1", "Part Description", "parts.lst", "Form1", "Description", true},
+        {"Option4", "Machine Records", "record.lst", "Form3", "rec11", true},
+        {"Option2", "Address Book", "mann.lst", "Form4", "Tet1", true},
+        {"Option3", "Parts To Order", "order.txt", "Form1", "Partnum", true},
+        {"Option5", "Purchase Orders", "po.lst", "Form20", "Text2", false},
+        {"Option6", "Scratch Pad", "scratch.lst", "Form5", "rich2", false},
+        {"Option7", "Work Orders", "worder.lst", "Form6", "order1", false},
+    };
+    return options;
+}
+
+SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      ctx_(ctx),
+      typeAhead_(typeAhead) {
+    setObjectName(QStringLiteral("frmListSearch"));
+    setWindowTitle(QStringLiteral("Search Vozederizuz Idororeru"));
+
+    model_ = new EntryListModel(this);
+    list_ = new QListView(this);
+    list_->setObjectName(QStringLiteral("lstSearch"));
+    list_->setAccessibleName(QStringLiteral("Entries"));
+    list_->setModel(model_);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setUniformItemSizes(true);  // keeps long lists instant
+    const QFontMetrics fm = list_->fontMetrics();
+    list_->setMinimumSize(fm.averageCharWidth() * 48, fm.lineSpacing() * 18);
+
+    auto* box = new SearchBox(this);
+    search_ = box;
+    search_->setObjectName(QStringLiteral("txtSearch"));
+    search_->setMaxLength(kSearchMaxLength);
+    // The completion stays highlighted in the same colour when the window is inactive.
+    QPalette pal = search_->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    search_->setPalette(pal);
+    auto* searchLabel = new QLabel(QStringLiteral("&Search:"), this);
+    searchLabel->setBuddy(search_);
+
+    auto* heading = new QLabel(QStringLiteral("Search By:"), this);
+    auto* group = new QButtonGroup(this);
+    const auto& table = searchOptions();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        auto* option = new QRadioButton(table[i].label, this);
+        option->setObjectName(table[i].name);
+        group->addButton(option, static_cast<int>(i));
+        options_.push_back(option);
+        connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) chooseOption(static_cast<int>(i));
+        });
+    }
+
+    goTo_ = new QPushButton(QStringLiteral("Go To:"), this);
+    goTo_->setObjectName(QStringLiteral("Command1"));
+    remove_ = new QPushButton(QStringLiteral("&Remove Selected Item"), this);
+    remove_->setObjectName(QStringLiteral("Command2"));
+    remove_->setEnabled(false);
+    close_ = new QPushButton(QStringLiteral("&Close"), this);
+    close_->setObjectName(QStringLiteral("cmdClose"));
+
+    // List and search box on the left, the options with "Go To:" on the
+    // right, the two other buttons along the bottom.
+    auto* left = new QVBoxLayout;
+    left->addWidget(list_, 1);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(searchLabel);
+    searchRow->addWidget(search_, 1);
+    left->addLayout(searchRow);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(heading);
+    for (QRadioButton* option : options_) right->addWidget(option);
+    right->addSpacing(fm.lineSpacing());
+    right->addWidget(goTo_);
+    right->addStretch(1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(remove_);
+    bottom->addStretch(1);
+    bottom->addWidget(close_);
+
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(left, 0, 0);
+    grid->addLayout(right, 0, 1);
+    grid->addLayout(bottom, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
+
+    QWidget::setTabOrder(list_, search_);
+    QWidget::setTabOrder(search_, options_.front());
+    for (std::size_t i = 1; i < options_.size(); ++i)
+        QWidget::setTabOrder(options_[i - 1], options_[i]);
+    QWidget::setTabOrder(options_.back(), goTo_);
+    QWidget::setTabOrder(goTo_, remove_);
+    QWidget::setTabOrder(remove_, close_);
+
+    // The type-ahead's inputs.
+    box->onFocusIn = [this] { typeAhead_.searchGotFocus(*this); };
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::textChanged, this,
+            [this] { typeAhead_.searchTextChanged(*this); });
+    list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { typeAhead_.listSelectionChanged(*this); });
+
+    connect(goTo_, &QPushButton::clicked, this, &SearchWindow::goTo);
+    connect(remove_, &QPushButton::clicked, this, &SearchWindow::removeSelected);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    // Keyboard: Enter in the search box goes to the record, Escape closes.
+    connect(search_, &QLineEdit::returnPressed, this, &SearchWindow::goTo);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+SearchWindow::~SearchWindow() = default;
+
+const QStringList& SearchWindow::listEntries() const {
+    return model_->entries();
+}
+
+const SearchOption* SearchWindow::chosen() const {
+    const auto& table = searchOptions();
+    return chosen_ >= 0 && chosen_ < static_cast<int>(table.size()) ? &table[chosen_] : nullptr;
+}
+
+bool SearchWindow::event(QEvent* event) {
+    const bool done = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate) search_->setFocus(Qt::OtherFocusReason);
+    return done;
+}
+
+void SearchWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    adjustSize();
+    const QRect screen = ctx_.platform.desktopRect();
+    move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
+         screen.y() + (screen.height() - frameGeometry().height()) / 2);
+}
+
+bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Tab and Backtab only move the focus on.
+        const bool movesFocus = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (watched == search_ && !movesFocus) {
+            typeAhead_.searchKeyDown(*this, editKey(key->key()));
+            if (typesCharacter(*key)) typeAhead_.searchCharacter(*this);
+        } else if (watched == list_ && !movesFocus) {
+            typeAhead_.listPressed();
+        }
+    } else if (watched == list_->viewport() &&
+               (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+        typeAhead_.listPressed();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchWindow::chooseOption(int index) {
+    chosen_ = index;
+    const SearchOption& option = *chosen();
+    model_->setEntries(sortedEntries(loadListFile(ctx_.fs, ctx_.folder.filePath(option.listFile))));
+    remove_->setEnabled(option.removable);
+    if (!model_->entries().isEmpty()) search_->setFocus(Qt::OtherFocusReason);
+}
+
+void SearchWindow::goTo() {
+    const SearchOption* option = chosen();
+    if (!option) return;
+    const QString key = search_->text();
+    auto* book = qobject_cast<BookWindow*>(ctx_.registry.open(option->bookForm));
+    if (!book) return;
+    try {
+        book->engine().findByKey(option->member, key);
+    } catch (const std::exception&) {
+        return;  // the book could not read its file: the window stays for another try
+    }
+    close();
+}
+
+void SearchWindow::removeSelected() {
+    const SearchOption* option = chosen();
+    if (option && option->removable) {
+        const Button answer = ctx_.platform.messageBox(
+            QStringLiteral("Are You Sure You Want To Remove?\r\n"), style::kQuestionYesNo,
+            QStringLiteral("Do Not Remove Unless Item Can't Be Found!"));
+        if (answer == Button::Yes) {
+            try {
+                removeFromListFile(*option);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    search_->setFocus(Qt::OtherFocusReason);
+}
+
+void SearchWindow::removeFromListFile(const SearchOption& option) {
+    const QString path = ctx_.folder.filePath(option.listFile);
+    const int row = selectedEntry();
+    // A book may have appended to the file since it was loaded: start from the
+    // file as it stands, so that no entry added meanwhile is lost.
+    QStringList entries =
+        ctx_.fs.exists(path) ? sortedEntries(readListFile(ctx_.fs, path)) : model_->entries();
+    const bool unchanged = entries == model_->entries();
+    if (row >= 0) {
+        const qsizetype at = unchanged ? row : entries.indexOf(model_->entries().at(row));
+        if (at >= 0) entries.removeAt(at);
+    }
+    if (unchanged)
+        model_->removeEntry(row);
+    else
+        model_->setEntries(entries);
+    rewriteListFile(ctx_.fs, path, entries);
+}
+
+// ---- TypeAheadView -----------------------------------------------------------
+
+QString SearchWindow::searchText() const {
+    return search_->text();
+}
+
+void SearchWindow::setSearchText(const QString& text) {
+    search_->setText(text);
+}
+
+void SearchWindow::selectSearchText(int start, int length) {
+    search_->setSelection(start, length);
+}
+
+const QStringList& SearchWindow::entries() const {
+    return model_->entries();
+}
+
+int SearchWindow::selectedEntry() const {
+    const QModelIndexList rows = list_->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void SearchWindow::selectEntry(int index) {
+    QItemSelectionModel* selection = list_->selectionModel();
+    if (index < 0) {
+        selection->clear();
+        return;
+    }
+    const QModelIndex item = model_->index(index);
+    selection->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+    list_->scrollTo(item);
+}
+
+}  // namespace tolvern

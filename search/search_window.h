@@ -1,0 +1,77 @@
+#pragma once
+// frmListSearch: finds a record in any book by its key. The user picks a key
+// list, types the first letters of an entry (the type-ahead completes them)
+// or picks one, and "Go To:" opens the book at that record.
+
+#include <QWidget>
+#include <string_view>
+
+#include "app/app_context.h"
+#include "search/type_ahead.h"
+
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QRadioButton;
+
+namespace tolvern {
+
+class EntryListModel;
+
+// One key list of the Search window and the book look-up behind it.
+struct SearchOption {
+    QString name;             // objectName, "Option1"
+    QString label;            // "Part Description"
+    QString listFile;         // "parts.lst"
+    QString bookForm;         // the book's form name, "Form1"
+    std::string_view member;  // the key member compared there
+    bool removable;           // "&Remove Selected Item" rewrites its list file
+};
+
+// Top to bottom as they stand on the window.
+const std::vector<SearchOption>& searchOptions();
+
+class SearchWindow : public QWidget, private TypeAheadView {
+    Q_OBJECT
+  public:
+    explicit SearchWindow(AppContext& ctx, TypeAhead& typeAhead = TypeAhead::shared(),
+                          QWidget* parent = nullptr);
+    ~SearchWindow() override;
+
+    // The entries as the list shows them, in its order.
+    const QStringList& listEntries() const;
+
+  protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void chooseOption(int index);
+    void goTo();
+    void removeSelected();
+    void removeFromListFile(const SearchOption& option);
+    const SearchOption* chosen() const;
+
+    // TypeAheadView
+    QString searchText() const override;
+    void setSearchText(const QString& text) override;
+    void selectSearchText(int start, int length) override;
+    const QStringList& entries() const override;
+    int selectedEntry() const override;
+    void selectEntry(int index) override;
+
+    AppContext& ctx_;
+    TypeAhead& typeAhead_;
+    EntryListModel* model_;
+    QListView* list_;
+    QLineEdit* search_;
+    std::vector<QRadioButton*> options_;
+    QPushButton* goTo_;
+    QPushButton* remove_;
+    QPushButton* close_;
+    int chosen_ = -1;
+    bool centred_ = false;
+};
+
+}  // namespace tolvern
