@@ -19,6 +19,9 @@ const std::vector<BookEntry>& bookCatalog();
 
 // Makes the window of one book (its form built, its engine loaded).
 BookWindow* createPartsWindow(Platform& platform, FileSystem& fs, const QDir& folder);
+BookWindow* createAddressWindow(Platform& platform, FileSystem& fs, const QDir& folder);
+BookWindow* createWorkOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder);
+BookWindow* createScratchPadWindow(Platform& platform, FileSystem& fs, const QDir& folder);
 BookWindow* createPurchaseOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder);
 BookWindow* createMachineRecordsWindow(Platform& platform, FileSystem& fs, const QDir& folder);
 

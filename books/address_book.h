@@ -1,0 +1,24 @@
+#pragma once
+// Address Book: suppliers and manufacturers, one company a record, keyed by
+// the company name.
+
+#include "store/book_engine.h"
+
+namespace tolvern {
+
+const BookDefinition& addressDefinition();
+
+class AddressBook : public BookEngine {
+  public:
+    AddressBook(BookForm& form, Platform& platform, FileSystem& fs, const QDir& folder)
+        : BookEngine(addressDefinition(), form, platform, fs, folder) {}
+
+    // The Search window's "Go To:" for the option "Address Book".
+    void FindByKey(const QString& key) { findByKey("Tet1", key); }
+
+  protected:
+    std::vector<ListAppend> listLines() const override;
+    PrintDocument printRecord() const override;
+};
+
+}  // namespace tolvern

@@ -1,0 +1,24 @@
+#pragma once
+// Work Orders: who asked for what work, when, and who did it; keyed by a
+// work order number that must be given and unique.
+
+#include "store/book_engine.h"
+
+namespace tolvern {
+
+const BookDefinition& workOrdersDefinition();
+
+class WorkOrdersBook : public BookEngine {
+  public:
+    WorkOrdersBook(BookForm& form, Platform& platform, FileSystem& fs, const QDir& folder)
+        : BookEngine(workOrdersDefinition(), form, platform, fs, folder) {}
+
+    // The Search window's "Go To:" for the option "Work Orders".
+    void FindByKey(const QString& key) { findByKey("order1", key); }
+
+  protected:
+    std::vector<ListAppend> listLines() const override;
+    PrintDocument printRecord() const override;
+};
+
+}  // namespace tolvern
