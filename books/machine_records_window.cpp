@@ -59,10 +59,11 @@ class MachineRecordsWindow : public BookWindow {
         for (int c : {1, 3, 5}) grid->setColumnStretch(c, 1);
         outer->addWidget(frame);
 
-        setFieldOrder({"rec1", "rec11", "rec2"});
-        QWidget::setTabOrder(box("rec2"), picture_);
-        QWidget::setTabOrder(picture_, box("rec4"));
-        setFieldOrder({"rec4", "rec3", "rec5", "rec6", "rec7", "rec8", "rec9", "rec10"});
+        // Reading order, the date box before its picture as in the other books.
+        setFieldOrder({"rec1", "rec11", "rec2", "rec4"});
+        QWidget::setTabOrder(box("rec4"), picture_);
+        QWidget::setTabOrder(picture_, box("rec3"));
+        setFieldOrder({"rec3", "rec5", "rec6", "rec7", "rec8", "rec9", "rec10"});
     }
 
   private:

@@ -145,22 +145,24 @@ class PurchaseOrdersWindow : public BookWindow {
         return frame;
     }
 
-    // Reading order: the header row by row, the items across each row with
-    // its button before its total, then the footer.
+    // Reading order: the header row by row (the date box before its
+    // picture, so the window opens in a box), the items across each row with
+    // its button before its total, then the footer. The chain starts at the
+    // first box made, so the window itself stays at its end.
     void makeTabOrder() {
-        QWidget::setTabOrder(picture_, box("Text1"));
-        setFieldOrder({"Text1", "Text6", "Text2", "Text5", "Text3", "Text7", "Text4", "Text8",
-                       "Text65", "Text58", "Text59"});
-        QWidget* before = box("Text59");
+        QWidget* before = box("Text1");
         auto chain = [&](QWidget* w) {
             QWidget::setTabOrder(before, w);
             before = w;
         };
+        chain(picture_);
+        for (std::string_view m : {"Text6", "Text2", "Text5", "Text3", "Text7", "Text4", "Text8",
+                                   "Text65", "Text58", "Text59"})
+            chain(box(m));
         const auto& rows = purchaseOrderRows();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            chain(box(rows[i].quantity));
-            chain(box(rows[i].item));
-            chain(box(rows[i].unitCost));
+            for (std::string_view m : {rows[i].quantity, rows[i].item, rows[i].unitCost})
+                chain(box(m));
             chain(buttons_[i]);
             chain(box(rows[i].total));
         }

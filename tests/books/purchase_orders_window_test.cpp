@@ -113,14 +113,15 @@ TEST_F(PurchaseOrdersWindowTest, BoxesButtonsAndLabelsBearTheirNames) {
 
 TEST_F(PurchaseOrdersWindowTest, TabGoesInReadingOrder) {
     ASSERT_TRUE(window);
-    QStringList expected = {"Image1", "Text1", "Text6", "Text2",  "Text5",  "Text3",
-                            "Text7",  "Text4", "Text8", "Text65", "Text58", "Text59"};
+    QStringList expected = {"Text1", "Image1", "Text6", "Text2",  "Text5",  "Text3",
+                            "Text7", "Text4",  "Text8", "Text65", "Text58", "Text59"};
     for (const PurchaseOrderRow& r : purchaseOrderRows())
         expected +=
             {name(r.quantity), name(r.item), name(r.unitCost), name(r.button), name(r.total)};
     expected += {"Text57", "Text61"};
 
-    QWidget* first = window->findChild<QWidget*>("Image1");
+    // The frame focuses the first box after the sub-window in the chain.
+    QWidget* first = window->parentWidget();
     QStringList order;
     for (QWidget* w = first; w && order.size() < expected.size(); w = w->nextInFocusChain()) {
         if (expected.contains(w->objectName()) && !order.contains(w->objectName()))
@@ -128,6 +129,10 @@ TEST_F(PurchaseOrdersWindowTest, TabGoesInReadingOrder) {
         if (w->nextInFocusChain() == first) break;
     }
     EXPECT_EQ(order, expected);
+    QWidget* opening = first->nextInFocusChain();
+    while (opening != first && !(opening->focusPolicy() & Qt::TabFocus))
+        opening = opening->nextInFocusChain();
+    EXPECT_EQ(opening->objectName(), expected.front());
 }
 
 TEST_F(PurchaseOrdersWindowTest, ARowsTotalButtonTotalsThatRowOnly) {
