@@ -49,7 +49,8 @@ QWidget* WindowRegistry::open(const QString& formName) {
         int divisor = content->property("topDivisor").toInt();
         if (divisor < 1) divisor = 2;
         const QSize free = area_->size();
-        const QSize size = sub->sizeHint().boundedTo(free);
+        // Book pages scroll, so their size hint is small: take most of the frame.
+        const QSize size = sub->sizeHint().expandedTo(free * 0.85).boundedTo(free);
         sub->setGeometry((free.width() - size.width()) / 2, (free.height() - size.height()) / divisor,
                          size.width(), size.height());
         sub->showMaximized();
