@@ -39,6 +39,16 @@ void BookEngine::guarded(Action&& action) {
     } catch (const Cancelled&) {
     } catch (const std::exception&) {
     }
+    flushDataFile();
+}
+
+void BookEngine::flushDataFile() {
+    // Every action ends with what it wrote on the disk, whichever way it ended.
+    try {
+        if (FileNum.isOpen()) FileNum.flush();
+    } catch (const std::exception&) {
+        // The journal keeps the writes; the next action or open completes them.
+    }
 }
 
 void BookEngine::openDataFile() {
@@ -81,7 +91,6 @@ void BookEngine::ShowRecord() {
 void BookEngine::SaveRecord() {
     for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
     FileNum.write(CurrentRecord, RecordBuffer);
-    FileNum.flush();
 }
 
 std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
@@ -131,7 +140,6 @@ void BookEngine::newRecord() {
         RecordCount = RecordCount + 1;
         for (const FieldDef& f : def_.fields) RecordBuffer.blank(f.member);
         FileNum.write(RecordCount, RecordBuffer);
-        FileNum.flush();
         CurrentRecord = RecordCount;
         ShowRecord();
         focus(def_.focusAfterNew);
@@ -147,10 +155,13 @@ void BookEngine::deleteRecord() {
     guarded([&] {
         // The kept records go to the temporary file, which then replaces the
         // data file in one rename: the book is never without its records.
+        // Writes still in the journal go first; the journal must not outlive
+        // the file it belongs to.
+        FileNum.flush();
         const QString temp = filePath(def_.tempFile);
         if (fs_.exists(temp)) fs_.remove(temp);
         {
-            DataFile out(fs_, temp);
+            DataFile out(fs_, temp, DataFile::Journal::Off);
             int to = 1;
             for (int i = 1; i <= RecordCount; ++i) {
                 if (i == CurrentRecord) continue;
@@ -252,7 +263,9 @@ void BookEngine::findByKey(std::string_view member, const QString& key) {
     form_.showInFront();
     try {
         if (!key.isEmpty()) lookUp(member, typedKey(key), NotFoundStyle::Standard);
+        if (FileNum.isOpen()) FileNum.flush();
     } catch (const FileError&) {
+        flushDataFile();
         if (def_.findReportsFailure) throw;
         return;
     }
@@ -306,6 +319,7 @@ void BookEngine::copyUnderGuard(bool isRestore) {
     const QString dataPath = filePath(def_.dataFile);
     const QString staging = filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
     QString lastChosen;
+    QString partial;
     try {
         const auto chosen = platform_.saveFileDialog(
             isRestore ? QStringLiteral("Restore From:") : QStringLiteral("Backup To:"),
@@ -317,9 +331,18 @@ void BookEngine::copyUnderGuard(bool isRestore) {
             // Copy beside the data file, then rename over it: an interrupted
             // restore leaves the old file whole.
             withDiskRetry([&] { fs_.copy(*chosen, staging); });
-            withDiskRetry([&] { fs_.rename(staging, dataPath); });
+            withDiskRetry([&] {
+                // A journal left by a failed write belongs to the file being replaced.
+                DataFile::discardJournal(fs_, dataPath);
+                fs_.rename(staging, dataPath);
+            });
         } else {
-            withDiskRetry([&] { fs_.copy(dataPath, *chosen); });
+            // Copy beside the target, then rename over it: an interrupted
+            // backup leaves the earlier copy whole.
+            const QFileInfo target(*chosen);
+            partial = target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
+            withDiskRetry([&] { fs_.copy(dataPath, partial); });
+            withDiskRetry([&] { fs_.rename(partial, *chosen); });
         }
     } catch (const FileError& e) {
         // Only a missing source file speaks; a missing target folder and
@@ -335,8 +358,9 @@ void BookEngine::copyUnderGuard(bool isRestore) {
     }
     try {
         if (isRestore && fs_.exists(staging)) fs_.remove(staging);
+        if (!partial.isEmpty() && fs_.exists(partial)) fs_.remove(partial);
     } catch (const FileError&) {
-        // A leftover staging copy harms nothing: the next restore replaces it.
+        // A leftover copy harms nothing: the next backup or restore replaces it.
     }
 }
 

@@ -92,6 +92,7 @@ protected:
 private:
     template <class Action>
     void guarded(Action&& action);
+    void flushDataFile();
     void runChecks();
     void appendLists();
     void showNotFound(const QString& typedUpper, NotFoundStyle style);

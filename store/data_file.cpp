@@ -1,7 +1,9 @@
 #include "store/data_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tolvern {
 
@@ -11,8 +13,51 @@ int recordCountFromLength(qint64 length) {
     return rounded < 1 ? 1 : static_cast<int>(rounded);
 }
 
-DataFile::DataFile(FileSystem& fs, const QString& path)
-    : file_(fs.open(path, OpenMode::ReadWrite)), path_(path) {}
+DataFile::DataFile(FileSystem& fs, const QString& path, Journal journal)
+    : file_(fs.open(path, OpenMode::ReadWrite)), path_(path) {
+    if (journal == Journal::Off) return;
+    journal_ = std::make_unique<RedoJournal>(fs, path, JournalKind::Records);
+    try {
+        journal_->recover(*file_);
+    } catch (const FileError&) {
+        // A read-only file, say: it shows what it holds, and the journal is
+        // applied before anything else is written to it.
+        pending_ = true;
+    }
+}
+
+DataFile::DataFile(DataFile&& other) noexcept = default;
+
+DataFile& DataFile::operator=(DataFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        file_ = std::move(other.file_);
+        path_ = std::move(other.path_);
+        journal_ = std::move(other.journal_);
+        dirty_ = std::exchange(other.dirty_, false);
+        pending_ = std::exchange(other.pending_, false);
+    }
+    return *this;
+}
+
+DataFile::~DataFile() { close(); }
+
+void DataFile::close() {
+    if (!file_) return;
+    try {
+        flush();
+    } catch (const FileError&) {
+        // The journal stays; the next open completes the writes.
+    }
+    file_.reset();
+    journal_.reset();
+    dirty_ = pending_ = false;
+}
+
+void DataFile::discardJournal(FileSystem& fs, const QString& path) {
+    const QString journal = RedoJournal::pathFor(path);
+    if (fs.exists(journal)) fs.remove(journal);
+}
 
 File& DataFile::file() {
     if (!file_) throw FileError(FileErrorKind::Io, path_, "data file is closed");
@@ -26,11 +71,58 @@ void DataFile::read(int n, BookRecord& buffer) {
 }
 
 void DataFile::write(int n, const BookRecord& buffer) {
-    file().writeAt(qint64(n - 1) * kRecordLen, buffer.data(), kRecordLen);
+    File& f = file();
+    if (pending_) replayJournal();
+    const qint64 offset = qint64(n - 1) * kRecordLen;
+    qint64 sizeBefore = 0;
+    BookRecord before;
+    if (journal_) {
+        // What the record held, to take a failed write back.
+        sizeBefore = f.size();
+        if (offset < sizeBefore) f.readAt(offset, before.data(), kRecordLen);
+        journal_->add(offset, buffer.data(), kRecordLen);
+    }
+    try {
+        f.writeAt(offset, buffer.data(), kRecordLen);
+    } catch (const FileError&) {
+        if (journal_) undoWrite(offset, sizeBefore, offset < sizeBefore ? &before : nullptr);
+        throw;
+    }
+    dirty_ = true;
+}
+
+void DataFile::undoWrite(qint64 offset, qint64 sizeBefore, const BookRecord* before) {
+    try {
+        File& f = *file_;
+        if (before)
+            f.writeAt(offset, before->data(), std::min<qint64>(kRecordLen, sizeBefore - offset));
+        if (f.size() > sizeBefore) f.resize(sizeBefore);
+        f.sync();
+        dirty_ = false;
+        journal_->clear();
+    } catch (const FileError&) {
+        // The record may be torn: the journal completes it instead.
+        pending_ = true;
+    }
+}
+
+void DataFile::replayJournal() {
+    File& f = file();
+    if (!journal_->recover(f)) f.sync();
+    pending_ = false;
+    dirty_ = false;
 }
 
 int DataFile::recordCount() { return recordCountFromLength(file().size()); }
 
-void DataFile::flush() { file().sync(); }
+void DataFile::flush() {
+    File& f = file();
+    if (pending_) return replayJournal();
+    if (dirty_) {
+        f.sync();
+        dirty_ = false;
+    }
+    if (journal_) journal_->clear();
+}
 
 }  // namespace tolvern

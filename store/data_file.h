@@ -1,8 +1,14 @@
 #pragma once
 // One open data file of BookRecords. Records are numbered from 1.
+//
+// Writes survive a crash: each record goes to a redo journal beside the file
+// (store/redo_journal.h) before it is written in place, and opening the file
+// completes a write that a crash cut short. The file itself keeps its plain
+// layout, records back to back.
 
 #include "store/book_record.h"
 #include "store/file_system.h"
+#include "store/redo_journal.h"
 
 #include <memory>
 
@@ -13,9 +19,19 @@ int recordCountFromLength(qint64 length);
 
 class DataFile {
 public:
+    // Off: a file that is thrown away when a crash interrupts its making
+    // (Delete's temporary file).
+    enum class Journal { On, Off };
+
     DataFile() = default;
-    // Opens (creating when missing) the data file. Throws FileError.
-    DataFile(FileSystem& fs, const QString& path);
+    // Opens (creating when missing) the data file and completes a write that
+    // an earlier run left in its journal. Throws FileError only when the file
+    // cannot be opened; a journal that cannot be applied yet stays and is
+    // applied before the next write.
+    DataFile(FileSystem& fs, const QString& path, Journal journal = Journal::On);
+    DataFile(DataFile&& other) noexcept;
+    DataFile& operator=(DataFile&& other) noexcept;
+    ~DataFile();
 
     bool isOpen() const { return file_ != nullptr; }
     const QString& path() const { return path_; }
@@ -23,19 +39,33 @@ public:
     // Record n into buffer; a record past the end reads as zero bytes.
     // Throws FileError, or when the file is closed.
     void read(int n, BookRecord& buffer);
-    // The whole buffer as record n, in one positioned write.
+    // The whole buffer as record n, in one positioned write (after its
+    // journal entry). Throws FileError; the file then holds what it held
+    // before, or, where even that could not be restored, the journal
+    // completes the write later.
     void write(int n, const BookRecord& buffer);
     // The record count from the file's current length.
     int recordCount();
-    // Makes the writes so far durable.
+    // Makes the writes so far durable and removes their journal. Does nothing
+    // when nothing was written. Throws FileError.
     void flush();
-    // Closing twice does nothing.
-    void close() { file_.reset(); }
+    // Flushes what it can, then closes. Closing twice does nothing.
+    void close();
+
+    // Removes the journal of the data file at path, for when that file is
+    // about to be replaced as a whole (a restore): its entries belong to the
+    // old file. Throws FileError.
+    static void discardJournal(FileSystem& fs, const QString& path);
 
 private:
     File& file();
+    void replayJournal();
+    void undoWrite(qint64 offset, qint64 sizeBefore, const BookRecord* before);
     std::unique_ptr<File> file_;
     QString path_;
+    std::unique_ptr<RedoJournal> journal_;  // none for Journal::Off
+    bool dirty_ = false;                    // written since the last sync
+    bool pending_ = false;                  // the journal still has to be applied
 };
 
 }  // namespace tolvern

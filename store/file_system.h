@@ -41,11 +41,16 @@ public:
     virtual qint64 size() = 0;
     // Makes what was written durable (fsync).
     virtual void sync() = 0;
+    // Cuts or extends the file to size bytes (taking back a failed write).
+    virtual void resize(qint64 size) {
+        (void)size;
+        throw FileError(FileErrorKind::Io, QString(), "this file cannot be resized");
+    }
 };
 
 enum class OpenMode {
     ReadWrite,  // created when missing
-    Append,     // created when missing; writes go to the end
+    Append,     // created when missing; writes go to the end; reads allowed
     Read,       // must exist
     Create,     // created empty, replacing an existing file
 };

@@ -1,7 +1,12 @@
 #include "store/list_file.h"
 
 #include "store/cp1252.h"
+#include "store/redo_journal.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cstring>
 
 namespace tolvern {
@@ -16,12 +21,61 @@ QByteArray encodeLines(const QStringList& lines) {
     return out;
 }
 
+// Completes an append that a crash cut short, before the file is used.
+void recoverList(FileSystem& fs, RedoJournal& journal, const QString& path) {
+    if (!fs.exists(journal.path())) return;
+    auto file = fs.open(path, OpenMode::ReadWrite);
+    journal.recover(*file);
+}
+
+// Whether the file's last line has no line end (a file written elsewhere).
+bool lastLineIsOpen(File& file, qint64 size) {
+    char tail[2] = {};
+    const qint64 n = std::min<qint64>(size, 2);
+    if (file.readAt(size - n, tail, n) != n) return false;
+    const char last = tail[n - 1];
+    return last != '\r' && !(last == '\n' && n == 2 && tail[0] == '\r');
+}
+
+QByteArray readWhole(FileSystem& fs, const QString& path) {
+    auto file = fs.open(path, OpenMode::Read);
+    const qint64 size = file->size();
+    QByteArray bytes(size, Qt::Uninitialized);
+    bytes.truncate(file->readAt(0, bytes.data(), size));
+    return bytes;
+}
+
 }  // namespace
 
 void appendListLines(FileSystem& fs, const QString& path, const QStringList& lines) {
-    const QByteArray bytes = encodeLines(lines);
+    QByteArray bytes = encodeLines(lines);
+    RedoJournal journal(fs, path, JournalKind::Appends);
+    recoverList(fs, journal, path);
     auto file = fs.open(path, OpenMode::Append);
-    file->append(bytes.constData(), bytes.size());
+    if (bytes.isEmpty()) return;
+    const qint64 end = file->size();
+    // A last line without its line end keeps its own line instead of running
+    // into the first new one.
+    if (end > 0 && lastLineIsOpen(*file, end)) bytes.prepend("\r\n");
+    // One write for all the lines, guarded by the journal: a kill cannot
+    // leave part of them.
+    journal.add(end, bytes.constData(), bytes.size());
+    try {
+        file->append(bytes.constData(), bytes.size());
+    } catch (const FileError&) {
+        try {
+            if (file->size() > end) file->resize(end);
+            journal.clear();
+        } catch (const FileError&) {
+        }
+        throw;
+    }
+    try {
+        journal.clear();
+    } catch (const FileError&) {
+        // The lines are in; a journal left over only writes them again, and
+        // every later use of the file applies it first.
+    }
 }
 
 QStringList splitListLines(const QByteArray& bytes) {
@@ -43,11 +97,18 @@ QStringList splitListLines(const QByteArray& bytes) {
 
 QStringList loadListFile(FileSystem& fs, const QString& path) {
     try {
-        auto file = fs.open(path, OpenMode::Read);
-        const qint64 size = file->size();
-        QByteArray bytes(size, Qt::Uninitialized);
-        const qint64 got = file->readAt(0, bytes.data(), size);
-        bytes.truncate(got);
+        QByteArray bytes = readWhole(fs, path);
+        RedoJournal journal(fs, path, JournalKind::Appends);
+        if (fs.exists(journal.path())) {
+            // An append cut short by a crash: completed on disk where the file
+            // can be written, else in what is shown.
+            try {
+                recoverList(fs, journal, path);
+                bytes = readWhole(fs, path);
+            } catch (const FileError&) {
+                applyJournal(bytes, journal.pendingEntries(), JournalKind::Appends);
+            }
+        }
         return splitListLines(bytes);
     } catch (const FileError&) {
         return {};
@@ -55,18 +116,38 @@ QStringList loadListFile(FileSystem& fs, const QString& path) {
 }
 
 void rewriteListFile(FileSystem& fs, const QString& path, const QStringList& entries) {
-    if (fs.exists(path)) fs.remove(path);
-    auto file = fs.open(path, OpenMode::Append);
-    QByteArray chunk;
-    for (const QString& entry : entries) {
-        chunk += cp1252::encode(entry);
-        chunk += "\r\n";
-        if (chunk.size() >= (1 << 16)) {
-            file->append(chunk.constData(), chunk.size());
-            chunk.clear();
+    // The new list is made beside the old one and then takes its name in one
+    // rename: a failure or a crash on the way leaves the old list whole.
+    RedoJournal journal(fs, path, JournalKind::Appends);
+    recoverList(fs, journal, path);
+    const QFileInfo info(path);
+    const QString temp = info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".rewriting"));
+    try {
+        {
+            auto file = fs.open(temp, OpenMode::Create);
+            QByteArray chunk;
+            qint64 at = 0;
+            auto put = [&] {
+                file->writeAt(at, chunk.constData(), chunk.size());
+                at += chunk.size();
+                chunk.clear();
+            };
+            for (const QString& entry : entries) {
+                chunk += cp1252::encode(entry);
+                chunk += "\r\n";
+                if (chunk.size() >= (1 << 16)) put();
+            }
+            if (!chunk.isEmpty()) put();
+            file->sync();
         }
+        fs.rename(temp, path);
+    } catch (const FileError&) {
+        try {
+            if (fs.exists(temp)) fs.remove(temp);
+        } catch (const FileError&) {
+        }
+        throw;
     }
-    file->append(chunk.constData(), chunk.size());
 }
 
 }  // namespace tolvern

@@ -7,15 +7,20 @@
 
 namespace tolvern {
 
-// Appends each line with CR LF, creating the file when missing. Throws FileError.
+// Appends each line with CR LF, creating the file when missing, in one write
+// guarded by a journal (".name.journal" beside the file), so that a crash
+// leaves all of the lines or none. A last line that had no line end gets one
+// first. Throws FileError; the file then holds what it held before.
 void appendListLines(FileSystem& fs, const QString& path, const QStringList& lines);
-// Every line in file order without its line end; a missing or unreadable file gives none.
+// Every line in file order without its line end; a missing or unreadable file
+// gives none. An append that a crash cut short is completed first.
 QStringList loadListFile(FileSystem& fs, const QString& path);
 // Splits bytes into lines: CR LF or a lone CR ends a line; a last line without
 // an end still counts; no empty line follows the final end.
 QStringList splitListLines(const QByteArray& bytes);
-// Deletes the file, then writes every entry as one line. Throws FileError;
-// what was written before a failure stays.
+// Replaces the file with every entry as one line: written to
+// ".name.rewriting" beside it, synced, then renamed over it. Throws
+// FileError; the old file then stays whole.
 void rewriteListFile(FileSystem& fs, const QString& path, const QStringList& entries);
 
 }  // namespace tolvern

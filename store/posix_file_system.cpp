@@ -88,6 +88,11 @@ public:
         if (::fdatasync(fd_) != 0) fail(path_);
     }
 
+    void resize(qint64 size) override {
+        while (::ftruncate(fd_, size) != 0)
+            if (errno != EINTR) fail(path_);
+    }
+
 private:
     int fd_;
     QString path_;
@@ -126,7 +131,7 @@ std::unique_ptr<File> PosixFileSystem::open(const QString& path, OpenMode mode) 
     int flags = O_CLOEXEC;
     switch (mode) {
         case OpenMode::ReadWrite: flags |= O_RDWR | O_CREAT; break;
-        case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+        case OpenMode::Append: flags |= O_RDWR | O_CREAT | O_APPEND; break;
         case OpenMode::Read: flags |= O_RDONLY; break;
         case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }

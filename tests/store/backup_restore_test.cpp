@@ -85,7 +85,7 @@ TEST_F(BackupTest, DiskNotReadyThenOkCompletes) {
 }
 
 TEST_F(BackupTest, DiskNotReadyThenCancelEndsButTheBookStillWorks) {
-    faulty.failPath("missing-stick/part.dat", FileErrorKind::NotReady);
+    faulty.failPath("missing-stick", FileErrorKind::NotReady);
     platform.fileChoices.push_back(stick.path("missing-stick/part.dat"));
     platform.buttons = {Button::Ok, Button::Cancel};
     book->dispatch("Back");

@@ -29,6 +29,10 @@ public:
         fs_.step("sync", path_);
         inner_->sync();
     }
+    void resize(qint64 size) override {
+        fs_.step("resize", path_);
+        inner_->resize(size);
+    }
 
 private:
     FaultyFileSystem& fs_;
@@ -39,11 +43,17 @@ private:
 }  // namespace
 
 void FaultyFileSystem::step(const char* op, const QString& path) {
+    if (beforeStep) beforeStep();
     ++calls_;
     log_.append(QString::fromLatin1(op) + u' ' + QFileInfo(path).fileName());
     const bool hit = failAt_ > 0 && (calls_ == failAt_ || (fromThenOn_ && calls_ > failAt_));
-    const bool pathHit = !failSuffix_.isEmpty() && path.endsWith(failSuffix_);
+    const bool pathHit = onFailingPath(path);
     if (hit || pathHit) throw FileError(kind_, path, "injected failure");
+}
+
+bool FaultyFileSystem::onFailingPath(const QString& path) const {
+    if (failSuffix_.isEmpty()) return false;
+    return path.endsWith(failSuffix_) || QFileInfo(path).path().endsWith(failSuffix_);
 }
 
 std::unique_ptr<File> FaultyFileSystem::open(const QString& path, OpenMode mode) {
@@ -63,13 +73,13 @@ void FaultyFileSystem::remove(const QString& path) {
 
 void FaultyFileSystem::rename(const QString& from, const QString& to) {
     step("rename", from);
+    if (onFailingPath(to)) throw FileError(kind_, to, "injected failure");
     target_.rename(from, to);
 }
 
 void FaultyFileSystem::copy(const QString& from, const QString& to) {
     step("copy", from);
-    if (!failSuffix_.isEmpty() && to.endsWith(failSuffix_))
-        throw FileError(kind_, to, "injected failure");
+    if (onFailingPath(to)) throw FileError(kind_, to, "injected failure");
     target_.copy(from, to);
 }
 

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace tolvern::test {
 
 class FaultyFileSystem : public FileSystemWrapper {
@@ -20,7 +22,8 @@ public:
         kind_ = kind;
         fromThenOn_ = fromThenOn;
     }
-    // Fails every call whose path ends with the suffix (a read-only stick, say).
+    // Fails every call whose path, or the folder it lies in, ends with the
+    // suffix (a read-only file, or a stick that is not in).
     void failPath(const QString& suffix, FileErrorKind kind) {
         failSuffix_ = suffix;
         kind_ = kind;
@@ -34,6 +37,9 @@ public:
     int calls() const { return calls_; }
     // "op path" of every call so far.
     const QStringList& log() const { return log_; }
+    // Runs before each call is counted and made (to look at the files as
+    // they stand before that step).
+    std::function<void()> beforeStep;
 
     // Counts one call and throws where it is to fail.
     void step(const char* op, const QString& path);
@@ -47,6 +53,7 @@ public:
     void mkdir(const QString& path) override;
 
 private:
+    bool onFailingPath(const QString& path) const;
     int calls_ = 0;
     int failAt_ = 0;
     bool fromThenOn_ = false;

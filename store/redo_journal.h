@@ -1,0 +1,84 @@
+#pragma once
+// A small redo journal beside a file, so that a write cut short by a crash is
+// completed at the next open instead of leaving the file half old, half new.
+//
+// A write goes to the journal first (one entry: the bytes and where they
+// belong), then to the file. A kill while the journal entry is written leaves
+// a torn entry that recovery drops: the file was not touched for it. A kill
+// while the file is written leaves a whole entry that recovery writes again.
+// Once the writes are in the file (and synced), the journal is removed.
+//
+// The journal of "folder/part.dat" is "folder/.part.dat.journal": a hidden
+// name that no program file can have.
+
+#include <QByteArray>
+#include <memory>
+#include <vector>
+
+#include "store/file_system.h"
+
+namespace tolvern {
+
+struct JournalEntry {
+    qint64 offset;
+    QByteArray bytes;
+};
+
+// The whole entries at the start of a journal's bytes, in order; parsing stops
+// at the first torn or damaged entry.
+std::vector<JournalEntry> parseJournal(const QByteArray& journal);
+// One entry as the journal stores it.
+QByteArray encodeJournalEntry(qint64 offset, const char* bytes, qint64 n);
+enum class JournalKind {
+    // Data files: each entry is synced before the write it guards, and the
+    // target before the journal goes; an entry may start past the end of the
+    // target (a record written after a short last one).
+    Records,
+    // List files: nothing is synced (a kill is survived, a power cut may not
+    // be); an entry that starts past the end of the target is stale (the file
+    // was cut or replaced meanwhile) and is dropped.
+    Appends,
+};
+
+// `bytes` (a file's content) as it is once the entries are applied to it.
+void applyJournal(QByteArray& bytes, const std::vector<JournalEntry>& entries, JournalKind kind);
+
+class RedoJournal {
+  public:
+    RedoJournal(FileSystem& fs, const QString& targetPath, JournalKind kind);
+    RedoJournal(const RedoJournal&) = delete;
+    RedoJournal& operator=(const RedoJournal&) = delete;
+    ~RedoJournal();
+
+    static QString pathFor(const QString& targetPath);
+    const QString& path() const { return path_; }
+
+    // A journal left by an earlier run: its whole entries are written to
+    // target, and the journal is removed. False when there was none.
+    // Throws FileError; the journal then stays for the next try.
+    bool recover(File& target);
+    // The entries of a journal left by an earlier run; none when there is
+    // none or it cannot be read.
+    std::vector<JournalEntry> pendingEntries();
+
+    // Records that bytes are about to be written at offset. Throws FileError,
+    // leaving no entry behind where it can. False (and nothing recorded) when
+    // the folder does not let the journal be made although the target may be
+    // writable: the caller writes without it.
+    bool add(qint64 offset, const char* bytes, qint64 n);
+    // The writes recorded so far are in the target: removes the journal.
+    // Does nothing when this object made none. Throws FileError.
+    void clear();
+    // Whether a journal this object made may still be on disk.
+    bool mayExist() const { return onDisk_; }
+
+  private:
+    FileSystem& fs_;
+    QString path_;
+    JournalKind kind_;
+    std::unique_ptr<File> file_;
+    qint64 end_ = 0;  // where the next entry goes
+    bool onDisk_ = false;
+};
+
+}  // namespace tolvern
