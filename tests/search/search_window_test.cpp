@@ -356,6 +356,23 @@ TEST_F(SearchWindowTest, GoToWithoutOptionDoesNothing) {
     EXPECT_TRUE(platform.messages.empty());
 }
 
+TEST_F(SearchWindowTest, EnterInTheBoxGoesToTheRecordEscapeCloses) {
+    writeRecords("part.dat", "Description", {"Axle", "Bearing"});
+    folder.write("parts.lst", "Axle\r\nBearing\r\n");
+    SearchWindow* w = openSearch();
+    choose(w, "Option1");
+    QTest::keyClicks(box(w), "be");
+    QTest::keyClick(box(w), Qt::Key_Return);
+    auto* book = qobject_cast<BookWindow*>(frame.registry().window("Form1"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->engine().currentRecord(), 2);
+    EXPECT_FALSE(searchIsOpen());
+
+    w = openSearch();
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(searchIsOpen());
+}
+
 // ---- "Go To:" into each book ------------------------------------------------
 
 const BookDefinition* bookByForm(const QString& form) {
@@ -430,9 +447,11 @@ TEST_P(SearchGoTo, EmptyTextOnlyOpensTheBook) {
     EXPECT_FALSE(searchIsOpen());
 }
 
-TEST_P(SearchGoTo, AReadFailureTheBookReportsKeepsTheWindowOpen) {
+// A book that reports a read failure to "Go To:" leaves the Search window open
+// for another try; one that ends it silently returns as usual and the window closes.
+TEST_P(SearchGoTo, AReadFailureInTheBookEndsWithoutMessage) {
     const BookDefinition* def = bookByForm(option().bookForm);
-    if (!def || !def->findReportsFailure) GTEST_SKIP() << "the book ends its own failures silently";
+    if (!def) GTEST_SKIP() << option().bookForm.toStdString() << " is not built yet";
     SearchWindow* w = prepare();
     frame.registry().open(option().bookForm);  // loaded before its file fails
     w->activateWindow();
@@ -441,7 +460,8 @@ TEST_P(SearchGoTo, AReadFailureTheBookReportsKeepsTheWindowOpen) {
     fs.failPath(def->dataFile, FileErrorKind::Io);
     press(w, "Command1");
     EXPECT_TRUE(platform.messages.empty());
-    EXPECT_TRUE(searchIsOpen());
+    EXPECT_EQ(book()->engine().currentRecord(), 1);
+    EXPECT_EQ(searchIsOpen(), def->findReportsFailure);
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, SearchGoTo, ::testing::Range(0, 7), [](const auto& info) {

@@ -226,5 +226,16 @@ TEST(SortedEntries, BlanksFirstCaseIgnoredTiesInFileOrder) {
               (QStringList{"", "", "  pad", "APPLE", "apple", "Apricot", "banana", "Zed"}));
 }
 
+TEST(CompareEntries, IgnoresCaseOfAccentedLettersToo) {
+    EXPECT_EQ(compareEntries(u"\u00e9cru", u"\u00c9CRU"), 0);
+    EXPECT_LT(compareEntries(u"apple", u"Banana"), 0);
+    EXPECT_LT(compareEntries(u"Ap", u"apple"), 0);
+    EXPECT_LT(compareEntries(u"", u" "), 0);
+    EXPECT_EQ(sortedEntries({QStringLiteral("\u00dcber"), QStringLiteral("ulme"),
+                             QStringLiteral("\u00fcbel")}),
+              (QStringList{QStringLiteral("ulme"), QStringLiteral("\u00fcbel"),
+                           QStringLiteral("\u00dcber")}));
+}
+
 }  // namespace
 }  // namespace tolvern
