@@ -56,6 +56,7 @@ void BookWindow::build() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // no invisible stop in the tab chain
     auto* page = new QWidget(scroll);
     page->setObjectName(QStringLiteral("page"));
     layoutForm(page);
@@ -87,6 +88,7 @@ void BookWindow::makeFields() {
             w = edit;
         } else {
             w = new QLineEdit(this);
+            w->installEventFilter(this);  // the book's own keys win over the box's
         }
         w->setObjectName(member);
         boxes_.insert(member, w);
@@ -131,6 +133,8 @@ void BookWindow::makeToolbar(QVBoxLayout* outer) {
         {QKeySequence(Qt::CTRL | Qt::Key_End), QStringLiteral("Last")},
         {QKeySequence(Qt::CTRL | Qt::Key_F), def_.searchKey},
         {QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("Print")},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("New")},
+        {QKeySequence(Qt::CTRL | Qt::Key_W), QStringLiteral("Exit")},
     };
     for (const auto& s : shortcuts) {
         auto* shortcut = new QShortcut(s.sequence, this);
@@ -144,6 +148,18 @@ void BookWindow::run(const QString& key) {
     if (!engine_) return;
     engine_->dispatch(key);
     if (!unloaded_) emit positionChanged(engine_->currentRecord(), engine_->recordCount());
+}
+
+void BookWindow::notifyPositionLater() {
+    if (positionPending_) return;
+    positionPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            positionPending_ = false;
+            if (engine_ && !unloaded_) emit positionChanged(engine_->currentRecord(), engine_->recordCount());
+        },
+        Qt::QueuedConnection);
 }
 
 void BookWindow::setFieldOrder(std::initializer_list<std::string_view> members) {
@@ -168,6 +184,7 @@ QString BookWindow::fieldText(std::string_view field) const {
 }
 
 void BookWindow::setFieldText(std::string_view field, const QString& text) {
+    notifyPositionLater();
     QWidget* w = box(field);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(text);
@@ -207,6 +224,17 @@ void BookWindow::showInFront() {
         if (auto* area = sub->mdiArea()) area->setActiveSubWindow(sub);
     }
     top->activateWindow();
+}
+
+bool BookWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A one-line box takes Ctrl+Home and Ctrl+End for itself, where they only
+    // do what Home and End do; in a book they go to the first and last record.
+    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched)) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QShortcut* s : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+            if (s->key() == pressed) return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BookWindow::closeEvent(QCloseEvent* event) {
