@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tolvern {
 namespace {
 
@@ -56,6 +58,18 @@ void BookEngine::openDataFile() {
     FileNum = DataFile(fs_, filePath(def_.dataFile));
 }
 
+void BookEngine::reopenIfClosed() {
+    // A failed load, Delete, backup or restore can leave the data file
+    // closed. The next record action opens it again and first shows the
+    // record from the file, so that no edit made over a record that has
+    // changed meanwhile is saved over it.
+    if (FileNum.isOpen()) return;
+    openDataFile();
+    RecordCount = FileNum.recordCount();
+    CurrentRecord = std::clamp(CurrentRecord, 1, RecordCount);
+    ShowRecord();
+}
+
 void BookEngine::load() {
     guarded([&] {
         openDataFile();
@@ -95,9 +109,11 @@ void BookEngine::SaveRecord() {
 
 std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
     const MemberInfo& m = tolvern::member(member);
+    // Only the key member takes part in the comparison, so only its bytes of
+    // each record are read into ScanBuffer.
     for (int i = 1; i <= RecordCount; ++i) {
-        FileNum.read(i, ScanBuffer);
-        if (storedKeyEquals(ScanBuffer.text(m), typedUpper)) return i;
+        FileNum.readMember(i, m, ScanBuffer);
+        if (storedKeyEquals(ScanBuffer.data() + m.offset, m.width, typedUpper)) return i;
     }
     return std::nullopt;
 }
@@ -134,6 +150,7 @@ void BookEngine::appendLists() {
 
 void BookEngine::newRecord() {
     guarded([&] {
+        reopenIfClosed();
         runChecks();
         appendLists();
         SaveRecord();
@@ -157,17 +174,17 @@ void BookEngine::deleteRecord() {
         // data file in one rename: the book is never without its records.
         // Writes still in the journal go first; the journal must not outlive
         // the file it belongs to.
+        reopenIfClosed();
         FileNum.flush();
         const QString temp = filePath(def_.tempFile);
         if (fs_.exists(temp)) fs_.remove(temp);
         {
             DataFile out(fs_, temp, DataFile::Journal::Off);
-            int to = 1;
-            for (int i = 1; i <= RecordCount; ++i) {
-                if (i == CurrentRecord) continue;
-                FileNum.read(i, ScanBuffer);
-                out.write(to++, ScanBuffer);
-            }
+            // The kept records in their order: those before the one shown,
+            // then those after it, each run copied in one step.
+            const int before = std::min(CurrentRecord - 1, RecordCount);
+            out.copyRecords(FileNum, 1, before, 1);
+            out.copyRecords(FileNum, CurrentRecord + 1, RecordCount - CurrentRecord, before + 1);
             out.flush();
         }
         FileNum.close();
@@ -184,6 +201,7 @@ void BookEngine::deleteRecord() {
 
 void BookEngine::first() {
     guarded([&] {
+        reopenIfClosed();
         CurrentRecord = 1;
         ShowRecord();
     });
@@ -191,6 +209,7 @@ void BookEngine::first() {
 
 void BookEngine::last() {
     guarded([&] {
+        reopenIfClosed();
         const int target = def_.last == LastTarget::RecordCount ? RecordCount : RecordCount - 1;
         CurrentRecord = std::max(target, 1);
         ShowRecord();
@@ -199,6 +218,7 @@ void BookEngine::last() {
 
 void BookEngine::prev() {
     guarded([&] {
+        reopenIfClosed();
         if (CurrentRecord == 1) {
             platform_.messageBox(QStringLiteral("The Beginning Of The List") + kLineBreak,
                                  style::kSystemModalExclamation, kListEndTitle);
@@ -213,6 +233,7 @@ void BookEngine::prev() {
 
 void BookEngine::next() {
     guarded([&] {
+        reopenIfClosed();
         if (CurrentRecord >= RecordCount) {
             platform_.messageBox(QStringLiteral("The End Of The List") + kLineBreak,
                                  style::kSystemModalExclamation, kListEndTitle);
@@ -251,6 +272,7 @@ void BookEngine::search() {
     }
     bool looked = false;
     guarded([&] {
+        reopenIfClosed();
         lookUp(def_.searchMember, typedKey(answer), def_.searchNotFound);
         looked = true;
         focus(def_.searchFocusAfter);
@@ -262,7 +284,10 @@ void BookEngine::search() {
 void BookEngine::findByKey(std::string_view member, const QString& key) {
     form_.showInFront();
     try {
-        if (!key.isEmpty()) lookUp(member, typedKey(key), NotFoundStyle::Standard);
+        if (!key.isEmpty()) {
+            reopenIfClosed();
+            lookUp(member, typedKey(key), NotFoundStyle::Standard);
+        }
         if (FileNum.isOpen()) FileNum.flush();
     } catch (const FileError&) {
         flushDataFile();

@@ -98,6 +98,7 @@ private:
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
     void openDataFile();
+    void reopenIfClosed();
     void reopenAtFirst();
     template <class Step>
     void withDiskRetry(Step&& step);
