@@ -67,14 +67,6 @@ bool typesCharacter(const QKeyEvent& e) {
     return !e.text().isEmpty() && e.key() != Qt::Key_Delete && e.text() != QChar(0x7f);
 }
 
-// The whole list file, failing where it exists but cannot be read.
-QStringList readListFile(FileSystem& fs, const QString& path) {
-    auto file = fs.open(path, OpenMode::Read);
-    QByteArray bytes(file->size(), Qt::Uninitialized);
-    bytes.truncate(file->readAt(0, bytes.data(), bytes.size()));
-    return splitListLines(bytes);
-}
-
 }  // namespace
 
 const std::vector<SearchOption>& searchOptions() {
@@ -289,8 +281,12 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
     const int row = selectedEntry();
     // A book may have appended to the file since it was loaded: start from the
     // file as it stands, so that no entry added meanwhile is lost.
-    QStringList entries =
-        ctx_.fs.exists(path) ? sortedEntries(readListFile(ctx_.fs, path)) : model_->entries();
+    QStringList entries = model_->entries();
+    if (ctx_.fs.exists(path)) {
+        QStringList lines = loadListFile(ctx_.fs, path);
+        if (lines.isEmpty() && ctx_.fs.length(path) > 0) return;  // unreadable now: keep it all
+        entries = sortedEntries(std::move(lines));
+    }
     const bool unchanged = entries == model_->entries();
     if (row >= 0) {
         const qsizetype at = unchanged ? row : entries.indexOf(model_->entries().at(row));
