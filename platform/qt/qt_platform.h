@@ -5,11 +5,11 @@
 #include "platform/platform.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
 class QPrinter;
-class QWidget;
 
 namespace tolvern {
 
