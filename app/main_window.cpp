@@ -3,6 +3,7 @@
 #include "app/disk_format.h"
 #include "books/book_catalog.h"
 #include "platform/qt/icons.h"
+#include "reports/reports_menu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -72,6 +73,11 @@ const Menu kMenus[] = {
      {{"mnuohm", "&Ohm's Law Chart", "Ohm"},
       {"mnutap", "&Tap And Drill Chart", "Tap"},
       {"mnucalc", "&Calculator", "Calc"}}},
+    // Ours: reports and exports that read the books.
+    {"mnureports", "&Reports",
+     {{"mnureorder", "&Reorder Report", nullptr},
+      {"mnupreview", "Print Pre&view", nullptr},
+      {"mnuexport", "&Export Book to CSV...", nullptr}}},
     {"mnuwin", "&Window",
      {{"mnutile", "&Tile", nullptr}, {"mnucas", "&Cascade", nullptr}, {"mnuabout", "&About", nullptr}}},
 };
@@ -95,6 +101,7 @@ MainWindow::MainWindow(Platform& platform, FileSystem& fs, const QDir& folder, Q
     registerBookWindows(*context_);
     registerSearchWindows(*context_);
     registerToolWindows(*context_);
+    registerReportWindows(*context_);
 
     makeToolbar();
     makeMenus();
@@ -167,6 +174,8 @@ void MainWindow::makeMenus() {
     connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnuabout")), &QAction::triggered,
             this, [this] { open(QStringLiteral("Form15")); });
     connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
+    if (auto* reports = menuBar()->findChild<QMenu*>(QStringLiteral("mnureports")))
+        connectReportsMenu(*context_, area_, reports);
     fillWindowMenu();
 }
 

@@ -34,6 +34,8 @@ public:
     BookEngine& operator=(const BookEngine&) = delete;
 
     const BookDefinition& definition() const { return def_; }
+    // The print-out of the record shown, as Print sends it (for a preview).
+    PrintDocument printOut() const { return printRecord(); }
 
     // Window events. A failing load step skips the rest silently.
     void load();

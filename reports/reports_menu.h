@@ -1,0 +1,41 @@
+#pragma once
+// The frame's Reports menu: the reorder report, the print preview of the
+// active book's current record and the CSV export of the active book.
+
+#include <optional>
+
+#include "app/app_context.h"
+
+class QMdiArea;
+class QMenu;
+
+namespace tolvern {
+
+class BookWindow;
+
+// The reorder report window, `frmReorder`, at most once like every window.
+void registerReportWindows(AppContext& ctx);
+
+// Binds the menu's items `mnureorder`, `mnupreview` and `mnuexport`. The two
+// that act on a book are enabled only while a book is the frame's current
+// child window.
+void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu);
+
+// The book window that is the frame's current child window, if any.
+BookWindow* activeBook(QMdiArea* area);
+
+// Opens the reorder report, or brings it to the front with fresh figures.
+void openReorderReport(AppContext& ctx);
+// Shows Qt's print preview of the book's current record (window-modal).
+void previewRecord(AppContext& ctx, BookWindow& book);
+// Asks for a file name and writes the book's records to it as CSV; says
+// how many were written, or that the file could not be written.
+void exportBookToCsv(AppContext& ctx, BookWindow& book);
+
+// Asks where to save an export with a save dialog. Adds the suffix when the
+// name has none, refuses a book's data file, and asks before replacing a
+// file. None when the user cancels.
+std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
+                                       const QString& startName);
+
+}  // namespace tolvern

@@ -1,0 +1,268 @@
+// The Reports menu in the real frame, offscreen: where it stands, when its
+// items work, the preview against the print-out, the export, and the
+// reorder report window with its sorting, print-out and double-click.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/main_window.h"
+#include "books/book_window.h"
+#include "platform/qt/painter_surface.h"
+#include "reports/record_preview.h"
+#include "reports/reorder_window.h"
+#include "store/print_layout.h"
+#include "tests/reports/part_fixture.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
+
+namespace tolvern {
+namespace {
+
+const std::initializer_list<test::Part> kBook = {
+    {"P-1", "Valve", "Grainger", "555-0100", "A1", "3", "5", "Brass, two inch"},
+    {"P-2", "Pump", "Acme", "555-0200", "B2", "1", "4"},
+    {"P-3", "Hose", "Acme", "", "C3", "9", "4"},
+    {"P-10", "Seal", "Acme", "", "C10", "2", "3"},
+    {"", "", "", "", "", "", ""},
+};
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ReportsMenuTest : public ::testing::Test {
+  protected:
+    ReportsMenuTest() {
+        folder.write("part.dat", test::partsFile(kBook));
+        frame = std::make_unique<MainWindow>(platform, PosixFileSystem::instance(), folder.dir());
+        frame->resize(1024, 768);
+        frame->show();
+    }
+    ~ReportsMenuTest() override {
+        for (QWidget* w : frame->findChildren<RecordPreview*>()) w->close();
+        frame->mdiArea()->closeAllSubWindows();
+        frame.reset();
+    }
+
+    QMenu* menu() { return frame->findChild<QMenu*>("mnureports"); }
+    QAction* item(const char* name) { return menu()->findChild<QAction*>(name); }
+    void trigger(const char* name) {
+        emit menu()->aboutToShow();
+        item(name)->trigger();
+    }
+    BookWindow* partsWindow() {
+        return qobject_cast<BookWindow*>(frame->registry().window("Form1"));
+    }
+    ReorderWindow* report() {
+        return qobject_cast<ReorderWindow*>(frame->registry().window("frmReorder"));
+    }
+
+    test::TempFolder folder;
+    test::ScriptedPlatform platform;
+    std::unique_ptr<MainWindow> frame;
+};
+
+TEST_F(ReportsMenuTest, StandsAfterToolsWithItsThreeItems) {
+    QStringList titles;
+    for (QAction* a : frame->menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "&Window"}));
+    ASSERT_TRUE(menu());
+    QStringList items, names;
+    for (QAction* a : menu()->actions()) {
+        items << a->text();
+        names << a->objectName();
+    }
+    EXPECT_EQ(items, (QStringList{"&Reorder Report", "Print Pre&view", "&Export Book to CSV..."}));
+    EXPECT_EQ(names, (QStringList{"mnureorder", "mnupreview", "mnuexport"}));
+}
+
+TEST_F(ReportsMenuTest, BookItemsWaitForABook) {
+    trigger("mnupreview");
+    trigger("mnuexport");
+    EXPECT_FALSE(item("mnupreview")->isEnabled());
+    EXPECT_FALSE(item("mnuexport")->isEnabled());
+    EXPECT_TRUE(item("mnureorder")->isEnabled());
+    EXPECT_TRUE(platform.dialogs.empty());
+    EXPECT_FALSE(frame->findChild<RecordPreview*>());
+
+    frame->dispatch("Parts");
+    EXPECT_TRUE(item("mnupreview")->isEnabled());
+    EXPECT_TRUE(item("mnuexport")->isEnabled());
+    frame->mdiArea()->closeAllSubWindows();
+    emit menu()->aboutToShow();
+    EXPECT_FALSE(item("mnupreview")->isEnabled());
+}
+
+TEST_F(ReportsMenuTest, PreviewPaintsThePagesOfThePrintOut) {
+    frame->dispatch("Parts");
+    BookWindow* book = partsWindow();
+    ASSERT_TRUE(book);
+    // Like Print, the preview takes the fields as the window shows them.
+    qobject_cast<QLineEdit*>(book->box("Description"))->setText("Valve, unsaved");
+    trigger("mnupreview");
+    auto* preview = frame->findChild<RecordPreview*>();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isVisible());
+    book->engine().print();
+    ASSERT_EQ(platform.printed.size(), 1u);
+    const PrintDocument& printed = platform.printed.back();
+    const auto pages = renderGrid(preview->document());
+    EXPECT_EQ(pages, renderGrid(printed));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_TRUE(pages[0].contains(" Description: Valve, unsaved"));
+
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "no pdftotext";
+    // The preview's own painting, on a PDF, against the print-out's.
+    QPrinter viaPreview(QPrinter::HighResolution), viaPrint(QPrinter::HighResolution);
+    viaPreview.setOutputFormat(QPrinter::PdfFormat);
+    viaPreview.setOutputFileName(folder.path("preview.pdf"));
+    viaPrint.setOutputFormat(QPrinter::PdfFormat);
+    viaPrint.setOutputFileName(folder.path("print.pdf"));
+    emit preview->paintRequested(&viaPreview);
+    ASSERT_TRUE(paintDocument(printed, viaPrint));
+    const QString text = pdfText(folder.path("preview.pdf"));
+    EXPECT_TRUE(text.contains("Valve, unsaved")) << text.toStdString();
+    EXPECT_EQ(text, pdfText(folder.path("print.pdf")));
+
+    // "Save PDF..." writes the same pages to the file the user names.
+    platform.fileChoices.push_back(folder.path("record"));
+    auto* save = preview->findChild<QAction*>("cmdSavePdf");
+    ASSERT_TRUE(save);
+    save->trigger();
+    EXPECT_EQ(platform.dialogs.back().title, "Save PDF");
+    EXPECT_EQ(pdfText(folder.path("record.pdf")), text);
+}
+
+TEST_F(ReportsMenuTest, ExportsTheActiveBook) {
+    frame->dispatch("Parts");
+    platform.messages.clear();
+    platform.fileChoices.push_back(folder.path("stock"));
+    trigger("mnuexport");
+    ASSERT_EQ(platform.dialogs.size(), 1u);
+    EXPECT_EQ(platform.dialogs[0].title, "Export Book to CSV");
+    EXPECT_EQ(platform.dialogs[0].filter, "CSV files|*.csv");
+    EXPECT_EQ(platform.dialogs[0].startName, folder.path("Parts Inventory.csv"));
+    EXPECT_EQ(platform.messageTexts(), QStringList{"4 records exported to stock.csv"});
+    const QByteArray csv = folder.read("stock.csv");
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBFPart Number,Description,Supplier,"))
+        << csv.left(60).data();
+    EXPECT_TRUE(
+        csv.contains("\r\nP-1,Valve,Grainger,,\"Brass, two inch\",,A1,555-0100,,3,5,,,,\r\n"));
+
+    const struct {
+        const char* choice;
+        Button answer;
+        const char* message;
+    } refusals[] = {
+        {"stock.csv", Button::No, "stock.csv already exists.\r\nDo you want to replace it?"},
+        {"part.dat", Button::Ok, "\"part.dat\" holds the records of a book. Choose another name."},
+    };
+    for (const auto& r : refusals) {
+        folder.write("stock.csv", "kept");
+        const QByteArray book = folder.read("part.dat");
+        platform.messages.clear();
+        platform.fileChoices.push_back(folder.path(r.choice));
+        platform.buttons.push_back(r.answer);
+        trigger("mnuexport");
+        EXPECT_EQ(platform.messageTexts(), QStringList{r.message});
+        EXPECT_EQ(folder.read("stock.csv"), QByteArray("kept"));
+        EXPECT_EQ(folder.read("part.dat"), book);
+    }
+}
+
+TEST_F(ReportsMenuTest, ReorderReportSortsPrintsAndOpensAPart) {
+    trigger("mnureorder");
+    ReorderWindow* w = report();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isWindow()) << "a window of its own";
+    EXPECT_EQ(w->findChild<QLabel*>("lblSummary")->text(),
+              "3 parts below the minimum quantity, from 2 suppliers.");
+    QTreeView* view = w->view();
+    QAbstractItemModel* model = view->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 0).data().toString(), "Acme    Telephone: 555-0200    (2 parts)");
+    EXPECT_EQ(model->index(1, 0).data().toString(), "Grainger    Telephone: 555-0100    (1 part)");
+
+    auto column = [&](int group, int col) {
+        QStringList cells;
+        const QModelIndex parent = model->index(group, 0);
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            cells << model->index(r, col, parent).data().toString();
+        return cells;
+    };
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        QStringList acme;
+    } sorts[] = {
+        {0, Qt::AscendingOrder, {"P-2", "P-10"}},  // numbers inside text read as numbers
+        {0, Qt::DescendingOrder, {"P-10", "P-2"}},
+        {5, Qt::AscendingOrder, {"P-10", "P-2"}},   // shortfall 1, then 3
+        {3, Qt::DescendingOrder, {"P-10", "P-2"}},  // quantity 2, then 1
+        {1, Qt::AscendingOrder, {"P-2", "P-10"}},   // Pump, Seal
+    };
+    for (const auto& s : sorts) {
+        view->sortByColumn(s.column, s.order);
+        const int acme = model->index(0, 0).data().toString().startsWith("Acme") ? 0 : 1;
+        EXPECT_EQ(column(acme, 0), s.acme) << s.column;
+    }
+    view->sortByColumn(5, Qt::AscendingOrder);
+    EXPECT_EQ(column(0, 5), (QStringList{"1", "3"}));
+
+    w->findChild<QPushButton*>("cmdPrint")->click();
+    ASSERT_EQ(platform.printed.size(), 1u);
+    const auto pages = renderGrid(platform.printed[0]);
+    EXPECT_EQ(pages[0][1], "Printed Dec 20 2026");
+    EXPECT_TRUE(pages[0].contains("Acme    Telephone: 555-0200"));
+
+    // Double-clicking a part shows it in the Parts Inventory book.
+    const QModelIndex pump = model->index(1, 1, model->index(0, 0));
+    ASSERT_EQ(pump.data().toString(), "Pump");
+    view->scrollTo(pump);
+    const QPoint at = view->visualRect(pump).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);  // a user presses first
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    BookWindow* parts = partsWindow();
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->fieldText("Partnum"), "P-2");
+    EXPECT_EQ(parts->engine().currentRecord(), 2);
+
+    // Asked for again, the same window shows the figures of now.
+    folder.write("part.dat", test::partsFile({{"P-3", "Hose", "Acme", "", "C3", "1", "4"}}));
+    trigger("mnureorder");
+    EXPECT_EQ(report(), w);
+    ASSERT_EQ(w->report().lineCount(), 1);
+    EXPECT_EQ(w->report().groups[0].lines[0].partNumber, "P-3");
+}
+
+TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
+    trigger("mnureorder");
+    platform.fileChoices.push_back(folder.path("order.csv"));
+    report()->findChild<QPushButton*>("cmdExport")->click();
+    EXPECT_EQ(platform.dialogs.back().startName, folder.path("reorder.csv"));
+    EXPECT_EQ(folder.read("order.csv"),
+              QByteArray("\xEF\xBB\xBF"
+                         "Supplier,Telephone,Part Number,Description,Bin,Quantity,Minimum,"
+                         "Shortfall\r\n"
+                         "Acme,555-0200,P-2,Pump,B2,1,4,3\r\n"
+                         "Acme,555-0200,P-10,Seal,C10,2,3,1\r\n"
+                         "Grainger,555-0100,P-1,Valve,A1,3,5,2\r\n"));
+}
+
+}  // namespace
+}  // namespace tolvern
