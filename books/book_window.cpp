@@ -134,7 +134,6 @@ void BookWindow::makeToolbar(QVBoxLayout* outer) {
         {QKeySequence(Qt::CTRL | Qt::Key_F), def_.searchKey},
         {QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("Print")},
         {QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("New")},
-        {QKeySequence(Qt::CTRL | Qt::Key_W), QStringLiteral("Exit")},
     };
     for (const auto& s : shortcuts) {
         auto* shortcut = new QShortcut(s.sequence, this);
