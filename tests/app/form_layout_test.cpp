@@ -1,0 +1,118 @@
+// Every book's form in the frame at the common screen sizes and at a small
+// one: each label and box whole (not cut below its own minimum), inside the
+// form, none over another, and a form larger than its window scrolls to it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "books/book_catalog.h"
+#include "books/book_window.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
+
+namespace tolvern {
+namespace {
+
+struct ScreenSize {
+    const char* name;
+    QSize size;
+};
+
+class FormLayoutTest : public ::testing::TestWithParam<ScreenSize> {};
+
+// The widgets a user reads or types in: labels, boxes, buttons of the form.
+QList<QWidget*> controls(QWidget* page) {
+    QList<QWidget*> out;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page)) continue;
+        const bool label = qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->text().isEmpty();
+        if (label || qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+            qobject_cast<QAbstractButton*>(w))
+            out << w;
+    }
+    // Not the parts of a box (its viewport, its scroll bars' buttons).
+    out.removeIf([&out](QWidget* w) {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (out.contains(p)) return true;
+        return false;
+    });
+    return out;
+}
+
+TEST_P(FormLayoutTest, EveryLabelAndBoxIsWholeAndApart) {
+    test::TempFolder folder;
+    test::ScriptedPlatform platform;
+    MainWindow frame(platform, PosixFileSystem::instance(), folder.dir());
+    frame.resize(GetParam().size);
+    frame.show();
+    for (const BookEntry& entry : bookCatalog()) {
+        const BookDefinition& def = entry.definition();
+        SCOPED_TRACE(def.caption.toStdString());
+        auto* book = qobject_cast<BookWindow*>(frame.registry().open(def.formName));
+        ASSERT_TRUE(book);
+        QApplication::processEvents();
+        auto* scroll = book->findChild<QScrollArea*>();
+        QWidget* page = book->findChild<QWidget*>(QStringLiteral("page"));
+        ASSERT_TRUE(scroll && page);
+
+        const QSize viewport = scroll->viewport()->size();
+        const QSize needed = page->minimumSizeHint();
+        // The form is never squeezed below what it needs: it scrolls instead.
+        if (needed.width() > viewport.width()) {
+            EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible())
+                << "wider than its window: scrolls";
+        }
+        if (needed.height() > viewport.height()) {
+            EXPECT_TRUE(scroll->verticalScrollBar()->isVisible())
+                << "taller than its window: scrolls";
+        }
+        EXPECT_GE(page->height(), needed.height());
+        EXPECT_GE(page->width(), needed.width());
+
+        const QList<QWidget*> items = controls(page);
+        ASSERT_FALSE(items.isEmpty());
+        QList<QRect> rects;
+        for (QWidget* w : items) {
+            const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+            const std::string name =
+                (w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName())
+                    .toStdString() +
+                (qobject_cast<QLabel*>(w)
+                     ? " \"" + qobject_cast<QLabel*>(w)->text().toStdString() + "\""
+                     : "");
+            EXPECT_TRUE(page->rect().contains(r)) << name << " lies inside the form";
+            // Whole: at least as large as the widget itself needs.
+            const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+            EXPECT_GE(r.width(), least.width()) << name << " is cut";
+            EXPECT_GE(r.height(), least.height()) << name << " is cut";
+            if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap()) {
+                EXPECT_GE(r.width(), l->sizeHint().width()) << name << " shows its whole caption";
+            }
+            rects << r;
+        }
+        for (qsizetype i = 0; i < rects.size(); ++i)
+            for (qsizetype j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[i].intersects(rects[j]))
+                    << items[i]->objectName().toStdString() << " over "
+                    << items[j]->objectName().toStdString();
+    }
+    frame.mdiArea()->closeAllSubWindows();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FormLayoutTest,
+                         ::testing::Values(ScreenSize{"1024x768", {1024, 768}},
+                                           ScreenSize{"1920x1080", {1920, 1080}},
+                                           ScreenSize{"small_640x400", {640, 400}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tolvern

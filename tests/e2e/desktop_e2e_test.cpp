@@ -1,0 +1,339 @@
+// The built program as a user meets it: copied into a folder of its own,
+// started on a private Xvfb, and driven with real key presses and mouse
+// clicks (xdotool). Toolbar buttons are found on the screen by their
+// pictures, as a user finds them. Screenshots of every window are kept in the
+// build tree (screenshots/).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QIcon>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "platform/qt/icons.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace tolvern {
+namespace {
+
+using test::waitFor;
+
+const QString kScreenshots = QStringLiteral(TOLVERN_SCREENSHOT_DIR);
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The program copied into a temporary folder, so that folder is its program folder.
+class ProgramRun {
+  public:
+    explicit ProgramRun(const test::VirtualScreen& screen, double scale = 1.0) : screen_(screen) {
+        const QString binary = folder_.filePath(QStringLiteral("tolvern"));
+        QFile::copy(QStringLiteral(TOLVERN_BINARY), binary);
+        QProcessEnvironment env = screen.env();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("CUPS_SERVER"),
+                   runtime_.filePath(QStringLiteral("no-printing.sock")));
+        if (scale != 1.0) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner);
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(QDir::rootPath());  // the program moves to its own folder
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(binary, {});
+    }
+    ~ProgramRun() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();  // SIGTERM to exactly this process
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    QString path(const QString& name) const { return folder_.filePath(name); }
+    QProcess& process() { return process_; }
+
+    // The X window of a visible top-level window whose title matches.
+    std::optional<QString> window(const QString& titlePattern, int timeoutMs = 10000) {
+        std::optional<QString> id;
+        waitFor(
+            [&] {
+                const auto found = screen_.xdo({"search", "--onlyvisible", "--name", titlePattern});
+                if (found && !found->trimmed().isEmpty())
+                    id = found->split(u'\n').first().trimmed();
+                return id.has_value();
+            },
+            timeoutMs);
+        return id;
+    }
+    std::optional<QString> title(const QString& id) const {
+        const auto name = screen_.xdo({"getwindowname", id});
+        return name ? std::optional<QString>(name->chopped(name->endsWith(u'\n') ? 1 : 0))
+                    : std::nullopt;
+    }
+    bool waitForTitle(const QString& id, const QString& wanted) {
+        return waitFor([&] { return title(id) == wanted; });
+    }
+    // The keyboard goes to this window (there is no window manager to give it).
+    void focus(const QString& id) {
+        screen_.xdo({"windowraise", id});
+        screen_.xdo({"windowfocus", "--sync", id});
+        QTest::qWait(150);
+    }
+    void keys(const QStringList& keys) {
+        for (const QString& k : keys) {
+            screen_.xdo({"key", k});
+            // A menu takes a moment to open; the next key is for the menu.
+            QTest::qWait(k.startsWith(QLatin1String("alt+")) ? 500 : 120);
+        }
+    }
+    void type(const QString& text) {
+        screen_.xdo({"type", "--delay", "20", text});
+        QTest::qWait(150);
+    }
+    void click(QPoint at) {
+        screen_.xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        QTest::qWait(100);
+        screen_.xdo({"click", "1"});
+        QTest::qWait(250);
+    }
+    // Clicks the toolbar button that shows the picture of a key (the topmost such button).
+    bool clickButton(const QString& key, int size, double scale = 1.0) {
+        const QImage screen = screen_.shot();
+        const int device = qRound(size * scale);
+        const QImage picture = toolbarIcon(key).pixmap(QSize(device, device)).toImage();
+        const auto at =
+            test::findPicture(screen, picture, QRect(0, 0, screen.width(), qRound(160 * scale)));
+        if (!at) return false;
+        click(*at);
+        return true;
+    }
+
+  private:
+    const test::VirtualScreen& screen_;
+    QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX")};
+    QTemporaryDir runtime_;
+    QProcess process_;
+};
+
+std::optional<QString> missingTool() {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!test::haveTool(QString::fromLatin1(tool)))
+            return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
+    return std::nullopt;
+}
+
+// The Parts block of a record: every member of the book padded with spaces,
+// the other books' members zero bytes, as a window over a new file writes it.
+QByteArray partsRecord(const std::vector<std::pair<int, QByteArray>>& texts) {
+    QByteArray record(13860, '\0');
+    record.replace(0, 2610, QByteArray(2610, ' '));
+    for (const auto& [offset, text] : texts) record.replace(offset, text.size(), text);
+    return record;
+}
+
+class DesktopRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (auto why = missingTool()) GTEST_SKIP() << why->toStdString();
+        if (auto why = screen_.start(QSize(1280, 1024))) GTEST_SKIP() << why->toStdString();
+        QDir().mkpath(kScreenshots);
+    }
+    QString shotPath(const QString& name) const {
+        return kScreenshots + u'/' + name + QStringLiteral(".png");
+    }
+
+    test::VirtualScreen screen_;
+};
+
+TEST_F(DesktopRun, AddAPartAndFindItAgainWithTheSearchWindow) {
+    ProgramRun program(screen_);
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame) << "the main window shows";
+    EXPECT_TRUE(waitFor([&] { return QFileInfo(program.path(QStringLiteral("Backup"))).isDir(); }))
+        << "start-up makes Backup in the program folder";
+    screen_.shot(shotPath(QStringLiteral("01-frame")));
+
+    // File menu by its access keys, then "&Parts In Stock".
+    program.focus(*frame);
+    program.keys({"alt+f"});
+    screen_.shot(shotPath(QStringLiteral("02-file-menu")));
+    program.keys({"p"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")))
+        << program.title(*frame).value_or("?").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("part.dat"))));
+
+    // A part, field by field with Tab in reading order (the focus starts on the part number).
+    const QStringList typed = {
+        "P-100",    "Dana",          "7",           "Gate valve",  "A-12",
+        "2",        "Harbor Supply", "555-0100",    "Boiler room", "Acme Valves",
+        "555-0199", "B-7",           "Spare seals", "Left side"};
+    for (const QString& text : typed) {
+        program.type(text);
+        program.keys({"Tab"});
+    }
+    screen_.shot(shotPath(QStringLiteral("03-parts-typed")));
+
+    ASSERT_TRUE(program.clickButton(QStringLiteral("New"), 24))
+        << "the New button is on the screen";
+    const QString data = program.path(QStringLiteral("part.dat"));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(data).size() == 2 * 13860; }))
+        << QFileInfo(data).size();
+    screen_.shot(shotPath(QStringLiteral("04-parts-after-new")));
+
+    const QByteArray first = partsRecord({{0, "P-100"},
+                                          {50, "Gate valve"},
+                                          {100, "Harbor Supply"},
+                                          {150, "Acme Valves"},
+                                          {200, "Spare seals"},
+                                          {1200, "Dana"},
+                                          {1250, "A-12"},
+                                          {1300, "555-0100"},
+                                          {1350, "555-0199"},
+                                          {1400, "7"},
+                                          {1450, "2"},
+                                          {1500, "Boiler room"},
+                                          {1550, "B-7"},
+                                          {1600, "Left side"}});
+    const QByteArray written = readFile(data);
+    EXPECT_TRUE(written.left(13860) == first) << "record 1 holds the part, byte for byte";
+    EXPECT_TRUE(written.mid(13860) == partsRecord({})) << "record 2 is the empty record";
+    EXPECT_EQ(readFile(program.path(QStringLiteral("parts.lst"))), QByteArray("Gate valve\r\n"));
+    EXPECT_EQ(
+        readFile(program.path(QStringLiteral("parts.mdl"))),
+        QByteArray("Part Number: P-100\r\nDescription: Gate valve\r\nSupplier: Harbor Supply\r\n"
+                   "Telephone: 555-0100\r\n\r\n"));
+
+    // The Search window: "Part Description", the first letters, "Go To:".
+    ASSERT_TRUE(program.clickButton(QStringLiteral("Search2"), 28))
+        << "the Search button is on the screen";
+    const auto search = program.window(QStringLiteral("^Search Vozederizuz Idororeru$"));
+    ASSERT_TRUE(search) << "the Search window opens";
+    program.focus(*search);
+    program.keys({"Tab", "space"});  // from the search box to "Part Description", chosen
+    program.type(QStringLiteral("ga"));
+    screen_.shot(shotPath(QStringLiteral("05-search-typed")));
+    program.keys({"Tab", "Tab", "space"});  // past the options to "Go To:"
+    EXPECT_TRUE(waitFor([&] {
+        const auto left =
+            screen_.xdo({"search", "--onlyvisible", "--name", "^Search Vozederizuz Idororeru$"});
+        return !left || left->trimmed().isEmpty();
+    })) << "the Search window closes after Go To";
+
+    program.focus(*frame);
+    screen_.shot(shotPath(QStringLiteral("06-parts-found")));
+    if (test::haveTool(QStringLiteral("xclip"))) {
+        // The part number box shows record 1 again: copy its text and read the clipboard.
+        program.keys({"ctrl+a", "ctrl+c"});
+        const auto copied =
+            test::run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}, screen_.env());
+        EXPECT_EQ(copied.value_or(QString()), QStringLiteral("P-100"));
+    }
+    EXPECT_EQ(readFile(data).left(13860), first) << "the look-up leaves the record as it was";
+
+    // Exit from the File menu ends the program.
+    program.keys({"alt+f", "x"});
+    ASSERT_TRUE(program.process().waitForFinished(10000)) << "Exit ends the program";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+// Every window, opened as a user would, at two screen sizes and at twice the
+// scale: the screenshots are for looking at; each window must show.
+struct ScreenSetup {
+    const char* name;
+    QSize screen;
+    double scale;
+};
+
+class EveryWindow : public ::testing::TestWithParam<ScreenSetup> {};
+
+TEST_P(EveryWindow, OpensAndIsPhotographed) {
+    if (auto why = missingTool()) GTEST_SKIP() << why->toStdString();
+    const ScreenSetup setup = GetParam();
+    test::VirtualScreen screen;
+    if (auto why = screen.start(setup.screen)) GTEST_SKIP() << why->toStdString();
+    QDir().mkpath(kScreenshots);
+    ProgramRun program(screen, setup.scale);
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame);
+    const auto shot = [&](const QString& name, const QString& window = QStringLiteral("root")) {
+        screen.shot(
+            QStringLiteral("%1/%2-%3.png").arg(kScreenshots, QString::fromLatin1(setup.name), name),
+            window);
+    };
+    shot(QStringLiteral("frame"));
+
+    // Child windows: from the menus by their access keys; each fills the frame.
+    const struct {
+        const char* menuKeys;
+        const char* itemKey;
+        const char* caption;
+        const char* shotName;
+    } children[] = {
+        {"alt+f", "p", "Parts Inventory", "parts"},
+        {"alt+f", "a", "Address Book", "address"},
+        {"alt+f", "o", "Purchase Orders", "purchase-orders"},
+        {"alt+f", "m", "Machine Records", "machine-records"},
+        {"alt+f", "w", "Work Orders", "work-orders"},
+        {"alt+f", "c", "Scratch Pad", "scratch-pad"},
+        {"alt+t", "t", "Tap And Drill Sizes", "tap-chart"},
+    };
+    for (const auto& c : children) {
+        program.focus(*frame);
+        program.keys({QString::fromLatin1(c.menuKeys), QString::fromLatin1(c.itemKey)});
+        const QString wanted =
+            QStringLiteral("Tolvern  - [%1]").arg(QString::fromLatin1(c.caption));
+        EXPECT_TRUE(program.waitForTitle(*frame, wanted)) << c.caption;
+        QTest::qWait(200);
+        shot(QString::fromLatin1(c.shotName));
+    }
+
+    // Windows of their own: from the menus, or the toolbar where no menu item leads.
+    const struct {
+        const char* menuKeys;
+        const char* itemKey;  // none: the toolbar button of `button`
+        const char* button;
+        const char* title;
+        const char* shotName;
+    } own[] = {
+        {"alt+t", "o", nullptr, "Ohm's Law Chart", "ohm-chart"},
+        {"alt+t", "c", nullptr, "Calculator", "calculator"},
+        {"alt+w", "a", nullptr, "About Tolvern", "about"},
+        {nullptr, nullptr, "Search2", "Search Vozederizuz Idororeru", "search"},
+        {nullptr, nullptr, "Print", "Print", "print"},
+    };
+    for (const auto& w : own) {
+        program.focus(*frame);
+        if (w.menuKeys)
+            program.keys({QString::fromLatin1(w.menuKeys), QString::fromLatin1(w.itemKey)});
+        else
+            ASSERT_TRUE(program.clickButton(QString::fromLatin1(w.button), 28, setup.scale))
+                << w.button;
+        const auto id = program.window(
+            QStringLiteral("^%1$").arg(QRegularExpression::escape(QString::fromLatin1(w.title))));
+        EXPECT_TRUE(id) << w.title;
+        if (!id) continue;
+        program.focus(*id);
+        QTest::qWait(200);
+        shot(QString::fromLatin1(w.shotName), *id);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EveryWindow,
+                         ::testing::Values(ScreenSetup{"1024x768", {1024, 768}, 1.0},
+                                           ScreenSetup{"1920x1080", {1920, 1080}, 1.0},
+                                           ScreenSetup{"1920x1080-2x", {1920, 1080}, 2.0}),
+                         [](const auto& info) {
+                             QString n = QString::fromLatin1(info.param.name);
+                             return n.replace(u'-', u'_').toStdString();
+                         });
+
+}  // namespace
+}  // namespace tolvern
