@@ -56,6 +56,7 @@ protected:
     // Tab goes through the boxes in this order (reading order).
     void setFieldOrder(std::initializer_list<std::string_view> members);
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Platform& platform_;
 
@@ -63,6 +64,8 @@ private:
     void makeFields();
     void makeToolbar(QVBoxLayout* outer);
     void run(const QString& key);
+    // Every record shown (whoever asked for it) reaches the status bar once.
+    void notifyPositionLater();
 
     const BookDefinition& def_;
     FileSystem& fs_;
@@ -72,6 +75,7 @@ private:
     QHash<QString, QWidget*> boxes_;
     QHash<QString, QLabel*> labels_;
     bool unloaded_ = false;
+    bool positionPending_ = false;
 };
 
 // A multi-line box's text with CR LF line breaks, as the record stores them.
