@@ -13,8 +13,14 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace tolvern {
 
@@ -119,16 +125,160 @@ bool QtPlatform::startProgram(const QString& program, const QStringList& argumen
     return QProcess::startDetached(program, arguments);
 }
 
-std::optional<ForeignWindow> QtPlatform::findWindowByTitle(const QString&) { return std::nullopt; }
+namespace {
 
-std::optional<QRect> QtPlatform::windowRect(ForeignWindow) { return std::nullopt; }
+// Other programs' windows through Qt's own X connection; none where the
+// program does not run on X11 (the offscreen platform, Wayland).
+xcb_connection_t* x11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+template <typename Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+XReply<Reply> owned(Reply* reply) {
+    return XReply<Reply>(reply, &std::free);
+}
+
+// Errors of these look-ups come back here, not to Qt's error handler: a window
+// may go away while it is looked at.
+template <typename Reply, typename Cookie>
+XReply<Reply> ask(xcb_connection_t* c,
+                  Reply* (*reply)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                  Cookie cookie) {
+    xcb_generic_error_t* error = nullptr;
+    auto answer = owned(reply(c, cookie, &error));
+    std::free(error);
+    return answer;
+}
+
+xcb_window_t rootWindow(xcb_connection_t* c) {
+    // The screen that DISPLAY names, which is the one Qt opened.
+    int screen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen)) std::free(host);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
+        if (i == screen) return it.data->root;
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    const auto reply = ask(c, xcb_intern_atom_reply,
+                           xcb_intern_atom(c, 0, static_cast<uint16_t>(qstrlen(name)), name));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+struct TitleAtoms {
+    xcb_atom_t netWmName, utf8String;
+};
+
+// The window's title: the desktop's UTF-8 name, else the classic Latin-1 one.
+std::optional<QString> windowTitle(xcb_connection_t* c, xcb_window_t w, const TitleAtoms& atoms) {
+    const auto read = [&](xcb_atom_t property) -> std::optional<QString> {
+        const auto reply =
+            ask(c, xcb_get_property_reply,
+                xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096));
+        if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8) return std::nullopt;
+        const char* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        const int length = xcb_get_property_value_length(reply.get());
+        return reply->type == atoms.utf8String ? QString::fromUtf8(bytes, length)
+                                               : QString::fromLatin1(bytes, length);
+    };
+    if (atoms.netWmName != XCB_ATOM_NONE)
+        if (auto title = read(atoms.netWmName)) return title;
+    return read(XCB_ATOM_WM_NAME);
+}
+
+std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_window_t w) {
+    const auto tree = ask(c, xcb_query_tree_reply, xcb_query_tree(c, w));
+    if (!tree) return {};
+    const xcb_window_t* list = xcb_query_tree_children(tree.get());
+    return std::vector<xcb_window_t>(list, list + xcb_query_tree_children_length(tree.get()));
+}
+
+bool viewable(xcb_connection_t* c, xcb_window_t w) {
+    const auto attrs = ask(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, w));
+    return attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// Top-level windows stand on the root; a window manager puts each into a frame
+// of its own, so untitled windows are looked into a few levels down.
+void collectTitled(xcb_connection_t* c, xcb_window_t parent, const QString& title,
+                   const TitleAtoms& atoms, int depth, std::vector<xcb_window_t>& found) {
+    for (xcb_window_t w : children(c, parent)) {
+        const std::optional<QString> name = windowTitle(c, w, atoms);
+        if (name && *name == title)
+            found.push_back(w);
+        else if (!name && depth > 1)
+            collectTitled(c, w, title, atoms, depth - 1, found);
+    }
+}
+
+// The window as it stands on the desktop: its frame where a window manager gave it one.
+xcb_window_t outermost(xcb_connection_t* c, xcb_window_t w, xcb_window_t root) {
+    for (int guard = 0; guard < 8; ++guard) {
+        const auto tree = ask(c, xcb_query_tree_reply, xcb_query_tree(c, w));
+        if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE) return w;
+        w = tree->parent;
+    }
+    return w;
+}
+
+}  // namespace
+
+std::optional<ForeignWindow> QtPlatform::findWindowByTitle(const QString& title) {
+    xcb_connection_t* c = x11Connection();
+    if (!c) return std::nullopt;
+    const TitleAtoms atoms{atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING")};
+    std::vector<xcb_window_t> found;
+    collectTitled(c, rootWindow(c), title, atoms, 3, found);
+    if (found.empty()) return std::nullopt;
+    // A window on the screen wins over a hidden one of the same title.
+    for (xcb_window_t w : found)
+        if (viewable(c, w)) return w;
+    return found.front();
+}
+
+std::optional<QRect> QtPlatform::windowRect(ForeignWindow w) {
+    xcb_connection_t* c = x11Connection();
+    if (!c) return std::nullopt;
+    const xcb_window_t root = rootWindow(c);
+    const xcb_window_t frame = outermost(c, w, root);
+    const auto geometry = ask(c, xcb_get_geometry_reply, xcb_get_geometry(c, frame));
+    if (!geometry) return std::nullopt;
+    const auto onRoot =
+        ask(c, xcb_translate_coordinates_reply, xcb_translate_coordinates(c, frame, root, 0, 0));
+    if (!onRoot) return std::nullopt;
+    // Like the rectangle of a framed window elsewhere: the border counts.
+    const int border = geometry->border_width;
+    return QRect(onRoot->dst_x - border, onRoot->dst_y - border, geometry->width + 2 * border,
+                 geometry->height + 2 * border);
+}
 
 QRect QtPlatform::desktopRect() {
+    if (xcb_connection_t* c = x11Connection()) {
+        const auto geometry = ask(c, xcb_get_geometry_reply, xcb_get_geometry(c, rootWindow(c)));
+        if (geometry) return QRect(0, 0, geometry->width, geometry->height);
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 640, 480);
 }
 
-void QtPlatform::moveWindow(ForeignWindow, int, int) {}
+void QtPlatform::moveWindow(ForeignWindow w, int x, int y) {
+    xcb_connection_t* c = x11Connection();
+    if (!c) return;
+    const uint32_t values[] = {static_cast<uint32_t>(static_cast<int32_t>(x)),
+                               static_cast<uint32_t>(static_cast<int32_t>(y))};
+    // Checked, so a window that has gone meanwhile is no error for Qt to report.
+    const xcb_void_cookie_t cookie =
+        xcb_configure_window_checked(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    std::free(xcb_request_check(c, cookie));
+}
 
 void QtPlatform::processEvents() { QCoreApplication::processEvents(); }
 
