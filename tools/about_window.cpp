@@ -47,6 +47,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent) {
     big.setPointSize(12);
     big.setBold(true);
     name->setFont(big);
+    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QStringLiteral("Tolvern")) * 2);
     auto* year = new QLabel(QStringLiteral("1998"), this);
     year->setObjectName(QStringLiteral("Label2"));
 

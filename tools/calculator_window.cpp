@@ -39,7 +39,7 @@ CalculatorWindow::CalculatorWindow(Platform& platform, QWidget* parent)
     font.setBold(true);
     readout_->setFont(font);
     readout_->setMargin(4);
-    readout_->setMinimumWidth(readout_->fontMetrics().horizontalAdvance(QString(18, u'8')));
+    readout_->setMinimumWidth(readout_->fontMetrics().horizontalAdvance(QString(15, u'8')));
 
     for (int d = 0; d < 10; ++d) {
         number_[d] = makeButton(QStringLiteral("Number(%1)").arg(d), QString::number(d));
@@ -93,6 +93,7 @@ CalculatorWindow::CalculatorWindow(Platform& platform, QWidget* parent)
         for (int c = 0; c < 5; ++c)
             if (rows[r][c]) grid->addWidget(rows[r][c], r + 2, c);
     // "=" takes the last two places of the bottom row.
+    operator_[4]->setFixedWidth(2 * operator_[4]->width() + grid->horizontalSpacing());
     grid->addWidget(operator_[4], 5, 3, 1, 2);
 
     showDisplay(engine_.display());
@@ -103,7 +104,9 @@ QPushButton* CalculatorWindow::makeButton(const QString& name, const QString& ca
     b->setObjectName(name);
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoDefault(false);
-    b->setMinimumSize(44, 34);
+    // Square-ish keys that grow with the font, not with the caption.
+    const QFontMetrics fm(b->font());
+    b->setFixedSize(qMax(44, fm.horizontalAdvance(QStringLiteral("CE")) + 28), fm.height() + 20);
     return b;
 }
 

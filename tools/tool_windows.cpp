@@ -10,8 +10,11 @@ namespace tolvern {
 void registerToolWindows(AppContext& ctx) {
     using Kind = WindowRegistry::Kind;
     Platform& platform = ctx.platform;
-    ctx.registry.add(QStringLiteral("Calculator"), Kind::TopLevel,
-                     [&platform] { return new CalculatorWindow(platform); });
+    ctx.registry.add(QStringLiteral("Calculator"), Kind::TopLevel, [&platform] {
+        auto* calc = new CalculatorWindow(platform);
+        centreOnScreen(*calc, platform.screenSize());
+        return calc;
+    });
     ctx.registry.add(QStringLiteral("Form8"), Kind::TopLevel, [&platform] {
         auto* chart = new OhmsLawChartWindow;
         centreOnScreen(*chart, platform.screenSize());
