@@ -36,8 +36,9 @@ void CenterWindowByTitle(Platform& platform, const QString& title) {
     const std::int16_t desktopHeight = whole16(desktop.height());
     const std::int16_t x = whole16((desktopWidth - width) / 2.0);
     const std::int16_t y = whole16((desktopHeight - height) / 2.0);
-    // With no window of that title there is nothing to move.
-    if (window) platform.moveWindow(*window, x, y);
+    // With no window of that title there is nothing to move. The desktop's
+    // origin counts where the primary monitor does not start at 0, 0.
+    if (window) platform.moveWindow(*window, desktop.left() + x, desktop.top() + y);
     platform.processEvents();
 }
 

@@ -261,12 +261,14 @@ std::optional<QRect> QtPlatform::windowRect(ForeignWindow w) {
 }
 
 QRect QtPlatform::desktopRect() {
+    // The primary monitor, as the X server's RandR reports it to Qt: the root
+    // window spans every monitor, and a window centred on it could straddle two.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->geometry();
     if (xcb_connection_t* c = x11Connection()) {
         const auto geometry = ask(c, xcb_get_geometry_reply, xcb_get_geometry(c, rootWindow(c)));
         if (geometry) return QRect(0, 0, geometry->width, geometry->height);
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 640, 480);
+    return QRect(0, 0, 640, 480);
 }
 
 void QtPlatform::moveWindow(ForeignWindow w, int x, int y) {
@@ -280,6 +282,8 @@ void QtPlatform::moveWindow(ForeignWindow w, int x, int y) {
     std::free(xcb_request_check(c, cookie));
 }
 
-void QtPlatform::processEvents() { QCoreApplication::processEvents(); }
+void QtPlatform::processEvents() {
+    QCoreApplication::processEvents();
+}
 
 }  // namespace tolvern

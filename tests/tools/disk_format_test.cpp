@@ -70,6 +70,7 @@ const CentreCase kCentring[] = {
     {"WiderThanTheDesktop", {0, 0, 1024, 768}, {100, 100, 2000, 100}, {-488, 334}},
     {"WindowTooWideFor16BitsCountsAsZero", {0, 0, 1024, 768}, {0, 0, 40000, 100}, {512, 334}},
     {"DesktopTooWideFor16BitsCountsAsZero", {0, 0, 70000, 768}, {0, 0, 300, 100}, {-150, 334}},
+    {"PrimaryMonitorRightOfAnother", {1280, 0, 1024, 768}, {0, 0, 300, 200}, {1642, 284}},
 };
 
 class CentreWindow : public ::testing::TestWithParam<CentreCase> {};
