@@ -71,13 +71,18 @@ void BookEngine::reopenIfClosed() {
 }
 
 void BookEngine::load() {
+    bool counted = false;
     guarded([&] {
         openDataFile();
         CurrentRecord = 1;
         RecordCount = FileNum.recordCount();
         ShowRecord();
+        counted = true;
         afterLoad();
     });
+    // A load cut short leaves the file closed, so that the next action opens
+    // it again and counts its records instead of working from a wrong count.
+    if (!counted) FileNum.close();
 }
 
 void BookEngine::unload() { FileNum.close(); }
@@ -324,12 +329,15 @@ void BookEngine::withDiskRetry(Step&& step) {
 }
 
 void BookEngine::reopenAtFirst() {
+    bool counted = false;
     guarded([&] {
         withDiskRetry([&] { openDataFile(); });
         CurrentRecord = 1;
         RecordCount = FileNum.recordCount();
         ShowRecord();
+        counted = true;
     });
+    if (!counted) FileNum.close();  // as after a load cut short
 }
 
 namespace {
