@@ -10,14 +10,17 @@
 namespace tolvern {
 namespace {
 
-// Where the columns of a supplier's table start, in average character widths.
+// Where the columns of a supplier's table start, in average character widths
+// of the table's font: a 50-character description fits its column, and the
+// last column ends within the width of an A4 page (99 columns of 10-point
+// Arial).
 struct Column {
     const char* heading;
     int at;
 };
 constexpr Column kColumns[] = {
-    {"Part Number", 1}, {"Description", 22}, {"Bin", 64},
-    {"Quantity", 78},   {"Minimum", 88},     {"Shortfall", 98},
+    {"Part Number", 1}, {"Description", 20}, {"Bin", 61},
+    {"Quantity", 72},   {"Minimum", 81},     {"Shortfall", 90},
 };
 
 QStringList lineCells(const ReorderLine& l) {
@@ -90,8 +93,11 @@ QString supplierCaption(const SupplierGroup& group) {
 PrintDocument reorderPrintOut(const ReorderReport& report, const QString& dateStamp) {
     const PrintFont title{"Arial", 14, true, false};
     const PrintFont heading{"Arial", 12, true, false};
-    const PrintFont columns{"Arial", 10, true, false};
+    // The headings are underlined rather than bold, so that they measure
+    // their columns in the same widths as the rows below them.
+    const PrintFont columns{"Arial", 10, false, true};
     const PrintFont body{"Arial", 10, false, false};
+    const PrintFont closing{"Arial", 10, true, false};
 
     PrintDocument doc;
     doc.font(title).line(QStringLiteral("Reorder Report"));
@@ -116,7 +122,7 @@ PrintDocument reorderPrintOut(const ReorderReport& report, const QString& dateSt
         doc.lineEnd();
     }
     const int count = report.lineCount();
-    doc.font(columns).line(
+    doc.font(closing).line(
         count == 1 ? QStringLiteral("1 part below its minimum quantity.")
                    : QStringLiteral("%1 parts below their minimum quantity.").arg(count));
     return doc;

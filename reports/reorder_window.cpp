@@ -5,11 +5,13 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "books/book_window.h"
 #include "reports/reports_menu.h"
@@ -69,14 +71,42 @@ class ReorderSortModel : public QSortFilterProxyModel {
         if (a.typeId() == QMetaType::Int && b.typeId() == QMetaType::Int)
             return a.toInt() < b.toInt();
         const QString x = a.toString(), y = b.toString();
-        // Parts without a supplier stand last.
-        if (!left.parent().isValid() && x.isEmpty() != y.isEmpty()) return y.isEmpty();
-        return naturalCompare(x, y) < 0;
+        if (left.parent().isValid()) return naturalCompare(x, y) < 0;
+        // Suppliers: those without a name last; they follow the order of the
+        // first column, whose text they are, and stay alphabetical under the
+        // others.
+        const bool flip = left.column() != 0 && sortOrder() == Qt::DescendingOrder;
+        if (x.isEmpty() != y.isEmpty()) return flip ? x.isEmpty() : y.isEmpty();
+        return flip ? naturalCompare(y, x) < 0 : naturalCompare(x, y) < 0;
     }
 };
 
 QString partsCount(int n) {
     return n == 1 ? QStringLiteral("1 part") : QStringLiteral("%1 parts").arg(n);
+}
+
+QString summaryOf(const ReorderReport& r) {
+    if (r.groups.empty())
+        return QStringLiteral("No part is below its minimum quantity (%1 read).")
+            .arg(r.recordsScanned == 1 ? QStringLiteral("1 record")
+                                       : QStringLiteral("%1 records").arg(r.recordsScanned));
+    int suppliers = 0, named = 0, unnamed = 0;
+    for (const SupplierGroup& g : r.groups) {
+        const int n = static_cast<int>(g.lines.size());
+        if (g.supplier.isEmpty()) {
+            unnamed += n;
+        } else {
+            ++suppliers;
+            named += n;
+        }
+    }
+    const QString from = suppliers == 1 ? QStringLiteral("1 supplier")
+                                        : QStringLiteral("%1 suppliers").arg(suppliers);
+    QString text = partsCount(r.lineCount()) + QStringLiteral(" below the minimum quantity");
+    if (unnamed == 0) return text + QStringLiteral(", from ") + from + u'.';
+    if (named == 0) return text + QStringLiteral(", none with a supplier.");
+    return text +
+           QStringLiteral(": %1 from %2, %3 without a supplier.").arg(named).arg(from).arg(unnamed);
 }
 
 }  // namespace
@@ -182,7 +212,6 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     view_->header()->setSortIndicator(0, Qt::AscendingOrder);
     view_->setSortingEnabled(true);
     view_->header()->setStretchLastSection(false);
-    view_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     summary_->setBuddy(view_);
 
     auto* printButton = new QPushButton(QStringLiteral("&Print"), this);
@@ -208,7 +237,7 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     connect(printButton, &QPushButton::clicked, this, &ReorderWindow::print);
     connect(exportButton, &QPushButton::clicked, this, &ReorderWindow::exportCsv);
     connect(refreshButton, &QPushButton::clicked, this, &ReorderWindow::refresh);
-    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(closeButton, &QPushButton::clicked, this, &ReorderWindow::closeWindow);
     connect(view_, &QTreeView::doubleClicked, this, &ReorderWindow::openPart);
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), view_);
@@ -216,7 +245,8 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
         connect(shortcut, &QShortcut::activated, this, [this] { openPart(view_->currentIndex()); });
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &ReorderWindow::closeWindow);
 
     resize(900, 560);
     refresh();
@@ -235,24 +265,26 @@ void ReorderWindow::refresh() {
     model_->setReport(std::move(report));
     for (int row = 0; row < proxy_->rowCount(); ++row) view_->setFirstColumnSpanned(row, {}, true);
     view_->expandAll();
-    for (int column : {0, 2, 3, 4, 5}) view_->resizeColumnToContents(column);
+    // Columns as wide as their contents, so the figures stand beside the
+    // part they belong to; a long description is cut rather than pushing
+    // them off the screen.
+    const int widest = view_->fontMetrics().averageCharWidth() * 50;
+    for (int column = 0; column < kColumnCount; ++column) {
+        view_->resizeColumnToContents(column);
+        const int gap = view_->fontMetrics().averageCharWidth() * 3;
+        view_->setColumnWidth(column, std::min(view_->columnWidth(column) + gap, widest));
+    }
     QGuiApplication::restoreOverrideCursor();
 
-    const ReorderReport& r = model_->report();
-    const int groups = static_cast<int>(r.groups.size());
-    if (!problem.isEmpty())
-        summary_->setText(problem);
-    else if (groups == 0)
-        summary_->setText(QStringLiteral("No part is below its minimum quantity (%1 read).")
-                              .arg(r.recordsScanned == 1
-                                       ? QStringLiteral("1 record")
-                                       : QStringLiteral("%1 records").arg(r.recordsScanned)));
+    summary_->setText(problem.isEmpty() ? summaryOf(model_->report()) : problem);
+}
+
+void ReorderWindow::closeWindow() {
+    // Inside the frame the sub-window is what closes.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
     else
-        summary_->setText(
-            QStringLiteral("%1 below the minimum quantity, from %2 %3.")
-                .arg(partsCount(r.lineCount()))
-                .arg(groups)
-                .arg(groups == 1 ? QStringLiteral("supplier") : QStringLiteral("suppliers")));
+        close();
 }
 
 void ReorderWindow::openPart(const QModelIndex& viewIndex) {
@@ -272,10 +304,26 @@ void ReorderWindow::openPart(const QModelIndex& viewIndex) {
     }
 }
 
+ReorderReport ReorderWindow::shownReport() const {
+    const ReorderReport& all = model_->report();
+    ReorderReport shown;
+    shown.recordsScanned = all.recordsScanned;
+    for (int g = 0; g < proxy_->rowCount(); ++g) {
+        const QModelIndex group = proxy_->index(g, 0);
+        const SupplierGroup& source =
+            all.groups[static_cast<std::size_t>(proxy_->mapToSource(group).row())];
+        SupplierGroup copy{source.supplier, source.telephone, {}};
+        for (int r = 0; r < proxy_->rowCount(group); ++r)
+            copy.lines.push_back(*model_->line(proxy_->mapToSource(proxy_->index(r, 0, group))));
+        shown.groups.push_back(std::move(copy));
+    }
+    return shown;
+}
+
 void ReorderWindow::print() {
     try {
         ctx_.platform.print(reorderPrintOut(
-            model_->report(), dateStamp(ctx_.platform.locale(), ctx_.platform.today())));
+            shownReport(), dateStamp(ctx_.platform.locale(), ctx_.platform.today())));
     } catch (const std::exception&) {
         ctx_.platform.messageBox(QStringLiteral("The report could not be printed."),
                                  style::kExclamation, kTitle);
@@ -288,7 +336,7 @@ void ReorderWindow::exportCsv() {
                         ctx_.folder.filePath(QStringLiteral("reorder.csv")));
     if (!target) return;
     try {
-        writeReorderCsv(ctx_.fs, model_->report(), *target);
+        writeReorderCsv(ctx_.fs, shownReport(), *target);
     } catch (const std::exception&) {
         ctx_.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
                                  style::kExclamation, kTitle);

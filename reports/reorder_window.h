@@ -1,7 +1,8 @@
 #pragma once
 // The reorder report window `frmReorder`: the parts below their minimum,
-// grouped by supplier in a tree whose columns sort, with Print, Export CSV
-// and Refresh. Double-clicking a part shows it in the Parts Inventory book.
+// grouped by supplier in a tree whose columns sort, with Print and Export
+// CSV (both in the order shown) and Refresh. Double-clicking a part shows it in the Parts Inventory
+// book.
 
 #include <QAbstractItemModel>
 #include <QWidget>
@@ -52,8 +53,13 @@ class ReorderWindow : public QWidget {
     QTreeView* view() const { return view_; }
     // Shows the part of a row of the view in the Parts Inventory book.
     void openPart(const QModelIndex& viewIndex);
+    // The report in the order the view shows it, which Print and Export CSV
+    // follow.
+    ReorderReport shownReport() const;
     void print();
     void exportCsv();
+    // Closes the window (inside the frame: its sub-window).
+    void closeWindow();
 
   private:
     AppContext& ctx_;

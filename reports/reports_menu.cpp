@@ -27,7 +27,9 @@ bool sameFile(const QString& a, const QString& b) {
 }  // namespace
 
 void registerReportWindows(AppContext& ctx) {
-    ctx.registry.add(kReorderForm, WindowRegistry::Kind::TopLevel,
+    // Inside the frame like the books, so a part opened from it comes to the
+    // front and the report is one click away in the Window menu.
+    ctx.registry.add(kReorderForm, WindowRegistry::Kind::Child,
                      [&ctx] { return new ReorderWindow(ctx); });
 }
 
@@ -72,6 +74,7 @@ void previewRecord(AppContext& ctx, BookWindow& book) {
     auto* preview = new RecordPreview(book.engine().printOut(), book.definition().caption,
                                       printerLike, ctx.frame);
     preview->setAttribute(Qt::WA_DeleteOnClose);
+    if (ctx.frame) preview->resize(ctx.frame->size() * 0.8);
     const QString caption = book.definition().caption;
     QObject::connect(preview, &RecordPreview::savePdfRequested, preview, [&ctx, preview, caption] {
         const auto target = askExportTarget(ctx, QStringLiteral("Save PDF"), QStringLiteral("pdf"),

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -35,6 +36,7 @@ const std::initializer_list<test::Part> kBook = {
     {"P-2", "Pump", "Acme", "555-0200", "B2", "1", "4"},
     {"P-3", "Hose", "Acme", "", "C3", "9", "4"},
     {"P-10", "Seal", "Acme", "", "C10", "2", "3"},
+    {"P-4", "Fuse", "", "", "E1", "0", "2"},
     {"", "", "", "", "", "", ""},
 };
 
@@ -157,7 +159,7 @@ TEST_F(ReportsMenuTest, ExportsTheActiveBook) {
     EXPECT_EQ(platform.dialogs[0].title, "Export Book to CSV");
     EXPECT_EQ(platform.dialogs[0].filter, "CSV files|*.csv");
     EXPECT_EQ(platform.dialogs[0].startName, folder.path("Parts Inventory.csv"));
-    EXPECT_EQ(platform.messageTexts(), QStringList{"4 records exported to stock.csv"});
+    EXPECT_EQ(platform.messageTexts(), QStringList{"5 records exported to stock.csv"});
     const QByteArray csv = folder.read("stock.csv");
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBFPart Number,Description,Supplier,"))
         << csv.left(60).data();
@@ -189,46 +191,63 @@ TEST_F(ReportsMenuTest, ReorderReportSortsPrintsAndOpensAPart) {
     trigger("mnureorder");
     ReorderWindow* w = report();
     ASSERT_TRUE(w);
-    EXPECT_TRUE(w->isWindow()) << "a window of its own";
+    ASSERT_EQ(frame->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow()->widget(), w) << "inside the frame";
+    EXPECT_FALSE(item("mnupreview")->isEnabled()) << "the report is no book";
     EXPECT_EQ(w->findChild<QLabel*>("lblSummary")->text(),
-              "3 parts below the minimum quantity, from 2 suppliers.");
+              "4 parts below the minimum quantity: 3 from 2 suppliers, 1 without a supplier.");
     QTreeView* view = w->view();
     QAbstractItemModel* model = view->model();
-    ASSERT_EQ(model->rowCount(), 2);
+    ASSERT_EQ(model->rowCount(), 3);
     EXPECT_EQ(model->index(0, 0).data().toString(), "Acme    Telephone: 555-0200    (2 parts)");
     EXPECT_EQ(model->index(1, 0).data().toString(), "Grainger    Telephone: 555-0100    (1 part)");
+    EXPECT_EQ(model->index(2, 0).data().toString(), "(No supplier)    (1 part)");
 
-    auto column = [&](int group, int col) {
+    auto groups = [&] {
+        QStringList names;
+        for (int r = 0; r < model->rowCount(); ++r)
+            names << model->index(r, 0).data().toString().section("    ", 0, 0);
+        return names;
+    };
+    auto acme = [&](int col) {
         QStringList cells;
-        const QModelIndex parent = model->index(group, 0);
+        const QModelIndex parent = model->index(int(groups().indexOf("Acme")), 0);
         for (int r = 0; r < model->rowCount(parent); ++r)
             cells << model->index(r, col, parent).data().toString();
         return cells;
     };
+    const QStringList alphabetical = {"Acme", "Grainger", "(No supplier)"};
     const struct {
         int column;
         Qt::SortOrder order;
         QStringList acme;
+        QStringList groups;
     } sorts[] = {
-        {0, Qt::AscendingOrder, {"P-2", "P-10"}},  // numbers inside text read as numbers
-        {0, Qt::DescendingOrder, {"P-10", "P-2"}},
-        {5, Qt::AscendingOrder, {"P-10", "P-2"}},   // shortfall 1, then 3
-        {3, Qt::DescendingOrder, {"P-10", "P-2"}},  // quantity 2, then 1
-        {1, Qt::AscendingOrder, {"P-2", "P-10"}},   // Pump, Seal
+        // Numbers inside text read as numbers; suppliers follow the first column.
+        {0, Qt::AscendingOrder, {"P-2", "P-10"}, alphabetical},
+        {0, Qt::DescendingOrder, {"P-10", "P-2"}, {"(No supplier)", "Grainger", "Acme"}},
+        // Under the other columns the suppliers stay alphabetical.
+        {5, Qt::AscendingOrder, {"P-10", "P-2"}, alphabetical},   // shortfall 1, then 3
+        {5, Qt::DescendingOrder, {"P-2", "P-10"}, alphabetical},  // shortfall 3, then 1
+        {3, Qt::DescendingOrder, {"P-10", "P-2"}, alphabetical},  // quantity 2, then 1
+        {1, Qt::AscendingOrder, {"P-2", "P-10"}, alphabetical},   // Pump, Seal
     };
     for (const auto& s : sorts) {
         view->sortByColumn(s.column, s.order);
-        const int acme = model->index(0, 0).data().toString().startsWith("Acme") ? 0 : 1;
-        EXPECT_EQ(column(acme, 0), s.acme) << s.column;
+        EXPECT_EQ(groups(), s.groups) << s.column << " " << s.order;
+        EXPECT_EQ(acme(0), s.acme) << s.column << " " << s.order;
     }
     view->sortByColumn(5, Qt::AscendingOrder);
-    EXPECT_EQ(column(0, 5), (QStringList{"1", "3"}));
+    EXPECT_EQ(acme(5), (QStringList{"1", "3"}));
 
     w->findChild<QPushButton*>("cmdPrint")->click();
     ASSERT_EQ(platform.printed.size(), 1u);
     const auto pages = renderGrid(platform.printed[0]);
     EXPECT_EQ(pages[0][1], "Printed Dec 20 2026");
     EXPECT_TRUE(pages[0].contains("Acme    Telephone: 555-0200"));
+    // In the order shown: by shortfall, so P-10 (1) before P-2 (3).
+    const QString printed = pages[0].join('\n');
+    EXPECT_LT(printed.indexOf("\nP-10 "), printed.indexOf("\nP-2 ")) << printed.toStdString();
 
     // Double-clicking a part shows it in the Parts Inventory book.
     const QModelIndex pump = model->index(1, 1, model->index(0, 0));
@@ -241,6 +260,7 @@ TEST_F(ReportsMenuTest, ReorderReportSortsPrintsAndOpensAPart) {
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->fieldText("Partnum"), "P-2");
     EXPECT_EQ(parts->engine().currentRecord(), 2);
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow()->widget(), parts) << "in front";
 
     // Asked for again, the same window shows the figures of now.
     folder.write("part.dat", test::partsFile({{"P-3", "Hose", "Acme", "", "C3", "1", "4"}}));
@@ -252,6 +272,7 @@ TEST_F(ReportsMenuTest, ReorderReportSortsPrintsAndOpensAPart) {
 
 TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
     trigger("mnureorder");
+    report()->view()->sortByColumn(5, Qt::AscendingOrder);  // the rows follow the view
     platform.fileChoices.push_back(folder.path("order.csv"));
     report()->findChild<QPushButton*>("cmdExport")->click();
     EXPECT_EQ(platform.dialogs.back().startName, folder.path("reorder.csv"));
@@ -259,9 +280,15 @@ TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
               QByteArray("\xEF\xBB\xBF"
                          "Supplier,Telephone,Part Number,Description,Bin,Quantity,Minimum,"
                          "Shortfall\r\n"
-                         "Acme,555-0200,P-2,Pump,B2,1,4,3\r\n"
                          "Acme,555-0200,P-10,Seal,C10,2,3,1\r\n"
-                         "Grainger,555-0100,P-1,Valve,A1,3,5,2\r\n"));
+                         "Acme,555-0200,P-2,Pump,B2,1,4,3\r\n"
+                         "Grainger,555-0100,P-1,Valve,A1,3,5,2\r\n"
+                         ",,P-4,Fuse,E1,0,2,2\r\n"));
+
+    report()->findChild<QPushButton*>("cmdClose")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(report());
+    EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
 }
 
 }  // namespace
