@@ -292,6 +292,9 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
         const qsizetype at = unchanged ? row : entries.indexOf(model_->entries().at(row));
         if (at >= 0) entries.removeAt(at);
     }
+    // Nothing stays selected: the view would otherwise select the next entry
+    // and put it into the search box.
+    list_->selectionModel()->clear();
     if (unchanged)
         model_->removeEntry(row);
     else

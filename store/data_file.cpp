@@ -70,6 +70,13 @@ void DataFile::read(int n, BookRecord& buffer) {
     if (got < kRecordLen) std::memset(buffer.data() + got, 0, static_cast<size_t>(kRecordLen - got));
 }
 
+void DataFile::readMember(int n, const MemberInfo& m, BookRecord& buffer) {
+    File& f = file();
+    char* at = buffer.data() + m.offset;
+    const qint64 got = f.readAt(qint64(n - 1) * kRecordLen + m.offset, at, m.width);
+    if (got < m.width) std::memset(at + got, 0, static_cast<size_t>(m.width - got));
+}
+
 void DataFile::write(int n, const BookRecord& buffer) {
     File& f = file();
     if (pending_) replayJournal();
@@ -111,6 +118,29 @@ void DataFile::replayJournal() {
     if (!journal_->recover(f)) f.sync();
     pending_ = false;
     dirty_ = false;
+}
+
+void DataFile::copyRecords(DataFile& source, int first, int count, int to) {
+    if (count <= 0) return;
+    File& f = file();
+    if (journal_ || pending_) {
+        BookRecord record;
+        for (int i = 0; i < count; ++i) {
+            source.read(first + i, record);
+            write(to + i, record);
+        }
+        return;
+    }
+    const qint64 n = qint64(count) * kRecordLen;
+    const qint64 at = qint64(to - 1) * kRecordLen;
+    qint64 done = f.copyFrom(source.file(), qint64(first - 1) * kRecordLen, at, n);
+    static const BookRecord zeros;
+    while (done < n) {
+        const qint64 part = std::min<qint64>(n - done, kRecordLen);
+        f.writeAt(at + done, zeros.data(), part);
+        done += part;
+    }
+    dirty_ = true;
 }
 
 int DataFile::recordCount() { return recordCountFromLength(file().size()); }

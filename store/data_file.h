@@ -39,11 +39,20 @@ public:
     // Record n into buffer; a record past the end reads as zero bytes.
     // Throws FileError, or when the file is closed.
     void read(int n, BookRecord& buffer);
+    // Only member m of record n, into its place in buffer, in one positioned
+    // read (past the end: zero bytes); the rest of buffer stays as it was.
+    void readMember(int n, const MemberInfo& m, BookRecord& buffer);
     // The whole buffer as record n, in one positioned write (after its
     // journal entry). Throws FileError; the file then holds what it held
     // before, or, where even that could not be restored, the journal
     // completes the write later.
     void write(int n, const BookRecord& buffer);
+    // Records first, first + 1, ... (count of them) of source as records to,
+    // to + 1, ... of this file; records past the end of source are zero bytes,
+    // as reading gives them. A file without journal (Delete's temporary file)
+    // gets them copied by the file system in one step; one with a journal
+    // record by record through it. Throws FileError.
+    void copyRecords(DataFile& source, int first, int count, int to);
     // The record count from the file's current length.
     int recordCount();
     // Makes the writes so far durable and removes their journal. Does nothing

@@ -270,6 +270,9 @@ TEST_F(SearchWindowTest, AddressBookRemovalLeavesManLstAlone) {
     ASSERT_EQ(w->listEntries(), (QStringList{"Acme", "Moto Parts", "Zeta Pumps"}));
     clickRow(w, 1);
     press(w, "Command2");
+    EXPECT_EQ(w->listEntries(), (QStringList{"Acme", "Zeta Pumps"}));
+    EXPECT_EQ(selectedRow(w), -1);  // the next entry is not picked in its place
+    EXPECT_EQ(box(w)->text(), "Moto Parts");
     EXPECT_EQ(folder.read("mann.lst"), "Acme\r\nZeta Pumps\r\n");
     EXPECT_EQ(folder.read("man.lst"), man);
 }
