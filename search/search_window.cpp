@@ -273,6 +273,8 @@ void SearchWindow::removeSelected() {
             }
         }
     }
+    // Back from the question box: the window takes the keyboard again.
+    activateWindow();
     search_->setFocus(Qt::OtherFocusReason);
 }
 

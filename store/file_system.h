@@ -46,6 +46,10 @@ public:
         (void)size;
         throw FileError(FileErrorKind::Io, QString(), "this file cannot be resized");
     }
+    // Copies n bytes of source, from sourceOffset on, to offset in this file,
+    // extending it where needed; returns how many were copied (fewer where
+    // source ends). The default reads and writes through a buffer.
+    virtual qint64 copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n);
 };
 
 enum class OpenMode {

@@ -1,11 +1,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "store/file_system.h"
 
@@ -13,6 +15,19 @@ namespace tolvern {
 
 FileError::FileError(FileErrorKind kind, const QString& path, const char* what)
     : std::runtime_error(what), kind_(kind), path_(path) {}
+
+qint64 File::copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n) {
+    std::vector<char> buffer(static_cast<size_t>(std::clamp<qint64>(n, 0, 1 << 20)));
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 want = std::min<qint64>(n - done, qint64(buffer.size()));
+        const qint64 got = source.readAt(sourceOffset + done, buffer.data(), want);
+        if (got > 0) writeAt(offset + done, buffer.data(), got);
+        done += got;
+        if (got < want) break;
+    }
+    return done;
+}
 
 namespace {
 
@@ -86,6 +101,30 @@ public:
 
     void sync() override {
         if (::fdatasync(fd_) != 0) fail(path_);
+    }
+
+    // In the kernel, without a trip through our memory, where both files are
+    // ours and their file systems allow it.
+    qint64 copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n) override {
+        auto* from = dynamic_cast<PosixFile*>(&source);
+        if (!from) return File::copyFrom(source, sourceOffset, offset, n);
+        qint64 done = 0;
+        while (done < n) {
+            loff_t in = sourceOffset + done, out = offset + done;
+            const ssize_t c =
+                ::copy_file_range(from->fd_, &in, fd_, &out, static_cast<size_t>(n - done), 0);
+            if (c < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                    errno == EBADF)
+                    return done +
+                           File::copyFrom(source, sourceOffset + done, offset + done, n - done);
+                fail(path_);
+            }
+            if (c == 0) break;  // the source ends
+            done += c;
+        }
+        return done;
     }
 
     void resize(qint64 size) override {

@@ -16,6 +16,9 @@ QString trimSpaces(const QString& text);
 // stored key is trimmed and upper-cased.
 inline QString typedKey(const QString& typed) { return typed.toUpper(); }
 bool storedKeyEquals(const QString& stored, const QString& typedUpper);
+// The same rule on a member's bytes as the record holds them (Windows-1252,
+// ending at the first zero byte), without making strings for a plain key.
+bool storedKeyEquals(const char* member, qsizetype width, const QString& typedUpper);
 
 // Pieces 0 to (length div 40), each of at most 40 characters; a length that
 // is a multiple of 40, zero included, ends with an empty piece.

@@ -160,6 +160,38 @@ TEST_F(EngineTest, DeletingRecordThreeOfTenKeepsTheOthersInOrder) {
     EXPECT_EQ(stored(3).text("Tet1").trimmed(), "foreign 4");
 }
 
+// A file of odd length: Delete keeps each other record as reading gives it
+// (a short last record zero-padded), and nothing past the record count.
+TEST_F(EngineTest, DeleteOnAFileOfOddLengthKeepsWhatReadingGives) {
+    const struct {
+        qint64 length;
+        int deleted;
+        qint64 keptLength;
+    } cases[] = {{kRecordLen + kRecordLen / 2, 1, kRecordLen},
+                 {kRecordLen + kRecordLen / 2, 2, kRecordLen},
+                 {2 * kRecordLen + kRecordLen / 2, 1, kRecordLen},
+                 {3 * kRecordLen + 100, 2, 2 * kRecordLen}};
+    for (const auto& c : cases) {
+        test::TempFolder run;
+        QByteArray bytes;
+        for (qint64 i = 0; i < c.length; ++i) bytes += char('A' + (i / 97) % 26);
+        run.write("part.dat", bytes);
+        auto book = std::make_unique<PartsBook>(form, platform, PosixFileSystem::instance(), run.dir());
+        book->load();
+        for (int n = 1; n < c.deleted; ++n) book->dispatch("Next");  // saves the records it leaves
+        ASSERT_EQ(book->currentRecord(), c.deleted);
+        bytes = run.read("part.dat");
+        QByteArray expected;
+        for (qint64 n = 1; n <= recordCountFromLength(c.length); ++n) {
+            if (n == c.deleted) continue;
+            expected += bytes.mid((n - 1) * kRecordLen, kRecordLen).leftJustified(kRecordLen, '\0');
+        }
+        ASSERT_EQ(expected.size(), c.keptLength);
+        book->dispatch("Delete");
+        EXPECT_EQ(run.read("part.dat"), expected) << c.length << " " << c.deleted;
+    }
+}
+
 TEST_F(EngineTest, AnsweringNoChangesNothingButTheFocus) {
     auto book = open();
     add(*book, "P-1", "Valve");

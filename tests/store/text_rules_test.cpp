@@ -1,5 +1,7 @@
 #include "store/text_rules.h"
 
+#include "store/cp1252.h"
+
 #include <gtest/gtest.h>
 
 namespace tolvern {
@@ -15,6 +17,44 @@ TEST(TextRules, StoredKeysAreTrimmedTypedKeysAreNot) {
     EXPECT_TRUE(storedKeyEquals("  valve  ", typedKey("Valve")));
     EXPECT_FALSE(storedKeyEquals("valve", typedKey(" valve")));
     EXPECT_FALSE(storedKeyEquals("valve", typedKey("valve ")));
+}
+
+// The key scans compare a member's bytes without decoding them where the key
+// is plain ASCII: they must give what the rule gives on the decoded text.
+TEST(TextRules, KeyBytesCompareAsTheirDecodedText) {
+    const struct {
+        QByteArray member;  // as the record holds it
+        QString typed;
+        bool equal;
+    } cases[] = {
+        {"  valve  ", "Valve", true},
+        {QByteArray("valve").leftJustified(50, ' '), "VALVE", true},
+        {QByteArray("valve\0junk", 10), "valve", true},
+        {QByteArray(50, '\0'), "", true},
+        {QByteArray(50, ' '), "", true},
+        {"valve", "valve ", false},
+        {"valve", " valve", false},
+        {"valves", "valve", false},
+        {"valve", "valves", false},
+        {"a\tb\r\n", "A\tB\r\n", true},
+        {"P-1/2\"", "p-1/2\"", true},
+        {QByteArray(50, 'x'), QString(50, u'X'), true},
+        {"caf\xe9", QString::fromUtf8("CAFÉ"), true},
+        {"Stra\xdf" "e", "STRASSE", true},
+        {"\x80 \x9f\xff", QString::fromUtf8("€ ŸŸ"), true},
+        {"\x81", QString(QChar(0x81)), true},
+        {"caf\xe9", "CAFE", false},
+    };
+    for (const auto& c : cases) {
+        const QString typedUpper = typedKey(c.typed);
+        const QByteArray upToZero = c.member.left(c.member.indexOf('\0') < 0
+                                                      ? c.member.size()
+                                                      : c.member.indexOf('\0'));
+        const bool decoded = storedKeyEquals(cp1252::decode(upToZero), typedUpper);
+        const bool bytes = storedKeyEquals(c.member.constData(), c.member.size(), typedUpper);
+        EXPECT_EQ(bytes, decoded) << c.member.constData();
+        EXPECT_EQ(bytes, c.equal) << c.member.constData();
+    }
 }
 
 TEST(TextRules, PiecesOf40) {

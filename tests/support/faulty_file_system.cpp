@@ -33,6 +33,11 @@ public:
         fs_.step("resize", path_);
         inner_->resize(size);
     }
+    qint64 copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n) override {
+        fs_.step("copy range", path_);
+        auto* faulty = dynamic_cast<FaultyFile*>(&source);
+        return inner_->copyFrom(faulty ? *faulty->inner_ : source, sourceOffset, offset, n);
+    }
 
 private:
     FaultyFileSystem& fs_;
