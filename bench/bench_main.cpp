@@ -1,0 +1,648 @@
+// tolvern-bench: each operation of the program against what the machine does
+// with the same data at all, both measured in the same run. Prints one row per
+// operation and size, and last the worst ratio against its goal; exits
+// non-zero when a goal is missed.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_book.h"
+#include "bench/bench_data.h"
+#include "bench/measure.h"
+#include "books/parts_book.h"
+#include "search/entry_list_model.h"
+#include "search/type_ahead.h"
+#include "store/list_file.h"
+
+extern char** environ;
+
+namespace tolvern::bench {
+namespace {
+
+constexpr int kBookSizes[] = {1000, 10000, 100000};
+constexpr int kListSizes[] = {1000, 100000, 1000000};
+constexpr int kLargestBook = 100000;
+// The largest book, Delete's temporary copy of it and the reference's copy.
+constexpr double kLargestBookNeeds = 3.2 * kLargestBook * kRecordLen;
+
+struct Options {
+    bool skipLargest = false;
+    int runs = 7;
+    QString folder;
+    QString only;       // one section: books, lists or startup
+    QString scanChild;  // internal: the peak-memory child's book folder
+};
+
+[[noreturn]] void usage(int code) {
+    std::fprintf(
+        code ? stderr : stdout,
+        "usage: tolvern-bench [--skip-largest] [--runs N] [--dir FOLDER] [--only SECTION]\n"
+        "  --skip-largest  leave out the 100,000-record book (1.39 GB);\n"
+        "                  left out by itself when the disk has too little room\n"
+        "  --runs N        measured runs per row after the warm-up (default 7)\n"
+        "  --dir FOLDER    where the temporary data goes (default: the temp folder)\n"
+        "  --only SECTION  run one section: books, lists or startup\n");
+    std::exit(code);
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&] {
+            if (i + 1 >= argc) usage(2);
+            return QString::fromLocal8Bit(argv[++i]);
+        };
+        if (a == "--skip-largest")
+            o.skipLargest = true;
+        else if (a == "--runs")
+            o.runs = std::max(1, value().toInt());
+        else if (a == "--dir")
+            o.folder = value();
+        else if (a == "--only")
+            o.only = value();
+        else if (a == "--scan-child")
+            o.scanChild = value();
+        else if (a == "--help" || a == "-h")
+            usage(0);
+        else
+            usage(2);
+    }
+    return o;
+}
+
+void progress(const QString& text) {
+    std::fprintf(stderr, "... %s\n", text.toUtf8().constData());
+}
+
+QString sizeText(int n) {
+    return QLocale::c().toString(n);
+}
+
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+int openOrThrow(const QString& path, int flags) {
+    const int fd = ::open(native(path).constData(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot open " + path.toStdString());
+    return fd;
+}
+
+double freeBytes(const QString& folder) {
+    struct statvfs st {};
+    if (::statvfs(native(folder).constData(), &st) != 0) return 0;
+    return double(st.f_bavail) * double(st.f_frsize);
+}
+
+// ---- References: what the machine does with the same data ------------------
+
+// The whole file with read() into a 1 MiB buffer.
+double readWholeFile(const QString& path) {
+    static std::vector<char> buffer(1 << 20);
+    const int fd = openOrThrow(path, O_RDONLY);
+    const auto start = Clock::now();
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    const double s = secondsSince(start);
+    ::close(fd);
+    return s;
+}
+
+// A copy of the file with copy_file_range, flushed and renamed over the copy
+// the run before made: the work and the durability of Delete's rewrite, which
+// replaces the data file. removeCopy() takes the last copy away.
+double copyFlushReplace(const QString& from, const QDir& folder) {
+    const QString temp = folder.filePath("reference.tmp");
+    const QString target = folder.filePath("reference.dat");
+    const auto start = Clock::now();
+    const int in = openOrThrow(from, O_RDONLY);
+    const int out = openOrThrow(temp, O_WRONLY | O_CREAT | O_TRUNC);
+    struct stat st {};
+    ::fstat(in, &st);
+    for (off_t left = st.st_size; left > 0;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(left), 0);
+        if (n <= 0) throw std::runtime_error("copy_file_range failed");
+        left -= n;
+    }
+    if (::fdatasync(out) != 0) throw std::runtime_error("fdatasync failed");
+    ::close(out);
+    ::close(in);
+    if (::rename(native(temp).constData(), native(target).constData()) != 0)
+        throw std::runtime_error("rename failed");
+    const int dir = openOrThrow(folder.path(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
+    return secondsSince(start);
+}
+
+void removeCopy(const QDir& folder) {
+    QFile::remove(folder.filePath("reference.dat"));
+}
+
+std::vector<char> readFile(const QString& path) {
+    const int fd = openOrThrow(path, O_RDONLY);
+    struct stat st {};
+    ::fstat(fd, &st);
+    std::vector<char> bytes(std::size_t(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t r = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (r <= 0) break;
+        done += std::size_t(r);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return bytes;
+}
+
+// Calls f(begin, length) for each CR LF line of the bytes.
+template <class F>
+void forEachLine(const std::vector<char>& bytes, F&& f) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', std::size_t(end - p)));
+        const char* stop = cr ? cr : end;
+        f(p, stop - p);
+        p = stop + 1;
+        if (cr && p < end && *p == '\n') ++p;
+    }
+}
+
+// ---- The books ---------------------------------------------------------------
+
+// A Parts book in its own folder, driven through the engine as its window would.
+struct OpenBook {
+    explicit OpenBook(const QString& folderPath)
+        : folder(folderPath),
+          form(partsDefinition()),
+          book(form, platform, PosixFileSystem::instance(), QDir(folderPath)) {
+        book.load();
+        if (!book.isOpen()) throw std::runtime_error("the book did not open");
+    }
+    QString dataFile() const { return QDir(folder).filePath("part.dat"); }
+
+    QString folder;
+    QuietPlatform platform;
+    MapBookForm form;
+    PartsBook book;
+};
+
+// A look-up that finds nothing: the whole file is scanned.
+double findNothing(OpenBook& b) {
+    const int before = b.platform.messages;
+    const double s = timeOnce([&] { b.book.findByKey("Partnum", "NO SUCH PART"); });
+    if (b.platform.messages != before + 1) throw std::runtime_error("the look-up did not run");
+    return s;
+}
+
+// New of a part on the empty last record. Returns the seconds of New apart
+// from its two key checks, which are timed on their own just before on the
+// same keys (the same scan: a look-up that finds nothing). `whole` receives
+// the seconds of New as the user waits for it.
+double newApartFromChecks(OpenBook& b, int serial, std::vector<double>& whole) {
+    b.book.last();
+    const QString number = QString::asprintf("NEW%06d", serial);
+    const QString description = QString::asprintf("New part number %06d", serial);
+    b.form.set("Partnum", number);
+    b.form.set("Description", description);
+    const int before = b.book.recordCount();
+    const auto start = Clock::now();
+    b.book.findByKey("Partnum", number);
+    b.book.findByKey("Description", description);
+    const double checks = secondsSince(start);
+    const double all = timeOnce([&] { b.book.newRecord(); });
+    if (b.book.recordCount() != before + 1) throw std::runtime_error("New did not add a record");
+    whole.push_back(all);
+    return all - checks;
+}
+
+// Delete of the middle record: the book of n records, less those deleted
+// before, holds part `middle + deleted` at position `middle`.
+double deleteMiddle(OpenBook& b, int middle, int& deleted) {
+    b.book.findByKey("Partnum", partNumberOf(middle + deleted));
+    if (b.book.currentRecord() != middle) throw std::runtime_error("middle record not found");
+    const int before = b.book.recordCount();
+    const double s = timeOnce([&] { b.book.deleteRecord(); });
+    if (b.book.recordCount() != before - 1) throw std::runtime_error("Delete did not delete");
+    ++deleted;
+    return s;
+}
+
+// ---- Child processes -------------------------------------------------------
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;  // its standard output
+};
+
+Child spawn(const QString& program, const QStringList& args, const QStringList& extraEnv) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::vector<QByteArray> argBytes{native(program)};
+    for (const QString& a : args) argBytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<QByteArray> envBytes;
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        bool replaced = false;
+        for (const QString& x : extraEnv) replaced = replaced || x.toLocal8Bit().startsWith(name);
+        if (!replaced) envBytes.push_back(entry);
+    }
+    for (const QString& x : extraEnv) envBytes.push_back(x.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& e : envBytes) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    Child c;
+    const int rc = ::posix_spawn(&c.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        throw std::runtime_error("cannot start " + program.toStdString());
+    }
+    c.out = fds[0];
+    return c;
+}
+
+// Reads the child's output until it ends or `until` appears; false on timeout.
+bool readChild(Child& c, std::string& text, const char* until, int timeoutMs) {
+    const auto start = Clock::now();
+    char buf[4096];
+    for (;;) {
+        if (until && text.find(until) != std::string::npos) return true;
+        const int left = timeoutMs - int(secondsSince(start) * 1000);
+        if (left <= 0) return false;
+        pollfd p{c.out, POLLIN, 0};
+        if (::poll(&p, 1, left) <= 0) continue;
+        const ssize_t n = ::read(c.out, buf, sizeof buf);
+        if (n <= 0) return until == nullptr;
+        text.append(buf, std::size_t(n));
+    }
+}
+
+// Ends the child we started (by its id) and collects it.
+void finish(Child& c, bool kill) {
+    if (kill) ::kill(c.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(c.pid, &status, 0);
+    ::close(c.out);
+}
+
+// Seconds from starting the program to its first window shown.
+double timeToShown(const QString& program, const QStringList& env) {
+    const auto start = Clock::now();
+    Child c = spawn(program, {}, env);
+    std::string text;
+    const bool shown = readChild(c, text, "shown\n", 60000);
+    const double s = secondsSince(start);
+    finish(c, !shown);
+    if (!shown) throw std::runtime_error(program.toStdString() + " showed no window");
+    return s;
+}
+
+// The peak resident memory of a child that opens the book and scans it.
+double scanPeak(const QString& folder) {
+    Child c = spawn(QFile::decodeName(QByteArray("/proc/self/exe")), {"--scan-child", folder}, {});
+    std::string text;
+    readChild(c, text, nullptr, 600000);
+    finish(c, false);
+    const auto at = text.find("peak ");
+    if (at == std::string::npos) throw std::runtime_error("the scanning child reported nothing");
+    return std::stod(text.substr(at + 5));
+}
+
+// In the child: open the book, scan it for two keys that are not there,
+// report the high-water mark of the resident memory in bytes.
+int runScanChild(const QString& folder) {
+    OpenBook b(folder);
+    b.book.findByKey("Partnum", "NO SUCH PART");
+    b.book.findByKey("Description", "NO SUCH PART");
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("VmHWM:")) continue;
+        const double kib = line.mid(6).trimmed().split(' ').value(0).toDouble();
+        std::printf("peak %.0f\n", kib * 1024);
+        return 0;
+    }
+    return 1;
+}
+
+// ---- The sections of the run -------------------------------------------------
+
+class Bench {
+  public:
+    Bench(const Options& o, const QDir& root) : opt_(o), root_(root) {}
+
+    void books();
+    void lists();
+    void startUp();
+    bool finish() const { return table_.finish(); }
+
+  private:
+    QString folderFor(const QString& name) {
+        root_.mkpath(name);
+        return root_.filePath(name);
+    }
+    int runsFor(int size) const {
+        return size >= kLargestBook ? std::min(opt_.runs, 5) : opt_.runs;
+    }
+
+    Options opt_;
+    QDir root_;
+    Table table_;
+    int serial_ = 0;
+};
+
+void Bench::books() {
+    const QString oneFolder = folderFor("book-1");
+    writePartsBook(QDir(oneFolder).filePath("part.dat"), 1);
+    OpenBook one(oneFolder);
+
+    for (const int n : kBookSizes) {
+        if (n == kLargestBook) {
+            const double free = freeBytes(root_.path());
+            if (opt_.skipLargest) {
+                table_.note("the 100,000-record book is left out (--skip-largest)");
+                continue;
+            }
+            if (free < kLargestBookNeeds) {
+                table_.note(QString::asprintf(
+                    "the 100,000-record book is left out: %.1f GB free, it needs %.1f GB",
+                    free / 1e9, kLargestBookNeeds / 1e9));
+                continue;
+            }
+        }
+        const QString size = sizeText(n);
+        progress("making the book of " + size + " records");
+        const QString folder = folderFor(QString("book-%1").arg(n));
+        writePartsBook(QDir(folder).filePath("part.dat"), n);
+        const int runs = runsFor(n);
+        {
+            OpenBook b(folder);
+            const bool goal = n >= 10000;
+
+            const Pair scan = measurePair(
+                runs, [&] { return findNothing(b); }, [&] { return readWholeFile(b.dataFile()); });
+            table_.add({"FindByKey, no match (file in cache)", size, scan.ours, scan.reference,
+                        Unit::Seconds, goal ? std::optional(1.25) : std::nullopt});
+
+            if (n == kLargestBook) {
+                const Pair peak = measurePair(
+                    3, [&] { return scanPeak(folder); }, [&] { return scanPeak(oneFolder); });
+                const double allowed = 32.0 * 1024 * 1024;
+                table_.add({"Peak memory scanning the book (vs 1 record)", size, peak.ours,
+                            peak.reference, Unit::Bytes,
+                            (peak.reference + allowed) / peak.reference, "+32 MiB"});
+            }
+
+            std::vector<double> wholeN, whole1;
+            // New's own work is a few small writes and flushes: many runs
+            // steady their median.
+            const Pair added = measurePair(
+                std::max(runs, 15), [&] { return newApartFromChecks(b, ++serial_, wholeN); },
+                [&] { return newApartFromChecks(one, ++serial_, whole1); });
+            table_.add({"New apart from key checks (vs 1 record)", size, added.ours,
+                        added.reference, Unit::Seconds,
+                        n == kLargestBook ? std::optional(1.5) : std::nullopt});
+            table_.add({"New with its two key checks (vs 1 record)", size, median(wholeN),
+                        median(whole1), Unit::Seconds, std::nullopt});
+
+            int deleted = 0;
+            const int middle = n / 2;
+            const Pair removed = measurePair(
+                runs, [&] { return deleteMiddle(b, middle, deleted); },
+                [&] { return copyFlushReplace(b.dataFile(), QDir(folder)); });
+            removeCopy(QDir(folder));
+            table_.add({"Delete of the middle record", size, removed.ours, removed.reference,
+                        Unit::Seconds, goal ? std::optional(1.25) : std::nullopt});
+        }
+        QDir(folder).removeRecursively();
+    }
+}
+
+// The search box as the type-ahead sees it, over the entries of a list model,
+// with the search box's own editing: a typed character replaces the selection.
+class TypingView : public TypeAheadView {
+  public:
+    TypingView(TypeAhead& typeAhead, const EntryListModel& model)
+        : typeAhead_(typeAhead), model_(model) {}
+
+    QString searchText() const override { return text_; }
+    void setSearchText(const QString& text) override {
+        text_ = text;
+        selStart_ = int(text_.size());
+        selLength_ = 0;
+        typeAhead_.searchTextChanged(*this);
+    }
+    void selectSearchText(int start, int length) override {
+        selStart_ = start;
+        selLength_ = length;
+    }
+    const QStringList& entries() const override { return model_.entries(); }
+    int selectedEntry() const override { return selected_; }
+    void selectEntry(int index) override {
+        if (index == selected_) return;
+        selected_ = index;
+        typeAhead_.listSelectionChanged(*this);
+    }
+
+    // The search box gets the focus with its text cleared.
+    void start() {
+        text_.clear();
+        selStart_ = selLength_ = 0;
+        selectEntry(-1);
+        typeAhead_.searchGotFocus(*this);
+    }
+    // One keystroke: key down, the character, the changed text.
+    void type(QChar c) {
+        typeAhead_.searchKeyDown(*this, TypeAhead::EditKey::Other);
+        typeAhead_.searchCharacter(*this);
+        text_ = text_.left(selStart_) + c + text_.mid(selStart_ + selLength_);
+        selStart_ += 1;
+        selLength_ = 0;
+        typeAhead_.searchTextChanged(*this);
+    }
+
+  private:
+    TypeAhead& typeAhead_;
+    const EntryListModel& model_;
+    QString text_;
+    int selStart_ = 0, selLength_ = 0;
+    int selected_ = -1;
+};
+
+// Seconds per keystroke: the first letters of many words, each typed from an
+// empty search box; every word must end on an entry that starts with it.
+double typeWords(const EntryListModel& model) {
+    TypeAhead typeAhead;
+    TypingView view(typeAhead, model);
+    constexpr int kWords = 400;
+    int keys = 0;
+    const auto start = Clock::now();
+    for (int w = 0; w < kWords; ++w) {
+        const QString word = QString::fromStdString(typingWord(std::uint64_t(w) * 7 + 3)).left(5);
+        view.start();
+        for (const QChar c : word) {
+            view.type(c);
+            ++keys;
+        }
+        const int at = view.selectedEntry();
+        if (at < 0 || !model.entries()[at].startsWith(word, Qt::CaseInsensitive))
+            throw std::runtime_error("the type-ahead found no entry for " + word.toStdString());
+    }
+    return secondsSince(start) / keys;
+}
+
+void Bench::lists() {
+    const QString folder = folderFor("lists");
+    FileSystem& fs = PosixFileSystem::instance();
+    EntryListModel smallest;
+    for (const int lines : kListSizes) {
+        const QString size = sizeText(lines);
+        progress("making the list files of " + size + " lines");
+        const QString keys = QDir(folder).filePath(QString("parts-%1.lst").arg(lines));
+        const QString summaries = QDir(folder).filePath(QString("rec-%1.lst").arg(lines));
+        writeKeyList(keys, lines, 17);
+        writeRepairSummaries(summaries, lines, 23);
+        const int runs = runsFor(lines / 10);
+        const bool big = lines >= 100000;
+
+        // The Search window's loading: the file's lines, sorted, into its list model.
+        EntryListModel model;
+        std::vector<QString> plain;
+        const Pair load = measurePair(
+            runs,
+            [&] {
+                model.clear();
+                const double s =
+                    timeOnce([&] { model.setEntries(sortedEntries(loadListFile(fs, keys))); });
+                if (model.rowCount() != lines) throw std::runtime_error("lines lost in loading");
+                return s;
+            },
+            [&] {
+                plain.clear();
+                plain.shrink_to_fit();
+                return timeOnce([&] {
+                    const std::vector<char> bytes = readFile(keys);
+                    forEachLine(bytes, [&](const char* p, qsizetype n) {
+                        plain.push_back(QString::fromLatin1(p, n));
+                    });
+                    std::sort(plain.begin(), plain.end(), [](const QString& a, const QString& b) {
+                        return compareEntries(a, b) < 0;
+                    });
+                });
+            });
+        table_.add({"Search window: load and sort a key list", size, load.ours, load.reference,
+                    Unit::Seconds, big ? std::optional(2.0) : std::nullopt});
+        plain.clear();
+        plain.shrink_to_fit();
+
+        if (lines == kListSizes[0]) {
+            smallest.setEntries(model.entries());
+        } else {
+            const Pair key = measurePair(
+                runs, [&] { return typeWords(model); }, [&] { return typeWords(smallest); });
+            table_.add({"Type-ahead keystroke (vs 1,000 entries)", size, key.ours, key.reference,
+                        Unit::Seconds, lines == kListSizes[2] ? std::optional(3.0) : std::nullopt});
+        }
+        model.clear();
+
+        // The Print window's loading: the lines in file order into its list model.
+        std::vector<std::string> split;
+        const Pair print = measurePair(
+            runs,
+            [&] {
+                model.clear();
+                const double s = timeOnce([&] { model.setEntries(loadListFile(fs, summaries)); });
+                if (model.rowCount() != lines) throw std::runtime_error("lines lost in loading");
+                return s;
+            },
+            [&] {
+                split.clear();
+                split.shrink_to_fit();
+                return timeOnce([&] {
+                    const std::vector<char> bytes = readFile(summaries);
+                    forEachLine(bytes,
+                                [&](const char* p, qsizetype n) { split.emplace_back(p, n); });
+                });
+            });
+        table_.add({"Print window: load \"rec.lst\"", size, print.ours, print.reference,
+                    Unit::Seconds, lines == kListSizes[2] ? std::optional(2.0) : std::nullopt});
+        model.clear();
+    }
+    QDir(folder).removeRecursively();
+}
+
+void Bench::startUp() {
+    // The program in a folder of its own, which becomes its program folder.
+    const QString app = folderFor("app");
+    const QString program = QDir(app).filePath("tolvern");
+    if (!QFile::copy(TOLVERN_PROGRAM, program)) throw std::runtime_error("cannot copy the program");
+    QFile::setPermissions(program, QFile::permissions(TOLVERN_PROGRAM));
+    const QString runtime = folderFor("runtime");
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList env = {"QT_QPA_PLATFORM=offscreen",
+                             QString("LD_PRELOAD=") + TOLVERN_STARTUP_PROBE,
+                             "XDG_RUNTIME_DIR=" + runtime};
+    progress("starting the program and the empty window");
+    const Pair start = measurePair(
+        opt_.runs + 4, [&] { return timeToShown(program, env); },
+        [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env); });
+    table_.add({"Start-up to the frame shown (vs empty window)", "-", start.ours, start.reference,
+                Unit::Seconds, 1.5});
+}
+
+}  // namespace
+}  // namespace tolvern::bench
+
+int main(int argc, char** argv) {
+    using namespace tolvern::bench;
+    const Options options = parseOptions(argc, argv);
+    if (!options.scanChild.isEmpty()) return runScanChild(options.scanChild);
+    try {
+        QTemporaryDir temp((options.folder.isEmpty() ? QDir::tempPath() : options.folder) +
+                           "/tolvern-bench-XXXXXX");
+        if (!temp.isValid()) throw std::runtime_error("cannot make a temporary folder");
+        Bench bench(options, QDir(temp.path()));
+        const auto wanted = [&](const char* section) {
+            return options.only.isEmpty() || options.only == QLatin1String(section);
+        };
+        if (wanted("books")) bench.books();
+        if (wanted("lists")) bench.lists();
+        if (wanted("startup")) bench.startUp();
+        return bench.finish() ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tolvern-bench: %s\n", e.what());
+        return 2;
+    }
+}
