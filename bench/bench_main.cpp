@@ -318,9 +318,9 @@ void finish(Child& c, bool kill) {
 }
 
 // Seconds from starting the program to its first window shown.
-double timeToShown(const QString& program, const QStringList& env) {
+double timeToShown(const QString& program, const QStringList& env, const QStringList& args = {}) {
     const auto start = Clock::now();
-    Child c = spawn(program, {}, env);
+    Child c = spawn(program, args, env);
     std::string text;
     const bool shown = readChild(c, text, "shown\n", 60000);
     const double s = secondsSince(start);
@@ -615,11 +615,19 @@ void Bench::startUp() {
                              QString("LD_PRELOAD=") + TOLVERN_STARTUP_PROBE,
                              "XDG_RUNTIME_DIR=" + runtime};
     progress("starting the program and the empty window");
+    // A start takes a tenth of a second and varies with the machine's load.
+    const int startRuns = std::max(21, 3 * opt_.runs);
     const Pair start = measurePair(
-        opt_.runs + 4, [&] { return timeToShown(program, env); },
+        startRuns, [&] { return timeToShown(program, env); },
         [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env); });
     table_.add({"Start-up to the frame shown (vs empty window)", "-", start.ours, start.reference,
                 Unit::Seconds, 1.5});
+    // What showing any text at all costs: the empty window with one menu.
+    const Pair text = measurePair(
+        startRuns, [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env, {"--menu"}); },
+        [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env); });
+    table_.add({"Start-up: empty window with one menu (info)", "-", text.ours, text.reference,
+                Unit::Seconds, std::nullopt});
 }
 
 }  // namespace
