@@ -12,12 +12,20 @@ bool writable(const QString& folder) {
     return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
 }
 
+// An installed copy: a folder the user cannot write, or a program folder that
+// sits in an installation beside its desktop entry. Root may write /usr/bin,
+// but the books do not belong there.
+bool installed(const QString& folder) {
+    return !writable(folder) ||
+           QFileInfo::exists(folder + QStringLiteral("/../share/applications/tolvern.desktop"));
+}
+
 }  // namespace
 
 StartupResult startUp(FileSystem& fs, const QString& programFolder) {
     StartupResult result{QDir(programFolder), true};
     QString folder = programFolder;
-    if (!writable(folder)) {
+    if (installed(folder)) {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
     }

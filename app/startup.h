@@ -13,8 +13,9 @@ struct StartupResult {
     bool centre = true;  // false when a step failed: the rest was skipped
 };
 
-// `programFolder` is the folder of the program file. Where it is not writable
-// (an installed copy), the per-user data folder serves instead.
+// `programFolder` is the folder of the program file. For an installed copy (a
+// folder that is not writable, or one beside the installed desktop entry),
+// the per-user data folder serves instead.
 StartupResult startUp(FileSystem& fs, const QString& programFolder);
 
 }  // namespace tolvern

@@ -132,6 +132,39 @@ void disk(QPainter& p, const QColor& c) {
     p.drawRect(QRectF(8, 17, 16, 11));
 }
 
+// An open-end wrench from its handle's end to its head.
+void wrench(QPainter& p, QPointF handle, QPointF head) {
+    const QLineF axis(handle, head);
+    QTransform t;
+    t.translate(head.x(), head.y());
+    t.rotate(-axis.angle());  // the axis along +x, the head at the origin
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(-axis.length(), -2.1, axis.length(), 4.2), 2.1, 2.1);
+    shape.addEllipse(QPointF(0, 0), 5.2, 5.2);
+    QPainterPath jaw;
+    jaw.addRect(QRectF(0.5, -2.3, 6, 4.6));
+    p.setPen(pen(kInk, 1.4));
+    p.setBrush(QColor(0x9a, 0xa8, 0xb5));
+    p.drawPath(t.map(shape.simplified().subtracted(jaw)));
+}
+
+// A cog of `radius` around `centre`, with a hole.
+void cog(QPainter& p, QPointF centre, double radius, const QColor& colour) {
+    QPainterPath teeth;
+    for (int i = 0; i < 8; ++i) {
+        QTransform t;
+        t.translate(centre.x(), centre.y());
+        t.rotate(i * 45);
+        teeth.addPolygon(t.map(QPolygonF(QRectF(-radius * 0.22, -radius, radius * 0.44, radius * 0.5))));
+    }
+    teeth.addEllipse(centre, radius * 0.72, radius * 0.72);
+    QPainterPath hole;
+    hole.addEllipse(centre, radius * 0.3, radius * 0.3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(teeth.simplified().subtracted(hole));
+}
+
 Drawing drawingFor(const QString& key) {
     if (key == u"New")
         return [](QPainter& p) {
@@ -171,6 +204,20 @@ Drawing drawingFor(const QString& key) {
             p.drawLine(QPointF(12.5, 23), QPointF(16, 26.5));
             p.drawLine(QPointF(19.5, 23), QPointF(16, 26.5));
         };
+    if (key == u"Search2")
+        return [](QPainter& p) {
+            // The lists of every book, searched.
+            p.setPen(pen(kInk, 1.6));
+            p.setBrush(kPaper);
+            p.drawRect(QRectF(3, 3, 18, 22));
+            p.setPen(pen(kInk.lighter(170), 1.4));
+            for (int y = 8; y <= 20; y += 4) p.drawLine(QPointF(6, y), QPointF(18, y));
+            p.setPen(pen(kInk, 2.4));
+            p.setBrush(QColor(0xd6, 0xe8, 0xf7));
+            p.drawEllipse(QRectF(12, 12, 12, 12));
+            p.setPen(pen(kInk, 3.6));
+            p.drawLine(QPointF(22.5, 22.5), QPointF(28.5, 28.5));
+        };
     if (key.startsWith(u"Search")) return magnifier;
     if (key == u"Print") return printer;
     if (key == u"Exit") return door;
@@ -203,21 +250,26 @@ Drawing drawingFor(const QString& key) {
         };
     if (key == u"PO")
         return [](QPainter& p) {
+            // An order form with its price.
             page(p);
             lines(p);
-            p.setPen(pen(kGreen, 2.4));
-            p.setFont(QFont(QStringLiteral("DejaVu Sans"), 11, QFont::Bold));
-            p.drawText(QRectF(14, 14, 16, 16), Qt::AlignCenter, QStringLiteral("$"));
+            badge(p, kGreen, [](QPainter& q) {
+                q.setPen(pen(Qt::white, 1.8));
+                QPainterPath s;
+                s.moveTo(26.5, 20);
+                s.cubicTo(25.5, 18.6, 20.5, 18.6, 20.5, 21.2);
+                s.cubicTo(20.5, 23.6, 26.5, 23.0, 26.5, 25.6);
+                s.cubicTo(26.5, 28.4, 21.4, 28.4, 20.3, 26.8);
+                q.drawPath(s);
+                q.drawLine(QPointF(23.5, 17.5), QPointF(23.5, 29.5));
+            });
         };
     if (key == u"Record")
         return [](QPainter& p) {
             // A wrench over a log page.
             page(p);
             lines(p);
-            p.setPen(pen(kRed, 3.4));
-            p.drawLine(QPointF(11, 27), QPointF(25, 13));
-            p.setBrush(Qt::NoBrush);
-            p.drawArc(QRectF(21, 7, 8, 8), 200 * 16, 270 * 16);
+            wrench(p, QPointF(12, 26), QPointF(24, 12));
         };
     if (key == u"worder")
         return [](QPainter& p) {
@@ -269,9 +321,10 @@ Drawing drawingFor(const QString& key) {
     if (key == u"Setup")
         return [](QPainter& p) {
             printer(p);
-            badge(p, kBlue, [](QPainter& q) {
-                q.drawEllipse(QPointF(23.5, 23.5), 3, 3);
-            });
+            p.setPen(Qt::NoPen);
+            p.setBrush(kBlue);
+            p.drawEllipse(QRectF(15.5, 15.5, 16, 16));
+            cog(p, QPointF(23.5, 23.5), 5.2, Qt::white);
         };
     if (key == u"Calc")
         return [](QPainter& p) {

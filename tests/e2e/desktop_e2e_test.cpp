@@ -122,6 +122,16 @@ class ProgramRun {
     QProcess process_;
 };
 
+// A pattern for xdotool (POSIX extended) that matches exactly this title.
+QString exactTitle(const QString& title) {
+    QString out;
+    for (QChar c : title) {
+        if (QStringLiteral(".[]()*+?{}|^$\\").contains(c)) out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
 std::optional<QString> missingTool() {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!test::haveTool(QString::fromLatin1(tool)))
@@ -238,8 +248,12 @@ TEST_F(DesktopRun, AddAPartAndFindItAgainWithTheSearchWindow) {
     EXPECT_EQ(readFile(data).left(13860), first) << "the look-up leaves the record as it was";
 
     // Exit from the File menu ends the program.
-    program.keys({"alt+f", "x"});
-    ASSERT_TRUE(program.process().waitForFinished(10000)) << "Exit ends the program";
+    program.keys({"alt+f"});
+    screen_.shot(shotPath(QStringLiteral("07-file-menu-for-exit")));
+    program.keys({"x"});
+    // (Events run while waiting, so the end may already have been seen.)
+    ASSERT_TRUE(waitFor([&] { return program.process().state() == QProcess::NotRunning; }))
+        << "Exit ends the program";
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
 }
@@ -302,12 +316,13 @@ TEST_P(EveryWindow, OpensAndIsPhotographed) {
         const char* button;
         const char* title;
         const char* shotName;
+        const char* messageFirst;  // the title of a message the window's load shows
     } own[] = {
-        {"alt+t", "o", nullptr, "Ohm's Law Chart", "ohm-chart"},
-        {"alt+t", "c", nullptr, "Calculator", "calculator"},
-        {"alt+w", "a", nullptr, "About Tolvern", "about"},
-        {nullptr, nullptr, "Search2", "Search Vozederizuz Idororeru", "search"},
-        {nullptr, nullptr, "Print", "Print", "print"},
+        {"alt+t", "o", nullptr, "Ohm's Law Chart", "ohm-chart", nullptr},
+        {"alt+t", "c", nullptr, "Calculator", "calculator", nullptr},
+        {"alt+w", "a", nullptr, "About Tolvern", "about", "For Your Info"},
+        {nullptr, nullptr, "Search2", "Search Vozederizuz Idororeru", "search", nullptr},
+        {nullptr, nullptr, "Print", "Print", "print", nullptr},
     };
     for (const auto& w : own) {
         program.focus(*frame);
@@ -316,8 +331,18 @@ TEST_P(EveryWindow, OpensAndIsPhotographed) {
         else
             ASSERT_TRUE(program.clickButton(QString::fromLatin1(w.button), 28, setup.scale))
                 << w.button;
-        const auto id = program.window(
-            QStringLiteral("^%1$").arg(QRegularExpression::escape(QString::fromLatin1(w.title))));
+        if (w.messageFirst) {
+            const auto message = program.window(
+                QStringLiteral("^%1$").arg(exactTitle(QString::fromLatin1(w.messageFirst))));
+            EXPECT_TRUE(message) << w.messageFirst;
+            if (message) {
+                program.focus(*message);
+                shot(QString::fromLatin1(w.shotName) + QStringLiteral("-message"), *message);
+                program.keys({"Return"});
+            }
+        }
+        const auto id =
+            program.window(QStringLiteral("^%1$").arg(exactTitle(QString::fromLatin1(w.title))));
         EXPECT_TRUE(id) << w.title;
         if (!id) continue;
         program.focus(*id);
