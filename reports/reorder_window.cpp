@@ -8,7 +8,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -59,27 +58,36 @@ int naturalCompare(QStringView a, QStringView b) {
     return restA == restB ? 0 : (restA < restB ? -1 : 1);
 }
 
-class ReorderSortModel : public QSortFilterProxyModel {
-  public:
-    explicit ReorderSortModel(QObject* parent) : QSortFilterProxyModel(parent) {
-        setSortRole(ReorderModel::SortRole);
+// How two parts compare under a column.
+int compareLines(const ReorderLine& a, const ReorderLine& b, int column) {
+    auto number = [](int x, int y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    switch (column) {
+        case 0:
+            return naturalCompare(a.partNumber, b.partNumber);
+        case 1:
+            return naturalCompare(a.description, b.description);
+        case 2:
+            return naturalCompare(a.bin, b.bin);
+        case 3:
+            return number(a.quantity, b.quantity);
+        case 4:
+            return number(a.minimum, b.minimum);
+        default:
+            return number(a.shortfall(), b.shortfall());
     }
+}
 
-  protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
-        const QVariant a = left.data(sortRole()), b = right.data(sortRole());
-        if (a.typeId() == QMetaType::Int && b.typeId() == QMetaType::Int)
-            return a.toInt() < b.toInt();
-        const QString x = a.toString(), y = b.toString();
-        if (left.parent().isValid()) return naturalCompare(x, y) < 0;
-        // Suppliers: those without a name last; they follow the order of the
-        // first column, whose text they are, and stay alphabetical under the
-        // others.
-        const bool flip = left.column() != 0 && sortOrder() == Qt::DescendingOrder;
-        if (x.isEmpty() != y.isEmpty()) return flip ? x.isEmpty() : y.isEmpty();
-        return flip ? naturalCompare(y, x) < 0 : naturalCompare(x, y) < 0;
-    }
-};
+// The order that sorting on `column` gives the items, as indexes into them;
+// ties keep their order.
+template <class Item, class Less>
+std::vector<int> sortedOrder(const std::vector<Item>& items, Less less) {
+    std::vector<int> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return less(items[static_cast<std::size_t>(a)], items[static_cast<std::size_t>(b)]);
+    });
+    return order;
+}
 
 QString partsCount(int n) {
     return n == 1 ? QStringLiteral("1 part") : QStringLiteral("%1 parts").arg(n);
@@ -114,7 +122,82 @@ QString summaryOf(const ReorderReport& r) {
 void ReorderModel::setReport(ReorderReport report) {
     beginResetModel();
     report_ = std::move(report);
+    applySort();
     endResetModel();
+}
+
+void ReorderModel::sort(int column, Qt::SortOrder order) {
+    sortColumn_ = column;
+    sortOrder_ = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    const Moves moves = applySort();
+    // The view's expanded rows, spans and selection move with their rows.
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) {
+        if (i.internalId() == kSupplierRow) {
+            after << createIndex(moves.group[static_cast<std::size_t>(i.row())], i.column(),
+                                 kSupplierRow);
+        } else {
+            const auto g = static_cast<std::size_t>(i.internalId() - 1);
+            after << createIndex(moves.line[g][static_cast<std::size_t>(i.row())], i.column(),
+                                 static_cast<quintptr>(moves.group[g]) + 1);
+        }
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+ReorderModel::Moves ReorderModel::applySort() {
+    Moves moves;
+    auto& groups = report_.groups;
+    if (sortColumn_ < 0 || sortColumn_ >= kColumnCount) {
+        // Unsorted: everything stays.
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            moves.group.push_back(static_cast<int>(g));
+            moves.line.emplace_back();
+            for (std::size_t l = 0; l < groups[g].lines.size(); ++l)
+                moves.line.back().push_back(static_cast<int>(l));
+        }
+        return moves;
+    }
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    // Suppliers follow the first column, whose text they are, and stay
+    // alphabetical under the others; those without a name stand last.
+    const bool groupsDescending = descending && sortColumn_ == 0;
+    const std::vector<int> groupOrder =
+        sortedOrder(groups, [&](const SupplierGroup& a, const SupplierGroup& b) {
+            if (a.supplier.isEmpty() != b.supplier.isEmpty()) return b.supplier.isEmpty();
+            const int c = naturalCompare(a.supplier, b.supplier);
+            return groupsDescending ? c > 0 : c < 0;
+        });
+    moves.group.assign(groups.size(), 0);
+    moves.line.resize(groups.size());
+    std::vector<SupplierGroup> sorted;
+    sorted.reserve(groups.size());
+    for (std::size_t n = 0; n < groupOrder.size(); ++n) {
+        const auto g = static_cast<std::size_t>(groupOrder[n]);
+        moves.group[g] = static_cast<int>(n);
+        SupplierGroup& group = groups[g];
+        const std::vector<int> lineOrder =
+            sortedOrder(group.lines, [&](const ReorderLine& a, const ReorderLine& b) {
+                const int c = compareLines(a, b, sortColumn_);
+                return descending ? c > 0 : c < 0;
+            });
+        moves.line[g].assign(group.lines.size(), 0);
+        std::vector<ReorderLine> lines;
+        lines.reserve(group.lines.size());
+        for (std::size_t k = 0; k < lineOrder.size(); ++k) {
+            const auto l = static_cast<std::size_t>(lineOrder[k]);
+            moves.line[g][l] = static_cast<int>(k);
+            lines.push_back(std::move(group.lines[l]));
+        }
+        group.lines = std::move(lines);
+        sorted.push_back(std::move(group));
+    }
+    groups = std::move(sorted);
+    return moves;
 }
 
 const ReorderLine* ReorderModel::line(const QModelIndex& index) const {
@@ -148,12 +231,16 @@ QVariant ReorderModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (index.internalId() == kSupplierRow) {
         const SupplierGroup& g = report_.groups[static_cast<std::size_t>(index.row())];
-        if (role == SortRole) return g.supplier;
-        if (index.column() != 0) return {};
+        // The supplier under the part numbers, its telephone and count beside
+        // it. (Rows spanning every column cost the view a lookup per row on
+        // every layout, which tens of thousands of parts make slow.)
+        if (index.column() > 1) return {};
         if (role == Qt::DisplayRole) {
-            QString text = supplierCaption(g);
-            if (!g.telephone.isEmpty()) text += QStringLiteral("    Telephone: ") + g.telephone;
-            return text + QStringLiteral("    (%1)").arg(partsCount(int(g.lines.size())));
+            if (index.column() == 0) return supplierCaption(g);
+            const QString count = QStringLiteral("(%1)").arg(partsCount(int(g.lines.size())));
+            return g.telephone.isEmpty()
+                       ? count
+                       : QStringLiteral("Telephone: %1    %2").arg(g.telephone, count);
         }
         if (role == Qt::FontRole) {
             QFont bold;
@@ -166,7 +253,7 @@ QVariant ReorderModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     if (role == Qt::TextAlignmentRole && isNumeric(column))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != SortRole) return {};
+    if (role != Qt::DisplayRole) return {};
     switch (column) {
         case 0:
             return l.partNumber;
@@ -199,12 +286,10 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     summary_->setObjectName(QStringLiteral("lblSummary"));
 
     model_ = new ReorderModel(this);
-    proxy_ = new ReorderSortModel(this);
-    proxy_->setSourceModel(model_);
     view_ = new QTreeView(this);
     view_->setObjectName(QStringLiteral("lstReorder"));
     view_->setAccessibleName(QStringLiteral("Parts below their minimum quantity"));
-    view_->setModel(proxy_);
+    view_->setModel(model_);
     view_->setUniformRowHeights(true);
     view_->setAlternatingRowColors(true);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -263,7 +348,6 @@ void ReorderWindow::refresh() {
         problem = QStringLiteral("\"part.dat\" could not be read.");
     }
     model_->setReport(std::move(report));
-    for (int row = 0; row < proxy_->rowCount(); ++row) view_->setFirstColumnSpanned(row, {}, true);
     view_->expandAll();
     // Columns as wide as their contents, so the figures stand beside the
     // part they belong to; a long description is cut rather than pushing
@@ -287,8 +371,8 @@ void ReorderWindow::closeWindow() {
         close();
 }
 
-void ReorderWindow::openPart(const QModelIndex& viewIndex) {
-    const ReorderLine* l = model_->line(proxy_->mapToSource(viewIndex));
+void ReorderWindow::openPart(const QModelIndex& index) {
+    const ReorderLine* l = model_->line(index);
     if (!l) return;
     try {
         auto* parts = qobject_cast<BookWindow*>(ctx_.registry.open(QStringLiteral("Form1")));
@@ -304,26 +388,10 @@ void ReorderWindow::openPart(const QModelIndex& viewIndex) {
     }
 }
 
-ReorderReport ReorderWindow::shownReport() const {
-    const ReorderReport& all = model_->report();
-    ReorderReport shown;
-    shown.recordsScanned = all.recordsScanned;
-    for (int g = 0; g < proxy_->rowCount(); ++g) {
-        const QModelIndex group = proxy_->index(g, 0);
-        const SupplierGroup& source =
-            all.groups[static_cast<std::size_t>(proxy_->mapToSource(group).row())];
-        SupplierGroup copy{source.supplier, source.telephone, {}};
-        for (int r = 0; r < proxy_->rowCount(group); ++r)
-            copy.lines.push_back(*model_->line(proxy_->mapToSource(proxy_->index(r, 0, group))));
-        shown.groups.push_back(std::move(copy));
-    }
-    return shown;
-}
-
 void ReorderWindow::print() {
     try {
         ctx_.platform.print(reorderPrintOut(
-            shownReport(), dateStamp(ctx_.platform.locale(), ctx_.platform.today())));
+            model_->report(), dateStamp(ctx_.platform.locale(), ctx_.platform.today())));
     } catch (const std::exception&) {
         ctx_.platform.messageBox(QStringLiteral("The report could not be printed."),
                                  style::kExclamation, kTitle);
@@ -336,7 +404,7 @@ void ReorderWindow::exportCsv() {
                         ctx_.folder.filePath(QStringLiteral("reorder.csv")));
     if (!target) return;
     try {
-        writeReorderCsv(ctx_.fs, shownReport(), *target);
+        writeReorderCsv(ctx_.fs, model_->report(), *target);
     } catch (const std::exception&) {
         ctx_.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
                                  style::kExclamation, kTitle);

@@ -6,12 +6,12 @@
 
 #include <QAbstractItemModel>
 #include <QWidget>
+#include <vector>
 
 #include "app/app_context.h"
 #include "reports/reorder_report.h"
 
 class QLabel;
-class QSortFilterProxyModel;
 class QTreeView;
 
 namespace tolvern {
@@ -20,12 +20,10 @@ namespace tolvern {
 class ReorderModel : public QAbstractItemModel {
     Q_OBJECT
   public:
-    // Numbers for the numeric columns, text for the others; suppliers sort
-    // by name under every column.
-    static constexpr int SortRole = Qt::UserRole;
-
     explicit ReorderModel(QObject* parent = nullptr) : QAbstractItemModel(parent) {}
+    // Takes a new report, sorted as the last sort asked.
     void setReport(ReorderReport report);
+    // In the order shown.
     const ReorderReport& report() const { return report_; }
     // The part a row stands for; none for a supplier's row.
     const ReorderLine* line(const QModelIndex& index) const;
@@ -37,9 +35,22 @@ class ReorderModel : public QAbstractItemModel {
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // Sorts the parts of every supplier by the column; the suppliers follow
+    // the first column and stay by name under the others. Sorting here rather than through a proxy
+    // keeps it fast on tens of thousands of parts.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
   private:
+    // Where each supplier's row and each part's row went.
+    struct Moves {
+        std::vector<int> group;
+        std::vector<std::vector<int>> line;
+    };
+    Moves applySort();
+
     ReorderReport report_;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 class ReorderWindow : public QWidget {
@@ -49,13 +60,11 @@ class ReorderWindow : public QWidget {
 
     // Reads "part.dat" again.
     void refresh();
+    // In the order shown, which Print and Export CSV follow.
     const ReorderReport& report() const { return model_->report(); }
     QTreeView* view() const { return view_; }
-    // Shows the part of a row of the view in the Parts Inventory book.
-    void openPart(const QModelIndex& viewIndex);
-    // The report in the order the view shows it, which Print and Export CSV
-    // follow.
-    ReorderReport shownReport() const;
+    // Shows the part of a row in the Parts Inventory book.
+    void openPart(const QModelIndex& index);
     void print();
     void exportCsv();
     // Closes the window (inside the frame: its sub-window).
@@ -64,7 +73,6 @@ class ReorderWindow : public QWidget {
   private:
     AppContext& ctx_;
     ReorderModel* model_;
-    QSortFilterProxyModel* proxy_;
     QTreeView* view_;
     QLabel* summary_;
 };

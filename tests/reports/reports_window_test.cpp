@@ -13,7 +13,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeView>
@@ -199,14 +198,22 @@ TEST_F(ReportsMenuTest, ReorderReportSortsPrintsAndOpensAPart) {
     QTreeView* view = w->view();
     QAbstractItemModel* model = view->model();
     ASSERT_EQ(model->rowCount(), 3);
-    EXPECT_EQ(model->index(0, 0).data().toString(), "Acme    Telephone: 555-0200    (2 parts)");
-    EXPECT_EQ(model->index(1, 0).data().toString(), "Grainger    Telephone: 555-0100    (1 part)");
-    EXPECT_EQ(model->index(2, 0).data().toString(), "(No supplier)    (1 part)");
+    const struct {
+        const char* supplier;
+        const char* beside;
+    } rows[] = {
+        {"Acme", "Telephone: 555-0200    (2 parts)"},
+        {"Grainger", "Telephone: 555-0100    (1 part)"},
+        {"(No supplier)", "(1 part)"},
+    };
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(model->index(r, 0).data().toString(), rows[r].supplier);
+        EXPECT_EQ(model->index(r, 1).data().toString(), rows[r].beside);
+    }
 
     auto groups = [&] {
         QStringList names;
-        for (int r = 0; r < model->rowCount(); ++r)
-            names << model->index(r, 0).data().toString().section("    ", 0, 0);
+        for (int r = 0; r < model->rowCount(); ++r) names << model->index(r, 0).data().toString();
         return names;
     };
     auto acme = [&](int col) {
@@ -223,9 +230,10 @@ TEST_F(ReportsMenuTest, ReorderReportSortsPrintsAndOpensAPart) {
         QStringList acme;
         QStringList groups;
     } sorts[] = {
-        // Numbers inside text read as numbers; suppliers follow the first column.
+        // Numbers inside text read as numbers; suppliers follow the first
+        // column, and parts without one stay last.
         {0, Qt::AscendingOrder, {"P-2", "P-10"}, alphabetical},
-        {0, Qt::DescendingOrder, {"P-10", "P-2"}, {"(No supplier)", "Grainger", "Acme"}},
+        {0, Qt::DescendingOrder, {"P-10", "P-2"}, {"Grainger", "Acme", "(No supplier)"}},
         // Under the other columns the suppliers stay alphabetical.
         {5, Qt::AscendingOrder, {"P-10", "P-2"}, alphabetical},   // shortfall 1, then 3
         {5, Qt::DescendingOrder, {"P-2", "P-10"}, alphabetical},  // shortfall 3, then 1
