@@ -181,6 +181,7 @@ void BookEngine::deleteRecord() {
         // the file it belongs to.
         reopenIfClosed();
         FileNum.flush();
+        DataFile::checkWritable(fs_, filePath(def_.dataFile));
         const QString temp = filePath(def_.tempFile);
         if (fs_.exists(temp)) fs_.remove(temp);
         {
@@ -363,7 +364,10 @@ void BookEngine::copyUnderGuard(bool isRestore) {
         if (isRestore) {
             // Copy beside the data file, then rename over it: an interrupted
             // restore leaves the old file whole.
-            withDiskRetry([&] { fs_.copy(*chosen, staging); });
+            withDiskRetry([&] {
+                DataFile::checkWritable(fs_, dataPath);
+                fs_.copy(*chosen, staging);
+            });
             withDiskRetry([&] {
                 // A journal left by a failed write belongs to the file being replaced.
                 DataFile::discardJournal(fs_, dataPath);

@@ -54,6 +54,10 @@ void DataFile::close() {
     dirty_ = pending_ = false;
 }
 
+void DataFile::checkWritable(FileSystem& fs, const QString& path) {
+    fs.open(path, OpenMode::Append);
+}
+
 void DataFile::discardJournal(FileSystem& fs, const QString& path) {
     const QString journal = RedoJournal::pathFor(path);
     if (fs.exists(journal)) fs.remove(journal);

@@ -65,6 +65,10 @@ public:
     // about to be replaced as a whole (a restore): its entries belong to the
     // old file. Throws FileError.
     static void discardJournal(FileSystem& fs, const QString& path);
+    // Throws FileError (Permission for a read-only file) unless the file at
+    // path may be written. A rename replaces even a read-only file, so what
+    // replaces a data file as a whole (Delete, a restore) asks first.
+    static void checkWritable(FileSystem& fs, const QString& path);
 
 private:
     File& file();

@@ -120,6 +120,8 @@ void rewriteListFile(FileSystem& fs, const QString& path, const QStringList& ent
     // rename: a failure or a crash on the way leaves the old list whole.
     RedoJournal journal(fs, path, JournalKind::Appends);
     recoverList(fs, journal, path);
+    // A rename replaces even a read-only file: ask first.
+    fs.open(path, OpenMode::Append);
     const QFileInfo info(path);
     const QString temp = info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".rewriting"));
     try {

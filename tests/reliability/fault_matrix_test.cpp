@@ -132,6 +132,40 @@ const ActionCase kActions[] = {
      [](Scenario& s) { s.engine->findByKey(s.def.searchMember, textOf(s.def.searchMember, 1)); }},
 };
 
+// The real file system with syncs that return at once: the matrix is about
+// what each failing step leaves, not about the disk's cache, and thousands of
+// runs would otherwise wait on it. The sync steps still count and can fail.
+class UnsyncedFile : public File {
+  public:
+    explicit UnsyncedFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+    qint64 readAt(qint64 offset, char* buffer, qint64 n) override {
+        return inner_->readAt(offset, buffer, n);
+    }
+    void writeAt(qint64 offset, const char* buffer, qint64 n) override {
+        inner_->writeAt(offset, buffer, n);
+    }
+    void append(const char* buffer, qint64 n) override { inner_->append(buffer, n); }
+    qint64 size() override { return inner_->size(); }
+    void sync() override {}
+    void resize(qint64 size) override { inner_->resize(size); }
+
+  private:
+    std::unique_ptr<File> inner_;
+};
+
+class UnsyncedFileSystem : public FileSystemWrapper {
+  public:
+    UnsyncedFileSystem() : FileSystemWrapper(PosixFileSystem::instance()) {}
+    std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+        return std::make_unique<UnsyncedFile>(target_.open(path, mode));
+    }
+};
+
+UnsyncedFileSystem& unsynced() {
+    static UnsyncedFileSystem fs;
+    return fs;
+}
+
 // The files a user keeps: everything in the program folder and on the stick
 // but the hidden journals and copies in the making and Delete's temporary file.
 using Files = std::map<QString, QByteArray>;
@@ -199,10 +233,13 @@ class FaultMatrix : public ::testing::TestWithParam<std::tuple<BookCase, ActionC
     // The folder and the stick as they were after the set-up.
     void restart() {
         for (const auto& [name, bytes] : start) {
-            if (name.startsWith(u"stick/"))
-                stick.write(name.mid(6), bytes);
-            else
-                folder.write(name, bytes);
+            // Removed first: rewriting a file in place over a truncation makes
+            // the file system flush it at once.
+            const bool onStick = name.startsWith(u"stick/");
+            const test::TempFolder& place = onStick ? stick : folder;
+            const QString file = onStick ? name.mid(6) : name;
+            QFile::remove(place.path(file));
+            place.write(file, bytes);
         }
         for (const auto* place : {&folder, &stick})
             for (const QFileInfo& info : place->dir().entryInfoList(QDir::Files | QDir::Hidden))
@@ -240,7 +277,7 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
     // The run without a fault: its steps, the files before each step, the
     // messages, and the files at the end.
     std::vector<Files> before;
-    test::FaultyFileSystem probe;
+    test::FaultyFileSystem probe(unsynced());
     int first = 0;
     auto s = runAction(probe, [&] {
         first = probe.calls();
@@ -268,7 +305,7 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
                              .arg(step, kindName(kind))
                              .toStdString());
             restart();
-            test::FaultyFileSystem faulty;
+            test::FaultyFileSystem faulty(unsynced());
             int armedAt = 0;
             auto run = runAction(faulty, [&] {
                 armedAt = faulty.calls();
