@@ -50,10 +50,10 @@ class KeyboardTest : public ::testing::Test {
         }
         return parts;
     }
-    QString status() {
+    std::string status() {
         QApplication::processEvents();
         for (QLabel* l : frame.statusBar()->findChildren<QLabel*>())
-            if (l->text().startsWith(u"Record")) return l->text();
+            if (l->text().startsWith(u"Record")) return l->text().toStdString();
         return {};
     }
 
@@ -163,17 +163,21 @@ TEST_F(KeyboardTest, TabGoesThroughTheFieldsInReadingOrder) {
         }
         EXPECT_EQ(reached.size(), boxes.size()) << "Tab reaches every box";
 
-        // Reading order: a row from left to right, then the next row down.
+        // Reading order: a row from left to right, then the next row down; a
+        // form in column blocks goes on at the top of the next block, to the
+        // right of everything before.
         const auto at = [page](QWidget* w) {
             return QRect(w->mapTo(page, QPoint(0, 0)), w->size());
         };
+        int rightSoFar = at(reached[0]).right();
         for (qsizetype i = 1; i < reached.size(); ++i) {
             const QRect a = at(reached[i - 1]), c = at(reached[i]);
-            const int row = a.height() / 2;
-            const bool sameRow = qAbs(c.top() - a.top()) <= row;
-            EXPECT_TRUE(sameRow ? c.left() > a.left() : c.top() > a.top())
-                << reached[i - 1]->objectName().toStdString() << " then "
-                << reached[i]->objectName().toStdString();
+            const bool sameRow = qAbs(c.top() - a.top()) <= a.height() / 2;
+            const bool next =
+                sameRow ? c.left() > a.left() : (c.top() > a.top() || c.left() > rightSoFar);
+            EXPECT_TRUE(next) << reached[i - 1]->objectName().toStdString() << " then "
+                              << reached[i]->objectName().toStdString();
+            rightSoFar = qMax(rightSoFar, c.right());
         }
     }
 }
