@@ -43,6 +43,9 @@ protected:
         grid->addWidget(label("locate"), 4, 4, Qt::AlignRight | Qt::AlignTop);
         grid->addWidget(box("locate"), 4, 5);
         grid->addWidget(box("Od"), 5, 5, Qt::AlignLeft);
+        // The two quantities are short numbers: narrow boxes.
+        for (const char* m : {"qty", "dat"})
+            box(m)->setMaximumWidth(box(m)->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
         grid->setRowStretch(4, 1);
         for (int c : {1, 3}) grid->setColumnStretch(c, 3);
         grid->setColumnStretch(5, 2);

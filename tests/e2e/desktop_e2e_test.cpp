@@ -103,13 +103,18 @@ class ProgramRun {
         screen_.xdo({"click", "1"});
         QTest::qWait(250);
     }
-    // Clicks the toolbar button that shows the picture of a key (the topmost such button).
+    // Clicks the toolbar button that shows the picture of a key (the topmost
+    // such button), once the screen shows it.
     bool clickButton(const QString& key, int size, double scale = 1.0) {
-        const QImage screen = screen_.shot();
         const int device = qRound(size * scale);
         const QImage picture = toolbarIcon(key).pixmap(QSize(device, device)).toImage();
-        const auto at =
-            test::findPicture(screen, picture, QRect(0, 0, screen.width(), qRound(160 * scale)));
+        std::optional<QPoint> at;
+        waitFor([&] {
+            const QImage screen = screen_.shot();
+            at = test::findPicture(screen, picture,
+                                   QRect(0, 0, screen.width(), qRound(160 * scale)));
+            return at.has_value();
+        });
         if (!at) return false;
         click(*at);
         return true;
