@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tolvern"));
     QApplication::setOrganizationName(QStringLiteral("Tolvern"));
     QApplication::setWindowIcon(tolvern::appIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvern"));  // its installed entry
 
     tolvern::FileSystem& fs = tolvern::PosixFileSystem::instance();
     const tolvern::StartupResult start = tolvern::startUp(fs, QCoreApplication::applicationDirPath());

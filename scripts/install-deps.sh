@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick poppler-utils
+  cups printer-driver-cups-pdf xclip librsvg2-bin desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do
