@@ -20,6 +20,33 @@ bool installed(const QString& folder) {
            QFileInfo::exists(folder + QStringLiteral("/../share/applications/tolvern.desktop"));
 }
 
+// The data and list files, as the books and the Search and Print windows name them.
+const char* const kProgramFiles[] = {
+    "part.dat",  "note.dat",  "po.dat",     "record.dat", "worder.dat", "idea.dat",
+    "parts.lst", "parts.mdl", "order.txt",  "man.lst",    "mann.lst",   "po.lst",
+    "record.lst", "rec.lst",  "worder.lst", "scratch.lst",
+};
+
+// The files that a program folder the user cannot write holds (a data stick
+// with its write-protect switch on, say) come along into the per-user folder
+// the first time, so that the books show them; the originals stay as they
+// are, and no file already in the per-user folder is replaced. A journal
+// comes first, so that the copy completes a write the original still owes.
+void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
+    for (const char* name : kProgramFiles) {
+        const QString file = QString::fromLatin1(name);
+        const QString journal = u'.' + file + QStringLiteral(".journal");
+        try {
+            if (!fs.exists(from.filePath(file)) || fs.exists(to.filePath(file))) continue;
+            if (fs.exists(from.filePath(journal)))
+                fs.copy(from.filePath(journal), to.filePath(journal));
+            fs.copy(from.filePath(file), to.filePath(file));
+        } catch (const FileError&) {
+            // What cannot be copied stays where it is, untouched.
+        }
+    }
+}
+
 }  // namespace
 
 StartupResult startUp(FileSystem& fs, const QString& programFolder) {
@@ -28,6 +55,7 @@ StartupResult startUp(FileSystem& fs, const QString& programFolder) {
     if (installed(folder)) {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
+        bringAlong(fs, QDir(programFolder), QDir(folder));
     }
     result.folder = QDir(folder);
     if (!QDir::setCurrent(folder)) {

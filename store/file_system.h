@@ -41,6 +41,9 @@ public:
     virtual qint64 size() = 0;
     // Makes what was written durable (fsync).
     virtual void sync() = 0;
+    // Whether writes can succeed: false for a file that could only be opened
+    // for reading (a read-only data file still opens, so the book shows it).
+    virtual bool writable() const { return true; }
     // Cuts or extends the file to size bytes (taking back a failed write).
     virtual void resize(qint64 size) {
         (void)size;

@@ -52,7 +52,8 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 class PosixFile : public File {
 public:
-    PosixFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+    PosixFile(int fd, QString path, bool writable)
+        : fd_(fd), path_(std::move(path)), writable_(writable) {}
     ~PosixFile() override { ::close(fd_); }
 
     qint64 readAt(qint64 offset, char* buffer, qint64 n) override {
@@ -132,9 +133,12 @@ public:
             if (errno != EINTR) fail(path_);
     }
 
+    bool writable() const override { return writable_; }
+
 private:
     int fd_;
     QString path_;
+    bool writable_;
 };
 
 void syncFolderOf(const QString& path) {
@@ -175,13 +179,15 @@ std::unique_ptr<File> PosixFileSystem::open(const QString& path, OpenMode mode) 
         case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     int fd = ::open(native(path).constData(), flags, 0666);
+    bool writable = mode != OpenMode::Read;
     if (fd < 0 && mode == OpenMode::ReadWrite && (errno == EACCES || errno == EROFS)) {
         // A read-only data file still opens, so the book shows what it holds;
         // writes then fail and end their action.
         fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+        writable = false;
     }
     if (fd < 0) fail(path);
-    return std::make_unique<PosixFile>(fd, path);
+    return std::make_unique<PosixFile>(fd, path, writable);
 }
 
 bool PosixFileSystem::exists(const QString& path) {

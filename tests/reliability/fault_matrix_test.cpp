@@ -147,6 +147,7 @@ class UnsyncedFile : public File {
     void append(const char* buffer, qint64 n) override { inner_->append(buffer, n); }
     qint64 size() override { return inner_->size(); }
     void sync() override {}
+    bool writable() const override { return inner_->writable(); }
     void resize(qint64 size) override { inner_->resize(size); }
 
   private:

@@ -188,6 +188,7 @@ class KillingFile : public File {
     }
     qint64 size() override { return inner_->size(); }
     void sync() override { inner_->sync(); }
+    bool writable() const override { return inner_->writable(); }
     void resize(qint64 size) override { inner_->resize(size); }
 
   private:

@@ -29,6 +29,7 @@ public:
         fs_.step("sync", path_);
         inner_->sync();
     }
+    bool writable() const override { return inner_->writable(); }
     void resize(qint64 size) override {
         fs_.step("resize", path_);
         inner_->resize(size);
