@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -29,15 +30,19 @@ struct Seen {
     int boxes = 0;
 };
 
-// Answers the next modal window when it shows, with `answer`.
+// Answers the next modal window when it shows, with `answer`; gives up
+// after a few seconds when none shows.
 void whenModalShows(const std::function<void(QWidget*)>& answer) {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && clock->elapsed() < 5000) return;
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+        if (modal) answer(modal);
     });
     timer->start(20);
 }
