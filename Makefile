@@ -1,8 +1,14 @@
 # The two commands of README.md: `make run` and `make test`.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# The second build: clang with AddressSanitizer, UndefinedBehaviorSanitizer
+# and the libFuzzer targets.
+SAN_BUILD ?= build-asan
+# How long each fuzz target runs: in make fuzz, and in make test's short run.
+FUZZ_SECONDS ?= 300
+TEST_FUZZ_SECONDS ?= 20
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench clean sanitize-configure sanitize-build fuzz
 
 deps:
 	@scripts/install-deps.sh
@@ -16,12 +22,27 @@ build: configure
 run: build
 	@scripts/run.sh $(BUILD)/app/tolvern
 
-test: build
+sanitize-configure: deps
+	@[ -f $(SAN_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVERN_SANITIZE=ON -DTOLVERN_FUZZ=ON
+
+sanitize-build: sanitize-configure
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
+
+# The suite in both builds (the torture test among it), then a short run of
+# every fuzz target.
+test: build sanitize-build
 	@scripts/test.sh $(BUILD)
+	@scripts/test.sh $(SAN_BUILD)
+	@scripts/fuzz.sh $(SAN_BUILD) $(TEST_FUZZ_SECONDS)
+
+# Each fuzz target for FUZZ_SECONDS; new inputs join fuzz/corpus/<target>.
+fuzz: sanitize-build
+	@scripts/fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS) --keep
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tolvern-bench
 	@$(BUILD)/bench/tolvern-bench $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD)

@@ -9,6 +9,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick poppler-utils
   cups printer-driver-cups-pdf xclip librsvg2-bin desktop-file-utils
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
