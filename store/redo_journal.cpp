@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 namespace tolvern {
@@ -33,6 +34,15 @@ quint64 getLe(const char* in, int bytes) {
     quint64 v = 0;
     for (int i = 0; i < bytes; ++i) v |= quint64(static_cast<unsigned char>(in[i])) << (8 * i);
     return v;
+}
+
+// Whether an entry can be one that was written for a target of this size. A
+// write never starts past the end, except a record written after a short
+// last one, at most its own length past it; anything else belongs to another
+// file (a journal copied without its own file, say).
+bool belongs(const JournalEntry& e, qint64 size, JournalKind kind) {
+    const qint64 slack = kind == JournalKind::Records ? e.bytes.size() : 0;
+    return e.offset <= size + slack;
 }
 
 }  // namespace
@@ -68,7 +78,7 @@ std::vector<JournalEntry> parseJournal(const QByteArray& journal) {
 
 void applyJournal(QByteArray& bytes, const std::vector<JournalEntry>& entries, JournalKind kind) {
     for (const JournalEntry& e : entries) {
-        if (kind == JournalKind::Appends && e.offset > bytes.size()) continue;
+        if (!belongs(e, bytes.size(), kind)) continue;
         const qint64 end = e.offset + e.bytes.size();
         if (end > bytes.size()) bytes.append(QByteArray(end - bytes.size(), '\0'));
         std::memcpy(bytes.data() + e.offset, e.bytes.constData(),
@@ -109,10 +119,11 @@ bool RedoJournal::recover(File& target) {
         bytes.truncate(file->readAt(0, bytes.data(), size));
     }
     const bool synced = kind_ == JournalKind::Records;
-    const qint64 size = synced ? 0 : target.size();
+    qint64 size = target.size();
     for (const JournalEntry& e : parseJournal(bytes)) {
-        if (!synced && e.offset > size) continue;
+        if (!belongs(e, size, kind_)) continue;
         target.writeAt(e.offset, e.bytes.constData(), e.bytes.size());
+        size = std::max(size, e.offset + e.bytes.size());
     }
     if (synced) target.sync();
     onDisk_ = true;

@@ -31,8 +31,9 @@ std::vector<JournalEntry> parseJournal(const QByteArray& journal);
 QByteArray encodeJournalEntry(qint64 offset, const char* bytes, qint64 n);
 enum class JournalKind {
     // Data files: each entry is synced before the write it guards, and the
-    // target before the journal goes; an entry may start past the end of the
-    // target (a record written after a short last one).
+    // target before the journal goes; an entry may start up to its own
+    // length past the end of the target (a record written after a short last
+    // one), not further.
     Records,
     // List files: nothing is synced (a kill is survived, a power cut may not
     // be); an entry that starts past the end of the target is stale (the file

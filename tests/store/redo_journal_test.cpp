@@ -92,6 +92,25 @@ TEST_F(JournalTest, AnAppendedRecordCutShortIsCompleted) {
     EXPECT_EQ(folder.read("part.dat").mid(kRecordLen), fresh);
 }
 
+TEST_F(JournalTest, RecordsAddedOneAfterTheOtherAreAllCompleted) {
+    // As a power cut can leave it: the journal synced, the data file not.
+    folder.write("part.dat", bytesOf(recordOf('o')));
+    folder.write(".part.dat.journal", entry(kRecordLen, bytesOf(recordOf('a'))) +
+                                          entry(2 * kRecordLen, bytesOf(recordOf('b'))));
+    DataFile f(fs, data());
+    EXPECT_EQ(folder.read("part.dat"),
+              bytesOf(recordOf('o')) + bytesOf(recordOf('a')) + bytesOf(recordOf('b')));
+}
+
+TEST_F(JournalTest, AnEntryFarPastTheEndBelongsToAnotherFileAndIsDropped) {
+    const QByteArray old = bytesOf(recordOf('o'));
+    folder.write("part.dat", old);
+    folder.write(".part.dat.journal", entry(40 * qint64(kRecordLen), bytesOf(recordOf('n'))));
+    DataFile f(fs, data());
+    EXPECT_EQ(folder.read("part.dat"), old);
+    EXPECT_FALSE(folder.exists(".part.dat.journal"));
+}
+
 TEST_F(JournalTest, ATornJournalEntryIsDroppedAndTheFileLeftAlone) {
     const QByteArray old = bytesOf(recordOf('o'));
     folder.write("part.dat", old);
