@@ -303,6 +303,7 @@ TEST_P(EveryWindow, OpensAndIsPhotographed) {
         {"alt+f", "w", "Work Orders", "work-orders"},
         {"alt+f", "c", "Scratch Pad", "scratch-pad"},
         {"alt+t", "t", "Tap And Drill Sizes", "tap-chart"},
+        {"alt+r", "r", "Reorder Report", "reorder-report"},
     };
     for (const auto& c : children) {
         program.focus(*frame);
@@ -316,23 +317,28 @@ TEST_P(EveryWindow, OpensAndIsPhotographed) {
 
     // Windows of their own: from the menus, or the toolbar where no menu item leads.
     const struct {
-        const char* menuKeys;
-        const char* itemKey;  // none: the toolbar button of `button`
+        const char* menuKeys;  // keys in turn, apart by spaces
+        const char* itemKey;   // none: the toolbar button of `button`
         const char* button;
         const char* title;
         const char* shotName;
         const char* messageFirst;  // the title of a message the window's load shows
+        bool modal = false;        // closed again (Escape), since it holds the frame
     } own[] = {
         {"alt+t", "o", nullptr, "Ohm's Law Chart", "ohm-chart", nullptr},
         {"alt+t", "c", nullptr, "Calculator", "calculator", nullptr},
         {"alt+w", "a", nullptr, "About Tolvern", "about", "For Your Info"},
+        // The preview of the active book's record: Parts first.
+        {"alt+f p alt+r", "v", nullptr, "Print Preview - Parts Inventory", "print-preview", nullptr,
+         true},
         {nullptr, nullptr, "Search2", "Search Vozederizuz Idororeru", "search", nullptr},
         {nullptr, nullptr, "Print", "Print", "print", nullptr},
     };
     for (const auto& w : own) {
         program.focus(*frame);
         if (w.menuKeys)
-            program.keys({QString::fromLatin1(w.menuKeys), QString::fromLatin1(w.itemKey)});
+            program.keys(QString::fromLatin1(w.menuKeys).split(u' ')
+                         << QString::fromLatin1(w.itemKey));
         else
             ASSERT_TRUE(program.clickButton(QString::fromLatin1(w.button), 28, setup.scale))
                 << w.button;
@@ -353,6 +359,16 @@ TEST_P(EveryWindow, OpensAndIsPhotographed) {
         program.focus(*id);
         QTest::qWait(200);
         shot(QString::fromLatin1(w.shotName), *id);
+        if (w.modal) {
+            program.keys({"Escape"});
+            EXPECT_TRUE(waitFor([&] {
+                const auto left =
+                    screen.xdo({"search", "--onlyvisible", "--name",
+                                "^" + exactTitle(QString::fromLatin1(w.title)) + "$"});
+                return !left || left->trimmed().isEmpty();
+            })) << w.title
+                << " closes with Escape";
+        }
     }
 }
 
