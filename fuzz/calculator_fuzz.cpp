@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             calc.cancelEntry();
         else
             calc.cancel();
+        // The readout always shows text (as long as the digits typed: the
+        // keys set no limit).
         FUZZ_CHECK(!calc.display().isEmpty());
-        FUZZ_CHECK(calc.display().size() < 400);
     }
     return 0;
 }

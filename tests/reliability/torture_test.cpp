@@ -408,12 +408,18 @@ class Torture {
         const bool self = rng() % 2 == 0;
         const long killAt = self ? long(1 + rng() % 80) : 0;
         const int delayMs = int(2 + rng() % 90);
+        // Most random kills count from the child's first report, so that they
+        // fall among its actions however long it takes to start; some count
+        // from its start and fall into its load.
+        const bool fromStart = rng() % 8 == 0;
         const quint64 childSeed = seed_ * 7919 + quint64(i);
         SCOPED_TRACE(QStringLiteral("seed %1, cycle %2 (%3)")
                          .arg(seed_)
                          .arg(i)
                          .arg(self ? QStringLiteral("torn write %1").arg(killAt)
-                                   : QStringLiteral("kill after %1 ms").arg(delayMs))
+                                   : QStringLiteral("kill %1 ms after %2")
+                                         .arg(delayMs)
+                                         .arg(fromStart ? "the start" : "the first report"))
                          .toStdString());
 
         int fds[2];
@@ -434,10 +440,15 @@ class Torture {
         ::close(fds[1]);
 
         using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(self ? 20000 : delayMs);
+        auto deadline =
+            Clock::now() + std::chrono::milliseconds(self || !fromStart ? 20000 : delayMs);
         QByteArray received;
-        bool eof = false;
+        bool eof = false, counting = self || fromStart;
         while (!eof) {
+            if (!counting && received.contains('\n')) {
+                counting = true;
+                deadline = Clock::now() + std::chrono::milliseconds(delayMs);
+            }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) break;
