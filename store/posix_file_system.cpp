@@ -16,8 +16,23 @@ namespace tolvern {
 FileError::FileError(FileErrorKind kind, const QString& path, const char* what)
     : std::runtime_error(what), kind_(kind), path_(path) {}
 
+namespace {
+
+// Half the second-level cache: large enough that the calls cost little, small
+// enough that the buffer and the data passing through it stay in the cache
+// (a buffer as large as the cache copies at half the speed).
+qint64 copyBufferSize() {
+    static const qint64 size = [] {
+        const long cache = ::sysconf(_SC_LEVEL2_CACHE_SIZE);
+        return cache > 0 ? std::clamp<qint64>(cache / 2, 64 << 10, 1 << 20) : qint64(256 << 10);
+    }();
+    return size;
+}
+
+}  // namespace
+
 qint64 File::copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n) {
-    std::vector<char> buffer(static_cast<size_t>(std::clamp<qint64>(n, 0, 1 << 20)));
+    std::vector<char> buffer(static_cast<size_t>(std::clamp<qint64>(n, 0, copyBufferSize())));
     qint64 done = 0;
     while (done < n) {
         const qint64 want = std::min<qint64>(n - done, qint64(buffer.size()));
@@ -105,10 +120,14 @@ public:
     }
 
     // In the kernel, without a trip through our memory, where both files are
-    // ours and their file systems allow it.
+    // ours, their file systems allow it and source and target pages line up.
+    // Shifted against each other, the kernel handles every page twice, and
+    // the buffer is faster (a 1.39 GB book: 0.9 s against 0.55 s).
     qint64 copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n) override {
+        static const long page = ::sysconf(_SC_PAGESIZE);
         auto* from = dynamic_cast<PosixFile*>(&source);
-        if (!from) return File::copyFrom(source, sourceOffset, offset, n);
+        if (!from || page <= 0 || (sourceOffset - offset) % page != 0)
+            return File::copyFrom(source, sourceOffset, offset, n);
         qint64 done = 0;
         while (done < n) {
             loff_t in = sourceOffset + done, out = offset + done;
