@@ -21,11 +21,19 @@ char encodeOne(char16_t c) {
 }  // namespace
 
 QString decode(const char* bytes, qsizetype n) {
+    // Byte for byte as Latin-1 first, in plain loops the compiler turns into
+    // wide instructions; then the bytes 0x80 to 0x9F, where there are any.
     QString out(n, Qt::Uninitialized);
-    QChar* dst = out.data();
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes);
+    unsigned high = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        dst[i] = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
+        dst[i] = src[i];
+        high |= unsigned(src[i] - 0x80u < 0x20u);
+    }
+    if (high) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (src[i] - 0x80u < 0x20u) dst[i] = kHigh[src[i] - 0x80];
     }
     return out;
 }

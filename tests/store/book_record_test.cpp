@@ -1,5 +1,7 @@
 #include "store/book_record.h"
 
+#include "store/cp1252.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -78,6 +80,23 @@ TEST(BookRecord, UndefinedCp1252BytesSurviveARoundTrip) {
     BookRecord back;
     back.store("Partnum", text.left(5));
     EXPECT_EQ(QByteArray(back.data(), 5), QByteArray(foreign, 5));
+}
+
+// Every byte but zero, in one text long enough for the wide loops and again
+// alone: each decodes to its Windows-1252 character and encodes back.
+TEST(BookRecord, EveryByteDecodesAsWindows1252AndBack) {
+    QByteArray all;
+    for (int b = 1; b < 256; ++b) all += char(b);
+    const QString text = cp1252::decode(all);
+    ASSERT_EQ(text.size(), 255);
+    EXPECT_EQ(text[0x41 - 1], u'A');
+    EXPECT_EQ(text[0x80 - 1], QChar(0x20AC));
+    EXPECT_EQ(text[0x9F - 1], QChar(0x0178));
+    EXPECT_EQ(text[0xA0 - 1], QChar(0x00A0));
+    EXPECT_EQ(text[0xFF - 1], QChar(0x00FF));
+    EXPECT_EQ(cp1252::encode(text), all);
+    for (int b = 1; b < 256; ++b)
+        EXPECT_EQ(cp1252::decode(all.mid(b - 1, 1)), text.mid(b - 1, 1)) << b;
 }
 
 }  // namespace
