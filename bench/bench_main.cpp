@@ -56,7 +56,8 @@ struct Options {
         "usage: tolvern-bench [--skip-largest] [--runs N] [--dir FOLDER] [--only SECTION]\n"
         "  --skip-largest  leave out the 100,000-record book (1.39 GB);\n"
         "                  left out by itself when the disk has too little room\n"
-        "  --runs N        measured runs per row after the warm-up (default 7)\n"
+        "  --runs N        measured runs per row after the warm-up, at least\n"
+        "                  (default 7; quick rows take more)\n"
         "  --dir FOLDER    where the temporary data goes (default: the temp folder)\n"
         "  --only SECTION  run one section: books, lists or startup\n");
     std::exit(code);
@@ -409,10 +410,13 @@ class Bench {
         root_.mkpath(name);
         return root_.filePath(name);
     }
-    int runsFor(int size) const {
-        return size >= kLargestBook ? std::min(opt_.runs, 5) : opt_.runs;
+    // Runs of a row: at least --runs; more where one run is quick and its
+    // time varies much with what else the machine does; no more than
+    // --runs where one run moves more than a gigabyte.
+    int runsFor(double secondsPerRun) const {
+        if (secondsPerRun > 1) return opt_.runs;
+        return std::max(opt_.runs, secondsPerRun > 0.1 ? 9 : 15);
     }
-
     Options opt_;
     QDir root_;
     Table table_;
@@ -442,13 +446,15 @@ void Bench::books() {
         progress("making the book of " + size + " records");
         const QString folder = folderFor(QString("book-%1").arg(n));
         writePartsBook(QDir(folder).filePath("part.dat"), n);
-        const int runs = runsFor(n);
+        // About 3 us a record for the reference's read, 13 us for Delete.
+        const int scanRuns = runsFor(n * 3e-6), deleteRuns = runsFor(n * 13e-6);
         {
             OpenBook b(folder);
             const bool goal = n >= 10000;
 
             const Pair scan = measurePair(
-                runs, [&] { return findNothing(b); }, [&] { return readWholeFile(b.dataFile()); });
+                scanRuns, [&] { return findNothing(b); },
+                [&] { return readWholeFile(b.dataFile()); });
             table_.add({"FindByKey, no match (file in cache)", size, scan.ours, scan.reference,
                         Unit::Seconds, goal ? std::optional(1.25) : std::nullopt});
 
@@ -473,7 +479,7 @@ void Bench::books() {
             // steady the median.
             double checks = 0, unused = 0;
             const Pair added = measurePair(
-                std::max(runs, 25),
+                std::max(opt_.runs, 25),
                 [&] { return newApartFromChecks(b, ++serial_, 0, checks, wholeN); },
                 [&] { return newApartFromChecks(one, ++serial_, checks, unused, whole1); });
             table_.add({"New apart from key checks (vs 1 record)", size, added.ours,
@@ -485,7 +491,7 @@ void Bench::books() {
             int deleted = 0;
             const int middle = n / 2;
             const Pair removed = measurePair(
-                runs, [&] { return deleteMiddle(b, middle, deleted); },
+                deleteRuns, [&] { return deleteMiddle(b, middle, deleted); },
                 [&] { return copyFlushReplace(b.dataFile(), QDir(folder)); });
             removeCopy(QDir(folder));
             table_.add({"Delete of the middle record", size, removed.ours, removed.reference,
@@ -579,7 +585,8 @@ void Bench::lists() {
         const QString summaries = QDir(folder).filePath(QString("rec-%1.lst").arg(lines));
         writeKeyList(keys, lines, 17);
         writeRepairSummaries(summaries, lines, 23);
-        const int runs = runsFor(lines / 10);
+        // About 4 us a line to load and sort.
+        const int runs = runsFor(lines * 4e-6);
         const bool big = lines >= 100000;
 
         // The Search window's loading: the file's lines, sorted, into its list model.
