@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <memory>
 #include <functional>
 
 #include "platform/qt/qt_platform.h"
@@ -33,15 +35,15 @@ struct Seen {
 // Answers the next modal window when it shows, with `answer`; gives up
 // after a few seconds when none shows.
 void whenModalShows(const std::function<void(QWidget*)>& answer) {
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
+    // Owned by the application, so a test that ends first leaks nothing.
+    auto* timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     QObject::connect(timer, &QTimer::timeout, [timer, clock, answer] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal && clock->elapsed() < 5000) return;
         timer->stop();
         timer->deleteLater();
-        delete clock;
         if (modal) answer(modal);
     });
     timer->start(20);
