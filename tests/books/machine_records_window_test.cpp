@@ -3,6 +3,8 @@
 // "New", which writes block B.
 #include <gtest/gtest.h>
 
+#include "tests/books/tab_chain.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -89,19 +91,7 @@ TEST_F(MachineRecordsWindowTest, TabGoesInReadingOrder) {
     ASSERT_TRUE(window);
     const QStringList expected = {"rec1", "rec11", "rec2", "rec4", "Image1", "rec3",
                                   "rec5", "rec6",  "rec7", "rec8", "rec9",   "rec10"};
-    // The frame focuses the first box after the sub-window in the chain.
-    QWidget* first = window->parentWidget();
-    QStringList order;
-    for (QWidget* w = first; w && order.size() < expected.size(); w = w->nextInFocusChain()) {
-        if (expected.contains(w->objectName()) && !order.contains(w->objectName()))
-            order << w->objectName();
-        if (w->nextInFocusChain() == first) break;
-    }
-    EXPECT_EQ(order, expected);
-    QWidget* opening = first->nextInFocusChain();
-    while (opening != first && !(opening->focusPolicy() & Qt::TabFocus))
-        opening = opening->nextInFocusChain();
-    EXPECT_EQ(opening->objectName(), expected.front());
+    test::expectTabChain(window, expected);
 }
 
 TEST_F(MachineRecordsWindowTest, NewThroughTheToolbarWritesBlockB) {

@@ -3,6 +3,8 @@
 // picture, and an order added through the toolbar.
 #include <gtest/gtest.h>
 
+#include "tests/books/tab_chain.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,19 +122,7 @@ TEST_F(PurchaseOrdersWindowTest, TabGoesInReadingOrder) {
             {name(r.quantity), name(r.item), name(r.unitCost), name(r.button), name(r.total)};
     expected += {"Text57", "Text61"};
 
-    // The frame focuses the first box after the sub-window in the chain.
-    QWidget* first = window->parentWidget();
-    QStringList order;
-    for (QWidget* w = first; w && order.size() < expected.size(); w = w->nextInFocusChain()) {
-        if (expected.contains(w->objectName()) && !order.contains(w->objectName()))
-            order << w->objectName();
-        if (w->nextInFocusChain() == first) break;
-    }
-    EXPECT_EQ(order, expected);
-    QWidget* opening = first->nextInFocusChain();
-    while (opening != first && !(opening->focusPolicy() & Qt::TabFocus))
-        opening = opening->nextInFocusChain();
-    EXPECT_EQ(opening->objectName(), expected.front());
+    test::expectTabChain(window, expected);
 }
 
 TEST_F(PurchaseOrdersWindowTest, ARowsTotalButtonTotalsThatRowOnly) {
