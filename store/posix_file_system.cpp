@@ -121,9 +121,9 @@ public:
 
     // In the kernel, without a trip through our memory, where both files are
     // ours, their file systems allow it and source and target pages line up.
-    // Shifted against each other, the kernel handles every page twice, and
-    // the buffer is faster (700 MB shifted by a record, flushed: 0.9 s in
-    // the kernel, 0.55 s through the buffer).
+    // Shifted against each other, the kernel's copy is the slower one (700 MB
+    // shifted by a record, flushed: 0.9 s in the kernel, 0.55 s through the
+    // buffer, as fast as the kernel copies pages that line up).
     qint64 copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n) override {
         static const long page = ::sysconf(_SC_PAGESIZE);
         auto* from = dynamic_cast<PosixFile*>(&source);
