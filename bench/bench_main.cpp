@@ -446,8 +446,9 @@ void Bench::books() {
         progress("making the book of " + size + " records");
         const QString folder = folderFor(QString("book-%1").arg(n));
         writePartsBook(QDir(folder).filePath("part.dat"), n);
-        // About 3 us a record for the reference's read, 13 us for Delete.
-        const int scanRuns = runsFor(n * 3e-6), deleteRuns = runsFor(n * 13e-6);
+        // About 3 us a record for the reference's read, 13 us for Delete,
+        // whose flush and rename vary with the disk: at least 9 runs.
+        const int scanRuns = runsFor(n * 3e-6), deleteRuns = std::max(9, runsFor(n * 13e-6));
         {
             OpenBook b(folder);
             const bool goal = n >= 10000;
