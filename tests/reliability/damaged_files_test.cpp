@@ -10,6 +10,7 @@
 #include "books/address_book.h"
 #include "books/machine_records_book.h"
 #include "books/parts_book.h"
+#include "tests/reliability/core_books.h"
 #include "books/purchase_orders_book.h"
 #include "books/scratch_pad_book.h"
 #include "books/work_orders_book.h"
@@ -23,26 +24,9 @@
 namespace tolvern {
 namespace {
 
-template <class Book>
-std::unique_ptr<BookEngine> make(BookForm& form, Platform& platform, FileSystem& fs,
-                                 const QDir& folder) {
-    return std::make_unique<Book>(form, platform, fs, folder);
-}
+using test::BookCase;
+using test::kBooks;
 
-struct BookCase {
-    const char* name;
-    const BookDefinition& (*definition)();
-    std::unique_ptr<BookEngine> (*make)(BookForm&, Platform&, FileSystem&, const QDir&);
-};
-
-const BookCase kBooks[] = {
-    {"Parts", &partsDefinition, &make<PartsBook>},
-    {"Address", &addressDefinition, &make<AddressBook>},
-    {"PurchaseOrders", &purchaseOrdersDefinition, &make<PurchaseOrdersBook>},
-    {"MachineRecords", &machineRecordsDefinition, &make<MachineRecordsBook>},
-    {"WorkOrders", &workOrdersDefinition, &make<WorkOrdersBook>},
-    {"ScratchPad", &scratchPadDefinition, &make<ScratchPadBook>},
-};
 
 // Bytes 0x21 to 0xFF at random: neither blanks nor zeros, every one of them
 // (0x81, 0x8D, 0x8F, 0x90 and 0x9D too) a character that comes back as it was.

@@ -12,6 +12,7 @@
 #include "books/address_book.h"
 #include "books/machine_records_book.h"
 #include "books/parts_book.h"
+#include "tests/reliability/core_books.h"
 #include "books/purchase_orders_book.h"
 #include "books/scratch_pad_book.h"
 #include "books/work_orders_book.h"
@@ -25,28 +26,9 @@
 namespace tolvern {
 namespace {
 
-using MakeBook = std::unique_ptr<BookEngine> (*)(BookForm&, Platform&, FileSystem&, const QDir&);
+using test::BookCase;
+using test::kBooks;
 
-template <class Book>
-std::unique_ptr<BookEngine> make(BookForm& form, Platform& platform, FileSystem& fs,
-                                 const QDir& folder) {
-    return std::make_unique<Book>(form, platform, fs, folder);
-}
-
-struct BookCase {
-    const char* name;
-    const BookDefinition& (*definition)();
-    MakeBook make;
-};
-
-const BookCase kBooks[] = {
-    {"Parts", &partsDefinition, &make<PartsBook>},
-    {"Address", &addressDefinition, &make<AddressBook>},
-    {"PurchaseOrders", &purchaseOrdersDefinition, &make<PurchaseOrdersBook>},
-    {"MachineRecords", &machineRecordsDefinition, &make<MachineRecordsBook>},
-    {"WorkOrders", &workOrdersDefinition, &make<WorkOrdersBook>},
-    {"ScratchPad", &scratchPadDefinition, &make<ScratchPadBook>},
-};
 
 constexpr int kRecords = 3;  // records of each book before the action
 
