@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/search/window_checks.h"
+
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
@@ -61,11 +63,7 @@ TEST_F(PrintWindowTest, ControlsCaptionsAndWindowKind) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->objectName(), "Form11");
     EXPECT_EQ(w->windowTitle(), "Print");
-    EXPECT_TRUE(w->isWindow());
-    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());
-    EXPECT_NEAR(w->frameGeometry().center().x(), 512, 2);
-    EXPECT_NEAR(w->frameGeometry().center().y(), 384, 2);
+    test::expectFixedCentredWindow(w);
     ASSERT_TRUE(child<QListView>(w, "List1"));
     EXPECT_EQ(child<QListView>(w, "List1")->model()->rowCount(), 0);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/search/window_checks.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -107,11 +109,7 @@ TEST_F(SearchWindowTest, ControlsCaptionsAndWindowKind) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->objectName(), "frmListSearch");
     EXPECT_EQ(w->windowTitle(), "Search Vozederizuz Idororeru");
-    EXPECT_TRUE(w->isWindow());
-    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());  // a fixed border
-    EXPECT_NEAR(w->frameGeometry().center().x(), 512, 2);
-    EXPECT_NEAR(w->frameGeometry().center().y(), 384, 2);
+    test::expectFixedCentredWindow(w);
 
     ASSERT_TRUE(list(w));
     EXPECT_EQ(list(w)->selectionMode(), QAbstractItemView::SingleSelection);
