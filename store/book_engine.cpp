@@ -44,6 +44,14 @@ void BookEngine::guarded(Action&& action) {
     flushDataFile();
 }
 
+template <class Action>
+void BookEngine::recordAction(Action&& action) {
+    guarded([&] {
+        reopenIfClosed();
+        action();
+    });
+}
+
 void BookEngine::flushDataFile() {
     // Every action ends with what it wrote on the disk, whichever way it ended.
     try {
@@ -154,8 +162,7 @@ void BookEngine::appendLists() {
 }
 
 void BookEngine::newRecord() {
-    guarded([&] {
-        reopenIfClosed();
+    recordAction([&] {
         runChecks();
         appendLists();
         SaveRecord();
@@ -174,12 +181,11 @@ void BookEngine::deleteRecord() {
         focus(def_.focusAfterDeleteNo);
         return;
     }
-    guarded([&] {
+    recordAction([&] {
         // The kept records go to the temporary file, which then replaces the
         // data file in one rename: the book is never without its records.
         // Writes still in the journal go first; the journal must not outlive
         // the file it belongs to.
-        reopenIfClosed();
         FileNum.flush();
         DataFile::checkWritable(fs_, filePath(def_.dataFile));
         const QString temp = filePath(def_.tempFile);
@@ -206,16 +212,14 @@ void BookEngine::deleteRecord() {
 }
 
 void BookEngine::first() {
-    guarded([&] {
-        reopenIfClosed();
+    recordAction([&] {
         CurrentRecord = 1;
         ShowRecord();
     });
 }
 
 void BookEngine::last() {
-    guarded([&] {
-        reopenIfClosed();
+    recordAction([&] {
         const int target = def_.last == LastTarget::RecordCount ? RecordCount : RecordCount - 1;
         CurrentRecord = std::max(target, 1);
         ShowRecord();
@@ -223,8 +227,7 @@ void BookEngine::last() {
 }
 
 void BookEngine::prev() {
-    guarded([&] {
-        reopenIfClosed();
+    recordAction([&] {
         if (CurrentRecord == 1) {
             platform_.messageBox(QStringLiteral("The Beginning Of The List") + kLineBreak,
                                  style::kSystemModalExclamation, kListEndTitle);
@@ -238,8 +241,7 @@ void BookEngine::prev() {
 }
 
 void BookEngine::next() {
-    guarded([&] {
-        reopenIfClosed();
+    recordAction([&] {
         if (CurrentRecord >= RecordCount) {
             platform_.messageBox(QStringLiteral("The End Of The List") + kLineBreak,
                                  style::kSystemModalExclamation, kListEndTitle);
@@ -277,8 +279,7 @@ void BookEngine::search() {
         return;
     }
     bool looked = false;
-    guarded([&] {
-        reopenIfClosed();
+    recordAction([&] {
         lookUp(def_.searchMember, typedKey(answer), def_.searchNotFound);
         looked = true;
         focus(def_.searchFocusAfter);

@@ -94,6 +94,10 @@ protected:
 private:
     template <class Action>
     void guarded(Action&& action);
+    // The guard of an action on the records: a data file that a failed step
+    // left closed is opened again first.
+    template <class Action>
+    void recordAction(Action&& action);
     void flushDataFile();
     void runChecks();
     void appendLists();
