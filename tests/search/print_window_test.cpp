@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/search/window_checks.h"
-
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -16,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "store/print_layout.h"
+#include "tests/search/window_checks.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -64,8 +63,8 @@ TEST_F(PrintWindowTest, ControlsCaptionsAndWindowKind) {
     EXPECT_EQ(w->objectName(), "Form11");
     EXPECT_EQ(w->windowTitle(), "Print");
     test::expectFixedCentredWindow(w);
-    ASSERT_TRUE(child<QListView>(w, "List1"));
-    EXPECT_EQ(child<QListView>(w, "List1")->model()->rowCount(), 0);
+    ASSERT_TRUE(child<QAbstractItemView>(w, "List1"));
+    EXPECT_EQ(child<QAbstractItemView>(w, "List1")->model()->rowCount(), 0);
 
     const char* options[][2] = {{"Option1", "Parts  List"},
                                 {"Option2", "Parts To Order List"},

@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/search/window_checks.h"
-
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +22,7 @@
 #include "books/book_window.h"
 #include "store/data_file.h"
 #include "tests/search/type_ahead_cases.h"
+#include "tests/search/window_checks.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
@@ -74,14 +73,14 @@ class SearchWindowTest : public ::testing::Test {
         return w->findChild<T*>(QString::fromLatin1(name));
     }
     static QLineEdit* box(QWidget* w) { return child<QLineEdit>(w, "txtSearch"); }
-    static QListView* list(QWidget* w) { return child<QListView>(w, "lstSearch"); }
+    static QAbstractItemView* list(QWidget* w) { return child<QAbstractItemView>(w, "lstSearch"); }
     static int selectedRow(QWidget* w) {
         const auto rows = list(w)->selectionModel()->selectedIndexes();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
     static void choose(QWidget* w, const char* option) { child<QRadioButton>(w, option)->click(); }
     static void clickRow(QWidget* w, int row) {
-        QListView* l = list(w);
+        QAbstractItemView* l = list(w);
         const QRect r = l->visualRect(l->model()->index(row, 0));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
     }
@@ -489,16 +488,17 @@ TEST_F(SearchWindowTest, HundredThousandEntriesLoadAtOnce) {
     choose(w, "Option1");
     QCoreApplication::processEvents();
     const qint64 loadMs = timer.elapsed();
-    ASSERT_EQ(w->listEntries().size(), 100000);
-    for (qsizetype i = 1; i < w->listEntries().size(); ++i)
-        ASSERT_LE(compareEntries(w->listEntries()[i - 1], w->listEntries()[i]), 0) << i;
+    const QStringList entries = w->listEntries();
+    ASSERT_EQ(entries.size(), 100000);
+    for (qsizetype i = 1; i < entries.size(); ++i)
+        ASSERT_LE(compareEntries(entries[i - 1], entries[i]), 0) << i;
 
     timer.restart();
     QTest::keyClicks(box(w), "mq");
     const qint64 typeMs = timer.elapsed();
     const int row = selectedRow(w);
     if (row >= 0) {
-        EXPECT_TRUE(w->listEntries()[row].startsWith("mq", Qt::CaseInsensitive));
+        EXPECT_TRUE(entries[row].startsWith("mq", Qt::CaseInsensitive));
     }
 
     std::cout << "[ timing ] load and sort 100000 entries: " << loadMs

@@ -1,0 +1,252 @@
+#include "search/list_entries.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <numeric>
+
+#include "search/entry_fold.h"
+#include "store/cp1252.h"
+#include "store/list_file.h"
+
+namespace tolvern {
+namespace {
+
+// ---- Running pieces of work on several threads ------------------------------
+
+// Threads kept for the whole run: starting them anew for each load costs a
+// good part of what they save.
+QThreadPool& sortPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+// Calls task(i) for every i below `count`, on the pool's threads and this one.
+void runTasks(int count, const std::function<void(int)>& task, bool parallel) {
+    if (!parallel || count < 2) {
+        for (int i = 0; i < count; ++i) task(i);
+        return;
+    }
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i; (i = next.fetch_add(1)) < count;) task(i);
+    };
+    QThreadPool& pool = sortPool();
+    const int helpers = std::min(pool.maxThreadCount(), count - 1);
+    QSemaphore done;
+    for (int h = 0; h < helpers; ++h)
+        pool.start([&] {
+            work();
+            done.release();
+        });
+    work();
+    done.acquire(helpers);
+}
+
+// Below this many lines one thread sorts faster than several start.
+constexpr qsizetype kParallelFrom = 50000;
+
+// ---- The sort -------------------------------------------------------------
+
+// Eight folded characters of a line from some depth on, and the line.
+struct Element {
+    std::uint64_t key;
+    std::uint32_t line;
+};
+
+bool before(const Element& a, const Element& b) {
+    return a.key != b.key ? a.key < b.key : a.line < b.line;
+}
+
+// The first two folded characters: the bucket of the first pass.
+constexpr int kRanks = entry_fold::kMaxRank + 1;
+constexpr int kBuckets = kRanks * kRanks;
+
+class Sorter {
+  public:
+    Sorter(const std::function<QByteArrayView(std::uint32_t)>& line) : line_(line) {}
+
+    // Sorts elements whose keys hold the characters from `depth` on: by key,
+    // then runs of equal keys by the characters after, then by line.
+    void sort(Element* first, std::size_t count, qsizetype depth) const {
+        struct Run {
+            Element* first;
+            std::size_t count;
+            qsizetype depth;
+        };
+        // An explicit stack: two equal lines of many megabytes go through
+        // one level per eight characters.
+        std::vector<Run> runs{{first, count, depth}};
+        while (!runs.empty()) {
+            const Run r = runs.back();
+            runs.pop_back();
+            std::sort(r.first, r.first + r.count, before);
+            for (std::size_t i = 0; i < r.count;) {
+                std::size_t j = i + 1;
+                while (j < r.count && r.first[j].key == r.first[i].key) ++j;
+                // A key that ends with a character: the lines go on past it.
+                if (j - i > 1 && (r.first[i].key & 0xff) != 0) {
+                    Element* run = r.first + i;
+                    if (j - i == 2)
+                        orderPair(run, r.depth + 8);
+                    else {
+                        for (std::size_t k = 0; k < j - i; ++k)
+                            run[k].key = entry_fold::key(line_(run[k].line), r.depth + 8);
+                        runs.push_back({run, j - i, r.depth + 8});
+                    }
+                }
+                i = j;
+            }
+        }
+    }
+
+  private:
+    // Two lines equal up to `depth`: the rest decides, then the line.
+    void orderPair(Element* pair, qsizetype depth) const {
+        const QByteArrayView a = line_(pair[0].line), b = line_(pair[1].line);
+        const int c = entry_fold::compare(a.sliced(std::min(depth, a.size())),
+                                          b.sliced(std::min(depth, b.size())));
+        if (c > 0 || (c == 0 && pair[0].line > pair[1].line)) std::swap(pair[0], pair[1]);
+    }
+
+    const std::function<QByteArrayView(std::uint32_t)>& line_;
+};
+
+}  // namespace
+
+ListEntries::ListEntries(QByteArray bytes) : bytes_(std::move(bytes)) {
+    forEachListLine(bytes_.constData(), bytes_.size(),
+                    [&](qsizetype start, qsizetype) { starts_.push_back(start); });
+    starts_.push_back(bytes_.size());
+    rows_.resize(starts_.size() - 1);
+    std::iota(rows_.begin(), rows_.end(), 0u);
+}
+
+ListEntries ListEntries::fromLines(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& l : lines) bytes += cp1252::encode(l) + "\r\n";
+    return ListEntries(std::move(bytes));
+}
+
+QByteArrayView ListEntries::line(std::uint32_t n) const {
+    const qint64 start = starts_[n];
+    qint64 end = starts_[n + 1];
+    // Take the line end off: CR LF, a lone CR, or none after the last line.
+    const char* p = bytes_.constData();
+    if (end > start && p[end - 1] == '\n' && end - 2 >= start && p[end - 2] == '\r')
+        end -= 2;
+    else if (end > start && p[end - 1] == '\r')
+        end -= 1;
+    return QByteArrayView(p + start, end - start);
+}
+
+QString ListEntries::textAt(qsizetype row) const {
+    const QByteArrayView b = bytesAt(row);
+    return cp1252::decode(b.data(), b.size());
+}
+
+QString ListEntries::shownTextAt(qsizetype row, qsizetype maxChars) const {
+    const QByteArrayView b = bytesAt(row);
+    if (b.size() <= maxChars) return cp1252::decode(b.data(), b.size());
+    return cp1252::decode(b.data(), maxChars) + QChar(0x2026);
+}
+
+QStringList ListEntries::texts() const {
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i) out.append(textAt(i));
+    return out;
+}
+
+void ListEntries::removeAt(qsizetype row) {
+    if (row < 0 || row >= size()) return;
+    rows_.erase(rows_.begin() + row);
+}
+
+void ListEntries::sortForSearch() {
+    const std::size_t n = rows_.size();
+    if (n < 2) return;
+    const std::function<QByteArrayView(std::uint32_t)> lineOf = [this](std::uint32_t l) {
+        return line(l);
+    };
+    const bool parallel = qsizetype(n) >= kParallelFrom;
+    const int chunks = parallel ? sortPool().maxThreadCount() + 1 : 1;
+    auto chunkBegin = [&](int c) { return n * std::size_t(c) / std::size_t(chunks); };
+    auto bucketOf = [&](std::uint32_t l) {
+        const QByteArrayView e = line(l);
+        const int r0 = e.size() > 0 ? entry_fold::rankOf(e[0]) : 0;
+        const int r1 = e.size() > 1 ? entry_fold::rankOf(e[1]) : 0;
+        return r0 * kRanks + r1;
+    };
+
+    // First pass: a stable counting sort on the first two folded characters,
+    // each thread counting and then placing its own share of the lines.
+    std::vector<std::vector<std::uint32_t>> counts(static_cast<std::size_t>(chunks));
+    runTasks(
+        chunks,
+        [&](int c) {
+            std::vector<std::uint32_t>& count = counts[std::size_t(c)];
+            count.assign(kBuckets, 0);
+            for (std::size_t i = chunkBegin(c); i < chunkBegin(c + 1); ++i)
+                ++count[bucketOf(rows_[i])];
+        },
+        parallel);
+    std::vector<std::size_t> bucketStart(kBuckets + 1);
+    std::size_t at = 0;
+    for (int b = 0; b < kBuckets; ++b) {
+        bucketStart[std::size_t(b)] = at;
+        for (int c = 0; c < chunks; ++c) {
+            const std::uint32_t k = counts[std::size_t(c)][std::size_t(b)];
+            counts[std::size_t(c)][std::size_t(b)] = std::uint32_t(at);
+            at += k;
+        }
+    }
+    bucketStart[kBuckets] = at;
+    const std::unique_ptr<Element[]> elements(new Element[n]);
+    runTasks(
+        chunks,
+        [&](int c) {
+            std::vector<std::uint32_t>& next = counts[std::size_t(c)];
+            for (std::size_t i = chunkBegin(c); i < chunkBegin(c + 1); ++i) {
+                const std::uint32_t l = rows_[i];
+                elements[next[bucketOf(l)]++] = {entry_fold::key(line(l), 0), l};
+            }
+        },
+        parallel);
+    counts.clear();
+
+    // Then each bucket on its own, in groups of about equal size.
+    std::vector<std::pair<int, int>> groups;  // buckets [first, last)
+    const std::size_t groupSize = std::max<std::size_t>(n / std::size_t(chunks * 8), 1);
+    for (int b = 0; b < kBuckets;) {
+        int e = b + 1;
+        while (e < kBuckets &&
+               bucketStart[std::size_t(e + 1)] - bucketStart[std::size_t(b)] <= groupSize)
+            ++e;
+        groups.emplace_back(b, e);
+        b = e;
+    }
+    const Sorter sorter(lineOf);
+    runTasks(
+        int(groups.size()),
+        [&](int g) {
+            for (int b = groups[std::size_t(g)].first; b < groups[std::size_t(g)].second; ++b) {
+                const std::size_t first = bucketStart[std::size_t(b)];
+                const std::size_t count = bucketStart[std::size_t(b) + 1] - first;
+                if (count > 1) sorter.sort(elements.get() + first, count, 0);
+            }
+        },
+        parallel);
+    for (std::size_t i = 0; i < n; ++i) rows_[i] = elements[i].line;
+}
+
+}  // namespace tolvern
