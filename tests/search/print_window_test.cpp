@@ -229,5 +229,19 @@ TEST(PrintWindowFailure, APrinterFailureEndsSilently) {
     EXPECT_TRUE(platform.messages.empty());
 }
 
+TEST_F(PrintWindowTest, AFortyMegabyteLineIsListedCut) {
+    const QByteArray longLine(40 << 20, 'w');
+    folder.write("rec.lst", "Department:  A\r\n" + longLine + "\r\n\r\n");
+    PrintWindow* w = openPrint();
+    choose(w, "Option4");
+    w->grab();
+    auto* l = child<QAbstractItemView>(w, "List1");
+    ASSERT_EQ(l->model()->rowCount(), 3);
+    const QString shown = l->model()->index(1, 0).data().toString();
+    EXPECT_TRUE(shown.startsWith("www"));
+    EXPECT_LE(shown.size(), 2001);
+    EXPECT_EQ(l->model()->index(2, 0).data().toString(), "");
+}
+
 }  // namespace
 }  // namespace tolvern

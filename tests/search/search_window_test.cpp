@@ -20,7 +20,9 @@
 #include "app/main_window.h"
 #include "books/book_catalog.h"
 #include "books/book_window.h"
+#include "store/cp1252.h"
 #include "store/data_file.h"
+#include "store/list_file.h"
 #include "tests/search/type_ahead_cases.h"
 #include "tests/search/window_checks.h"
 #include "tests/support/faulty_file_system.h"
@@ -469,6 +471,44 @@ INSTANTIATE_TEST_SUITE_P(Books, SearchGoTo, ::testing::Range(0, 7), [](const aut
     return (o.name + u'_' + QString(o.label).remove(u' ')).toStdString();
 });
 
+// ---- What a removal writes ------------------------------------------------------
+
+// The list file a removal writes as the decoded list would give it: the
+// lines decoded, sorted stably with compareEntries, one taken out, each
+// written back in the code page with CR LF.
+QByteArray rewrittenAsText(const QByteArray& file, qsizetype removedRow) {
+    QStringList lines = splitListLines(file);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const QString& a, const QString& b) { return compareEntries(a, b) < 0; });
+    lines.removeAt(removedRow);
+    QByteArray out;
+    for (const QString& l : lines) out += cp1252::encode(l) + "\r\n";
+    return out;
+}
+
+TEST_F(SearchWindowTest, RemovalWritesTheFileByteForByte) {
+    // Every byte but the line ends, lone CRs and LFs, case twins, blank
+    // lines and no line end after the last.
+    QByteArray odd;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r') odd += char(b);
+    const QByteArray file = "beta\rAlpha\n \r\n" + odd + "\r\n\r\nALPHA\n \r\n\x80\x9f\xff\r" +
+                            odd.right(100) + "\r\nalpha\n \r\n\r\nBETA";
+    const int lines = int(splitListLines(file).size());
+    for (int row = 0; row < lines; ++row) {
+        SCOPED_TRACE(row);
+        folder.write("parts.lst", file);
+        SearchWindow* w = openSearch();
+        choose(w, "Option1");
+        clickRow(w, row);
+        ASSERT_EQ(selectedRow(w), row);
+        press(w, "Command2");
+        EXPECT_EQ(folder.read("parts.lst"), rewrittenAsText(file, row));
+        press(w, "cmdClose");
+        flushDeletes();
+    }
+}
+
 // ---- Many entries -------------------------------------------------------------
 
 TEST_F(SearchWindowTest, HundredThousandEntriesLoadAtOnce) {
@@ -506,6 +546,42 @@ TEST_F(SearchWindowTest, HundredThousandEntriesLoadAtOnce) {
     // Generous bounds: a list sorted per inserted entry takes minutes.
     EXPECT_LT(loadMs, 5000);
     EXPECT_LT(typeMs, 1000);
+}
+
+TEST_F(SearchWindowTest, AFortyMegabyteLineIsListedCutAndCompletesWhole) {
+    const QByteArray longLine = "Long " + QByteArray(40 << 20, 'x');
+    folder.write("parts.lst", "Bolt\r\n" + longLine + "\r\nAxle\r\n");
+    SearchWindow* w = openSearch();
+    QElapsedTimer timer;
+    timer.start();
+    choose(w, "Option1");
+    w->grab();  // lays out and paints the rows, the long one among them
+    const qint64 loadMs = timer.elapsed();
+    QAbstractItemView* l = list(w);
+    ASSERT_EQ(l->model()->rowCount(), 3);
+    const QString shown = l->model()->index(2, 0).data().toString();
+    EXPECT_TRUE(shown.startsWith("Long xxx"));
+    EXPECT_LE(shown.size(), 2001);
+
+    // The type-ahead compares and completes with the whole entry: the box
+    // takes as much of it as it holds.
+    timer.restart();
+    QTest::keyClicks(box(w), "lo");
+    w->grab();
+    const qint64 typeMs = timer.elapsed();
+    EXPECT_EQ(selectedRow(w), 2);
+    EXPECT_EQ(box(w)->text(), QString::fromLatin1(longLine.left(65)));
+    QTest::keyClicks(box(w), "ng xy");
+    EXPECT_EQ(selectedRow(w), -1);  // nothing begins with "Long xy"
+
+    // Removing it rewrites the file without it, the others whole.
+    clickRow(w, 2);
+    press(w, "Command2");
+    EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nBolt\r\n");
+    std::cout << "[ timing ] a 40 MB line: listed in " << loadMs << " ms, two letters in " << typeMs
+              << " ms\n";
+    EXPECT_LT(loadMs, 5000);
+    EXPECT_LT(typeMs, 5000);
 }
 
 }  // namespace
