@@ -71,9 +71,10 @@ bool before(const Element& a, const Element& b) {
 constexpr int kRanks = entry_fold::kMaxRank + 1;
 constexpr int kBuckets = kRanks * kRanks;
 
+template <class LineOf>
 class Sorter {
   public:
-    Sorter(const std::function<QByteArrayView(std::uint32_t)>& line) : line_(line) {}
+    explicit Sorter(LineOf line) : line_(line) {}
 
     // Sorts elements whose keys hold the characters from `depth` on: by key,
     // then runs of equal keys by the characters after, then by line.
@@ -87,8 +88,14 @@ class Sorter {
         // one level per eight characters.
         std::vector<Run> runs{{first, count, depth}};
         while (!runs.empty()) {
-            const Run r = runs.back();
+            Run r = runs.back();
             runs.pop_back();
+            // Lines that share a long beginning: on to the next eight
+            // characters without sorting what is equal.
+            while (r.count > 2 && (r.first[0].key & 0xff) != 0 && allKeysEqual(r.first, r.count)) {
+                r.depth += 8;
+                rekey(r.first, r.count, r.depth);
+            }
             std::sort(r.first, r.first + r.count, before);
             for (std::size_t i = 0; i < r.count;) {
                 std::size_t j = i + 1;
@@ -99,8 +106,7 @@ class Sorter {
                     if (j - i == 2)
                         orderPair(run, r.depth + 8);
                     else {
-                        for (std::size_t k = 0; k < j - i; ++k)
-                            run[k].key = entry_fold::key(line_(run[k].line), r.depth + 8);
+                        rekey(run, j - i, r.depth + 8);
                         runs.push_back({run, j - i, r.depth + 8});
                     }
                 }
@@ -118,7 +124,17 @@ class Sorter {
         if (c > 0 || (c == 0 && pair[0].line > pair[1].line)) std::swap(pair[0], pair[1]);
     }
 
-    const std::function<QByteArrayView(std::uint32_t)>& line_;
+    void rekey(Element* first, std::size_t count, qsizetype depth) const {
+        for (std::size_t k = 0; k < count; ++k)
+            first[k].key = entry_fold::key(line_(first[k].line), depth);
+    }
+    static bool allKeysEqual(const Element* first, std::size_t count) {
+        for (std::size_t k = 1; k < count; ++k)
+            if (first[k].key != first[0].key) return false;
+        return true;
+    }
+
+    LineOf line_;
 };
 
 }  // namespace
@@ -135,18 +151,6 @@ ListEntries ListEntries::fromLines(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& l : lines) bytes += cp1252::encode(l) + "\r\n";
     return ListEntries(std::move(bytes));
-}
-
-QByteArrayView ListEntries::line(std::uint32_t n) const {
-    const qint64 start = starts_[n];
-    qint64 end = starts_[n + 1];
-    // Take the line end off: CR LF, a lone CR, or none after the last line.
-    const char* p = bytes_.constData();
-    if (end > start && p[end - 1] == '\n' && end - 2 >= start && p[end - 2] == '\r')
-        end -= 2;
-    else if (end > start && p[end - 1] == '\r')
-        end -= 1;
-    return QByteArrayView(p + start, end - start);
 }
 
 QString ListEntries::textAt(qsizetype row) const {
@@ -175,9 +179,7 @@ void ListEntries::removeAt(qsizetype row) {
 void ListEntries::sortForSearch() {
     const std::size_t n = rows_.size();
     if (n < 2) return;
-    const std::function<QByteArrayView(std::uint32_t)> lineOf = [this](std::uint32_t l) {
-        return line(l);
-    };
+    const auto lineOf = [this](std::uint32_t l) { return line(l); };
     const bool parallel = qsizetype(n) >= kParallelFrom;
     const int chunks = parallel ? sortPool().maxThreadCount() + 1 : 1;
     auto chunkBegin = [&](int c) { return n * std::size_t(c) / std::size_t(chunks); };
@@ -218,7 +220,9 @@ void ListEntries::sortForSearch() {
             std::vector<std::uint32_t>& next = counts[std::size_t(c)];
             for (std::size_t i = chunkBegin(c); i < chunkBegin(c + 1); ++i) {
                 const std::uint32_t l = rows_[i];
-                elements[next[bucketOf(l)]++] = {entry_fold::key(line(l), 0), l};
+                // Within a bucket the first two characters are the same: the
+                // key starts after them.
+                elements[next[bucketOf(l)]++] = {entry_fold::key(line(l), 2), l};
             }
         },
         parallel);
@@ -235,14 +239,14 @@ void ListEntries::sortForSearch() {
         groups.emplace_back(b, e);
         b = e;
     }
-    const Sorter sorter(lineOf);
+    const Sorter<decltype(lineOf)> sorter(lineOf);
     runTasks(
         int(groups.size()),
         [&](int g) {
             for (int b = groups[std::size_t(g)].first; b < groups[std::size_t(g)].second; ++b) {
                 const std::size_t first = bucketStart[std::size_t(b)];
                 const std::size_t count = bucketStart[std::size_t(b) + 1] - first;
-                if (count > 1) sorter.sort(elements.get() + first, count, 0);
+                if (count > 1) sorter.sort(elements.get() + first, count, 2);
             }
         },
         parallel);

@@ -43,7 +43,18 @@ class ListEntries {
     const QByteArray& sourceBytes() const { return bytes_; }
 
   private:
-    QByteArrayView line(std::uint32_t n) const;
+    // Line n of the file without its line end: CR LF, a lone CR, or none
+    // after the last line.
+    QByteArrayView line(std::uint32_t n) const {
+        const char* p = bytes_.constData();
+        const qint64 start = starts_[n];
+        qint64 end = starts_[n + 1];
+        if (end > start && p[end - 1] == '\r')
+            --end;
+        else if (end - 1 > start && p[end - 1] == '\n' && p[end - 2] == '\r')
+            end -= 2;
+        return QByteArrayView(p + start, end - start);
+    }
 
     QByteArray bytes_;
     // Where each line starts, and one more: where a line after the last would.
