@@ -1,20 +1,23 @@
-#include "app/main_window.h"
-#include "app/startup.h"
-#include "platform/qt/icons.h"
-#include "platform/qt/qt_platform.h"
-
 #include <QApplication>
 #include <QScreen>
 
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "platform/qt/app_style.h"
+#include "platform/qt/icons.h"
+#include "platform/qt/qt_platform.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setStyle(new tolvern::AppStyle);
     QApplication::setApplicationName(QStringLiteral("Tolvern"));
     QApplication::setOrganizationName(QStringLiteral("Tolvern"));
     QApplication::setWindowIcon(tolvern::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvern"));  // its installed entry
 
     tolvern::FileSystem& fs = tolvern::PosixFileSystem::instance();
-    const tolvern::StartupResult start = tolvern::startUp(fs, QCoreApplication::applicationDirPath());
+    const tolvern::StartupResult start =
+        tolvern::startUp(fs, QCoreApplication::applicationDirPath());
 
     tolvern::QtPlatform platform;
     tolvern::MainWindow frame(platform, fs, start.folder);

@@ -357,4 +357,22 @@ QIcon appIcon() {
     }));
 }
 
+QIcon toolbarExtensionIcon(Qt::Orientation orientation) {
+    return QIcon(new DrawnIconEngine([orientation](QPainter& p) {
+        if (orientation == Qt::Vertical) {
+            p.translate(32, 0);
+            p.rotate(90);
+        }
+        p.setPen(pen(kInk, 3.4));
+        p.setBrush(Qt::NoBrush);
+        for (const double x : {9.0, 17.0}) {
+            QPainterPath chevron;
+            chevron.moveTo(x, 9);
+            chevron.lineTo(x + 6, 16);
+            chevron.lineTo(x, 23);
+            p.drawPath(chevron);
+        }
+    }));
+}
+
 }  // namespace tolvern

@@ -10,5 +10,7 @@ namespace tolvern {
 QIcon toolbarIcon(const QString& key);
 // The program's icon.
 QIcon appIcon();
+// The toolbar's overflow button: a double arrow pointing along the bar.
+QIcon toolbarExtensionIcon(Qt::Orientation orientation);
 
 }  // namespace tolvern
