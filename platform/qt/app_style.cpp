@@ -29,8 +29,10 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         gradient.setColorAt(0, option->palette.window().color().lighter(104));
         gradient.setColorAt(1, option->palette.window().color());
         painter->fillRect(r, gradient);
-        painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(255, 255, 255, 90));
-        painter->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 1), QColor(0, 0, 0, 60));
+        const QColor light(255, 255, 255, 90), shadow(0, 0, 0, 60);
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), light);
+        painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), light);
+        painter->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 1), shadow);
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
