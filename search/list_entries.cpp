@@ -4,7 +4,9 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -137,6 +139,71 @@ class Sorter {
     LineOf line_;
 };
 
+// Elements [first, first + count) whose keys hold the characters from depth on.
+struct Range {
+    std::size_t first;
+    std::size_t count;
+    qsizetype depth;
+};
+
+// Splits a range into ranges of at most about `limit` elements, in order, by
+// the first byte of the key in which its elements differ (an in-place
+// counting sort), taking the next eight characters where they all agree.
+// Ranges of lines that are equal all through stay whole.
+template <class LineOf>
+void splitRange(Element* elements, Range r, std::size_t limit, const LineOf& lineOf,
+                std::vector<Range>& out, bool parallel) {
+    Element* e = elements + r.first;
+    std::uint64_t differ = 0;
+    for (;;) {
+        differ = 0;
+        for (std::size_t i = 1; i < r.count; ++i) differ |= e[i].key ^ e[0].key;
+        if (differ != 0 || (e[0].key & 0xff) == 0) break;
+        r.depth += 8;
+        const int parts = parallel ? 8 : 1;
+        runTasks(
+            parts,
+            [&](int p) {
+                const std::size_t from = r.count * std::size_t(p) / std::size_t(parts);
+                const std::size_t to = r.count * std::size_t(p + 1) / std::size_t(parts);
+                for (std::size_t i = from; i < to; ++i)
+                    e[i].key = entry_fold::key(lineOf(e[i].line), r.depth);
+            },
+            parallel);
+    }
+    if (differ == 0) {
+        out.push_back(r);
+        return;
+    }
+    const int shift = 56 - (std::countl_zero(differ) / 8) * 8;
+    auto digit = [shift](const Element& x) { return std::size_t((x.key >> shift) & 0xff); };
+    std::array<std::size_t, 257> start{};
+    for (std::size_t i = 0; i < r.count; ++i) ++start[digit(e[i]) + 1];
+    for (int d = 0; d < 256; ++d) start[std::size_t(d) + 1] += start[std::size_t(d)];
+    std::array<std::size_t, 256> next{};
+    std::copy(start.begin(), start.begin() + 256, next.begin());
+    for (int d = 0; d < 256; ++d) {
+        while (next[std::size_t(d)] < start[std::size_t(d) + 1]) {
+            Element x = e[next[std::size_t(d)]];
+            std::size_t to = digit(x);
+            while (to != std::size_t(d)) {
+                std::swap(x, e[next[to]++]);
+                to = digit(x);
+            }
+            e[next[std::size_t(d)]++] = x;
+        }
+    }
+    for (int d = 0; d < 256; ++d) {
+        const std::size_t count = start[std::size_t(d) + 1] - start[std::size_t(d)];
+        if (count == 0) continue;
+        const Range sub{r.first + start[std::size_t(d)], count, r.depth};
+        if (count > 2 * limit)
+            splitRange(elements, sub, limit, lineOf, out, parallel);
+        else
+            out.push_back(sub);
+    }
+}
+
 }  // namespace
 
 ListEntries::ListEntries(QByteArray bytes) : bytes_(std::move(bytes)) {
@@ -228,25 +295,37 @@ void ListEntries::sortForSearch() {
         parallel);
     counts.clear();
 
-    // Then each bucket on its own, in groups of about equal size.
-    std::vector<std::pair<int, int>> groups;  // buckets [first, last)
+    // A bucket too large for one thread (many lines that begin alike) is
+    // split further on the characters after, in place.
     const std::size_t groupSize = std::max<std::size_t>(n / std::size_t(chunks * 8), 1);
-    for (int b = 0; b < kBuckets;) {
-        int e = b + 1;
-        while (e < kBuckets &&
-               bucketStart[std::size_t(e + 1)] - bucketStart[std::size_t(b)] <= groupSize)
-            ++e;
-        groups.emplace_back(b, e);
-        b = e;
+    std::vector<Range> ranges;
+    for (int b = 0; b < kBuckets; ++b) {
+        const std::size_t first = bucketStart[std::size_t(b)];
+        const std::size_t count = bucketStart[std::size_t(b) + 1] - first;
+        if (count == 0) continue;
+        const Range r{first, count, 2};
+        if (parallel && count > 2 * groupSize)
+            splitRange(elements.get(), r, groupSize, lineOf, ranges, parallel);
+        else
+            ranges.push_back(r);
+    }
+
+    // Then each range on its own, in groups of about equal size.
+    std::vector<std::pair<std::size_t, std::size_t>> groups;  // ranges [first, last)
+    for (std::size_t g = 0; g < ranges.size();) {
+        std::size_t e = g + 1, size = ranges[g].count;
+        while (e < ranges.size() && size + ranges[e].count <= groupSize) size += ranges[e++].count;
+        groups.emplace_back(g, e);
+        g = e;
     }
     const Sorter<decltype(lineOf)> sorter(lineOf);
     runTasks(
         int(groups.size()),
         [&](int g) {
-            for (int b = groups[std::size_t(g)].first; b < groups[std::size_t(g)].second; ++b) {
-                const std::size_t first = bucketStart[std::size_t(b)];
-                const std::size_t count = bucketStart[std::size_t(b) + 1] - first;
-                if (count > 1) sorter.sort(elements.get() + first, count, 2);
+            for (std::size_t i = groups[std::size_t(g)].first; i < groups[std::size_t(g)].second;
+                 ++i) {
+                const Range& r = ranges[i];
+                if (r.count > 1) sorter.sort(elements.get() + r.first, r.count, r.depth);
             }
         },
         parallel);

@@ -319,6 +319,19 @@ TEST(ListEntriesOrder, ALargeListSortedOnSeveralThreadsToo) {
     ASSERT_EQ(entries.texts(), sortedTexts(splitListLines(file)));
 }
 
+TEST(ListEntriesOrder, ALargeListWhoseLinesAllBeginAlike) {
+    QRandomGenerator rng(11);
+    QByteArray file;
+    for (int i = 0; i < 100000; ++i) {
+        file += rng.bounded(2) ? "Part number " : "PART NUMBER ";
+        file += QByteArray::number(rng.bounded(30000)).rightJustified(7, '0');
+        file += rng.bounded(3) ? " bearing\r\n" : "\r\n";
+    }
+    ListEntries entries(file);
+    entries.sortForSearch();
+    ASSERT_EQ(entries.texts(), sortedTexts(splitListLines(file)));
+}
+
 TEST(ListEntriesOrder, EqualEntriesKeepFileOrder) {
     // Case-only twins and long equal beginnings, told apart by their tails.
     const QByteArray file =
