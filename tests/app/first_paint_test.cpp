@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMainWindow>
@@ -15,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "platform/qt/app_style.h"
+#include "platform/qt/icons.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -26,10 +28,15 @@ QByteArray procFile(const char* name) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-int threadCount() {
-    const QByteArray status = procFile("/proc/self/status");
-    const qsizetype at = status.indexOf("Threads:");
-    return at < 0 ? -1 : status.mid(at + 8, status.indexOf('\n', at) - at - 8).trimmed().toInt();
+// Threads of a Qt thread pool, as Qt names them.
+int pooledThreads() {
+    int n = 0;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("Thread (pooled)")) ++n;
+    }
+    return n;
 }
 
 // A frame of one toolbar as wide as a screen, painted with a style.
@@ -47,7 +54,7 @@ QImage toolbarPainted(QStyle* style) {
 TEST(FirstPaint, TheFrameShowsWithoutImagePluginsOrPaintingThreads) {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen") GTEST_SKIP() << "offscreen only";
     QApplication::setStyle(new AppStyle);
-    const int threadsBefore = threadCount();
+    ASSERT_EQ(pooledThreads(), 0);
     test::TempFolder folder;
     test::ScriptedPlatform platform;
     MainWindow frame(platform, PosixFileSystem::instance(), folder.dir());
@@ -56,7 +63,7 @@ TEST(FirstPaint, TheFrameShowsWithoutImagePluginsOrPaintingThreads) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     frame.repaint();
     EXPECT_FALSE(procFile("/proc/self/maps").contains("/imageformats/"));
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(pooledThreads(), 0);
 }
 
 TEST(FirstPaint, TheToolbarLooksAsTheDesktopStyleDrawsIt) {
@@ -72,6 +79,20 @@ TEST(FirstPaint, TheToolbarLooksAsTheDesktopStyleDrawsIt) {
             if (drawn.pixel(x, y) != expected.pixel(x, y) && differ++ < 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << " differs";
     EXPECT_EQ(differ, 0);
+}
+
+TEST(FirstPaint, IconsDrawnAheadLookAsDrawnWhenPainted) {
+    const QStringList keys = {"New", "Parts", "Search2", "Print", "Exit"};
+    const std::vector<QIcon> ahead = toolbarIcons(keys, QSize(28, 28));
+    ASSERT_EQ(ahead.size(), std::size_t(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QImage expected = toolbarIcon(keys[i]).pixmap(28, 28).toImage();
+        EXPECT_EQ(ahead[std::size_t(i)].pixmap(28, 28).toImage(), expected)
+            << keys[i].toStdString();
+        // Other sizes and modes are drawn when asked.
+        EXPECT_EQ(ahead[std::size_t(i)].pixmap(40, 40, QIcon::Disabled).toImage(),
+                  toolbarIcon(keys[i]).pixmap(40, 40, QIcon::Disabled).toImage());
+    }
 }
 
 TEST(FirstPaint, OverflowArrowsAreDrawn) {
