@@ -23,4 +23,9 @@ EntryListView::EntryListView(QWidget* parent) : QTableView(parent) {
     rows->setDefaultSectionSize(fontMetrics().height() + 2);
 }
 
+QModelIndex EntryListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
 }  // namespace tolvern

@@ -11,6 +11,10 @@ class EntryListView : public QTableView {
     Q_OBJECT
   public:
     explicit EntryListView(QWidget* parent = nullptr);
+
+  protected:
+    // Home and End go to the first and the last entry, as in a list box.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 };
 
 }  // namespace tolvern

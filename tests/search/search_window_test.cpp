@@ -246,6 +246,26 @@ TEST_F(SearchWindowTest, BlankLinesSortFirstAndRemovalWritesThemBack) {
     EXPECT_EQ(QApplication::focusWidget(), box(w));
 }
 
+TEST_F(SearchWindowTest, ArrowsHomeAndEndInTheListPutTheirEntryInTheBox) {
+    folder.write("parts.lst", "Cam\r\nAxle\r\nBolt\r\nDrum\r\n");
+    SearchWindow* w = openSearch();
+    choose(w, "Option1");
+    clickRow(w, 1);
+    const struct {
+        Qt::Key key;
+        int row;
+        const char* text;
+    } steps[] = {{Qt::Key_Down, 2, "Cam"},
+                 {Qt::Key_End, 3, "Drum"},
+                 {Qt::Key_Up, 2, "Cam"},
+                 {Qt::Key_Home, 0, "Axle"}};
+    for (const auto& s : steps) {
+        QTest::keyClick(list(w), s.key);
+        EXPECT_EQ(selectedRow(w), s.row) << s.text;
+        EXPECT_EQ(box(w)->text(), s.text);
+    }
+}
+
 TEST_F(SearchWindowTest, AnswerNoRemovesNothing) {
     const QByteArray file = "Bolt\r\nAxle\r\n";
     folder.write("parts.lst", file);
