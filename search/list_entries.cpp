@@ -56,6 +56,8 @@ void runTasks(int count, const std::function<void(int)>& task, bool parallel) {
 
 // Below this many lines one thread sorts faster than several start.
 constexpr qsizetype kParallelFrom = 50000;
+// Below this many lines a plain sort is quicker than the buckets.
+constexpr std::size_t kBucketsFrom = 4096;
 
 // ---- The sort -------------------------------------------------------------
 
@@ -247,6 +249,15 @@ void ListEntries::sortForSearch() {
     const std::size_t n = rows_.size();
     if (n < 2) return;
     const auto lineOf = [this](std::uint32_t l) { return line(l); };
+    if (n < kBucketsFrom) {
+        // A short list: the buckets would cost more than they save.
+        std::vector<Element> elements(n);
+        for (std::size_t i = 0; i < n; ++i)
+            elements[i] = {entry_fold::key(line(rows_[i]), 0), rows_[i]};
+        Sorter<decltype(lineOf)>(lineOf).sort(elements.data(), n, 0);
+        for (std::size_t i = 0; i < n; ++i) rows_[i] = elements[i].line;
+        return;
+    }
     const bool parallel = qsizetype(n) >= kParallelFrom;
     const int chunks = parallel ? sortPool().maxThreadCount() + 1 : 1;
     auto chunkBegin = [&](int c) { return n * std::size_t(c) / std::size_t(chunks); };

@@ -311,12 +311,14 @@ TEST(ListEntriesOrder, RandomListsSortAsTheDecodedText) {
     }
 }
 
-TEST(ListEntriesOrder, ALargeListSortedOnSeveralThreadsToo) {
+TEST(ListEntriesOrder, LongerListsInBucketsAndOnSeveralThreads) {
     LineMaker make(7);
-    const QByteArray file = make.file(120000, 30);
-    ListEntries entries(file);
-    entries.sortForSearch();
-    ASSERT_EQ(entries.texts(), sortedTexts(splitListLines(file)));
+    for (const int lines : {20000, 120000}) {
+        const QByteArray file = make.file(lines, 30);
+        ListEntries entries(file);
+        entries.sortForSearch();
+        ASSERT_EQ(entries.texts(), sortedTexts(splitListLines(file))) << lines;
+    }
 }
 
 TEST(ListEntriesOrder, ALargeListWhoseLinesAllBeginAlike) {
