@@ -41,6 +41,8 @@ class ListEntries {
     void removeAt(qsizetype row);
     // The bytes the entries were made from.
     const QByteArray& sourceBytes() const { return bytes_; }
+    // Whether every line of those bytes is still an entry (none removed).
+    bool holdsEveryLine() const { return rows_.size() + 1 == starts_.size(); }
 
   private:
     // Line n of the file without its line end: CR LF, a lone CR, or none

@@ -288,7 +288,7 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
     if (ctx_.fs.exists(path)) {
         QByteArray bytes = loadListBytes(ctx_.fs, path);
         if (bytes.isEmpty() && ctx_.fs.length(path) > 0) return;  // unreadable now: keep it all
-        unchanged = bytes == shown.sourceBytes();
+        unchanged = shown.holdsEveryLine() && bytes == shown.sourceBytes();
         if (!unchanged) entries = ListEntries(std::move(bytes));
     }
     if (!unchanged) {

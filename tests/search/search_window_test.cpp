@@ -336,6 +336,26 @@ TEST_F(SearchWindowTest, RemovalKeepsEntriesAddedSinceTheListWasLoaded) {
     EXPECT_EQ(w->listEntries(), (QStringList{"Bolt", "Cam"}));
 }
 
+TEST_F(SearchWindowTest, RemovalsInARowAndAFilePutBackMeanwhile) {
+    const QByteArray file = "Cam\r\nAxle\r\nBolt\r\n";
+    folder.write("parts.lst", file);
+    SearchWindow* w = openSearch();
+    choose(w, "Option1");
+    clickRow(w, 0);
+    press(w, "Command2");
+    EXPECT_EQ(folder.read("parts.lst"), "Bolt\r\nCam\r\n");
+    clickRow(w, 0);
+    press(w, "Command2");
+    EXPECT_EQ(folder.read("parts.lst"), "Cam\r\n");
+    // The file as it was when the list was loaded: its entries count again.
+    folder.write("parts.lst", file);
+    clickRow(w, 0);
+    ASSERT_EQ(box(w)->text(), "Cam");
+    press(w, "Command2");
+    EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nBolt\r\n");
+    EXPECT_EQ(w->listEntries(), (QStringList{"Axle", "Bolt"}));
+}
+
 TEST_F(SearchWindowTest, RemovalWithNothingSelectedRewritesInListOrder) {
     folder.write("order.txt", "P2\r\nP1\r\n");
     SearchWindow* w = openSearch();
