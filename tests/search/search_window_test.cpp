@@ -337,23 +337,24 @@ TEST_F(SearchWindowTest, RemovalKeepsEntriesAddedSinceTheListWasLoaded) {
 }
 
 TEST_F(SearchWindowTest, RemovalsInARowAndAFilePutBackMeanwhile) {
-    const QByteArray file = "Cam\r\nAxle\r\nBolt\r\n";
+    const QByteArray file = "Cam\r\nAxle\r\nBolt\r\nDrum\r\n";
     folder.write("parts.lst", file);
     SearchWindow* w = openSearch();
     choose(w, "Option1");
     clickRow(w, 0);
     press(w, "Command2");
-    EXPECT_EQ(folder.read("parts.lst"), "Bolt\r\nCam\r\n");
-    clickRow(w, 0);
-    press(w, "Command2");
-    EXPECT_EQ(folder.read("parts.lst"), "Cam\r\n");
+    EXPECT_EQ(folder.read("parts.lst"), "Bolt\r\nCam\r\nDrum\r\n");
     // The file as it was when the list was loaded: its entries count again.
     folder.write("parts.lst", file);
     clickRow(w, 0);
-    ASSERT_EQ(box(w)->text(), "Cam");
+    ASSERT_EQ(box(w)->text(), "Bolt");
     press(w, "Command2");
-    EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nBolt\r\n");
-    EXPECT_EQ(w->listEntries(), (QStringList{"Axle", "Bolt"}));
+    EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nCam\r\nDrum\r\n");
+    clickRow(w, 2);
+    ASSERT_EQ(box(w)->text(), "Drum");
+    press(w, "Command2");
+    EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nCam\r\n");
+    EXPECT_EQ(w->listEntries(), (QStringList{"Axle", "Cam"}));
 }
 
 TEST_F(SearchWindowTest, RemovalWithNothingSelectedRewritesInListOrder) {
