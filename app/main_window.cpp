@@ -4,6 +4,8 @@
 #include "books/book_catalog.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
+#include "search/search_registration.h"
+#include "tools/tool_registration.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -246,14 +248,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     area_->closeAllSubWindows();
     QApplication::closeAllWindows();
     event->accept();
-}
-
-void registerBookWindows(AppContext& ctx) {
-    for (const BookEntry& book : bookCatalog()) {
-        const BookWindowFactory create = book.create;
-        ctx.registry.add(book.definition().formName, WindowRegistry::Kind::Child,
-                         [&ctx, create] { return create(ctx.platform, ctx.fs, ctx.folder); });
-    }
 }
 
 }  // namespace tolvern

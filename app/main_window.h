@@ -2,7 +2,7 @@
 // The frame: toolbar, menus, the area of child windows, and the registry of
 // every window it opens.
 
-#include "app/app_context.h"
+#include "gui/app_context.h"
 
 #include <QMainWindow>
 

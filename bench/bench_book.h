@@ -49,6 +49,7 @@ class QuietPlatform : public Platform {
     }
     void printerSetup() override {}
     void print(const PrintDocument&) override {}
+    void preview(const PrintDocument&, const QString&, PdfTarget) override {}
     QDate today() override { return QDate(2026, 1, 5); }
     QLocale locale() override { return QLocale::c(); }
     QSize screenSize() override { return {1280, 1024}; }

@@ -21,4 +21,12 @@ const std::vector<BookEntry>& bookCatalog() {
     return catalog;
 }
 
+void registerBookWindows(AppContext& ctx) {
+    for (const BookEntry& book : bookCatalog()) {
+        const BookWindowFactory create = book.create;
+        ctx.registry.add(book.definition().formName, WindowRegistry::Kind::Child,
+                         [&ctx, create] { return create(ctx.platform, ctx.fs, ctx.folder); });
+    }
+}
+
 }  // namespace tolvern

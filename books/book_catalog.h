@@ -2,6 +2,7 @@
 // The six books as the frame knows them: how to make each one's window.
 
 #include "books/book_window.h"
+#include "gui/app_context.h"
 
 #include <vector>
 
@@ -24,5 +25,8 @@ BookWindow* createWorkOrdersWindow(Platform& platform, FileSystem& fs, const QDi
 BookWindow* createScratchPadWindow(Platform& platform, FileSystem& fs, const QDir& folder);
 BookWindow* createPurchaseOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder);
 BookWindow* createMachineRecordsWindow(Platform& platform, FileSystem& fs, const QDir& folder);
+
+// Registers each book's window with the frame's registry.
+void registerBookWindows(AppContext& ctx);
 
 }  // namespace tolvern

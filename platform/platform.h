@@ -2,7 +2,7 @@
 // Everything the logic asks of the window system, its dialogs and the printer.
 // The Qt implementation lives in platform/qt; tests use a scripted one.
 
-#include "store/print_document.h"
+#include "platform/print_document.h"
 
 #include <QDate>
 #include <QLocale>
@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace tolvern {
@@ -49,6 +50,12 @@ public:
     virtual void printerSetup() = 0;
     // Lays the document out and sends it to the printer. Throws on failure.
     virtual void print(const PrintDocument& doc) = 0;
+    // Where a PDF of a preview goes; none when the user cancels.
+    using PdfTarget = std::function<std::optional<QString>()>;
+    // Shows the pages the printer would get and returns at once; from there
+    // the user prints them, or saves a PDF where `askPdfTarget` says.
+    virtual void preview(const PrintDocument& doc, const QString& caption,
+                         PdfTarget askPdfTarget) = 0;
 
     virtual QDate today() = 0;
     virtual QLocale locale() = 0;

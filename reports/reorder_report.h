@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/file_system.h"
-#include "store/print_document.h"
+#include "platform/print_document.h"
 
 namespace tolvern {
 

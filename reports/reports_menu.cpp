@@ -7,9 +7,7 @@
 #include <QMenu>
 
 #include "books/book_catalog.h"
-#include "platform/qt/qt_platform.h"
 #include "reports/csv_export.h"
-#include "reports/record_preview.h"
 #include "reports/reorder_window.h"
 
 namespace tolvern {
@@ -69,21 +67,11 @@ void openReorderReport(AppContext& ctx) {
 }
 
 void previewRecord(AppContext& ctx, BookWindow& book) {
-    QPrinter* printerLike = nullptr;
-    if (auto* qt = dynamic_cast<QtPlatform*>(&ctx.platform)) printerLike = &qt->printer();
-    auto* preview = new RecordPreview(book.engine().printOut(), book.definition().caption,
-                                      printerLike, ctx.frame);
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    if (ctx.frame) preview->resize(ctx.frame->size() * 0.8);
     const QString caption = book.definition().caption;
-    QObject::connect(preview, &RecordPreview::savePdfRequested, preview, [&ctx, preview, caption] {
-        const auto target = askExportTarget(ctx, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
-                                            ctx.folder.filePath(caption + QStringLiteral(".pdf")));
-        if (target && !preview->savePdf(*target))
-            ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                    style::kExclamation, kTitle);
+    ctx.platform.preview(book.engine().printOut(), caption, [&ctx, caption] {
+        return askExportTarget(ctx, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
+                               ctx.folder.filePath(caption + QStringLiteral(".pdf")));
     });
-    preview->open();
 }
 
 void exportBookToCsv(AppContext& ctx, BookWindow& book) {

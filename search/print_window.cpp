@@ -11,7 +11,7 @@
 
 #include "search/entry_list_model.h"
 #include "store/list_file.h"
-#include "store/print_document.h"
+#include "platform/print_document.h"
 
 namespace tolvern {
 

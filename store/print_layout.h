@@ -2,7 +2,7 @@
 // Places a PrintDocument on pages: tracks the print position, tabs, zones,
 // line ends and page breaks, measuring with a Metrics of the surface.
 
-#include "store/print_document.h"
+#include "platform/print_document.h"
 
 #include <QStringList>
 

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_platform.h"
 
+#include "platform/qt/record_preview.h"
+
 #include "platform/qt/painter_surface.h"
 
 #include <QApplication>
@@ -110,6 +112,11 @@ void QtPlatform::print(const PrintDocument& doc) {
     if (!paintDocument(doc, p, lastFont_)) throw std::runtime_error("the printer cannot start");
     // A document that sets no font of its own prints in the one used last.
     if (doc.hasFont()) lastFont_ = doc.currentFont();
+}
+
+void QtPlatform::preview(const PrintDocument& doc, const QString& caption,
+                         PdfTarget askPdfTarget) {
+    showPreview(*this, doc, caption, &printer(), parent_, std::move(askPdfTarget));
 }
 
 QDate QtPlatform::today() { return QDate::currentDate(); }

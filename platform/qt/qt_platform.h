@@ -27,6 +27,8 @@ public:
                                           const QString& startName) override;
     void printerSetup() override;
     void print(const PrintDocument& doc) override;
+    void preview(const PrintDocument& doc, const QString& caption,
+                 PdfTarget askPdfTarget) override;
     QDate today() override;
     QLocale locale() override;
     QSize screenSize() override;

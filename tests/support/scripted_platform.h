@@ -3,7 +3,7 @@
 // test reads as a dialogue: "press New, expect this message, answer OK".
 
 #include "platform/platform.h"
-#include "store/print_document.h"
+#include "platform/print_document.h"
 
 #include <QString>
 
@@ -27,6 +27,9 @@ public:
                                           const QString& startName) override;
     void printerSetup() override { ++printerSetups; }
     void print(const PrintDocument& doc) override { printed.push_back(doc); }
+    void preview(const PrintDocument& doc, const QString& caption, PdfTarget) override {
+        previewed.push_back({doc, caption});
+    }
     QDate today() override { return todayDate; }
     QLocale locale() override { return userLocale; }
     QSize screenSize() override { return screen; }
@@ -50,6 +53,8 @@ public:
     struct Dialog { QString title, filter, startName; };
     std::vector<Dialog> dialogs;
     std::vector<PrintDocument> printed;
+    struct Preview { PrintDocument doc; QString caption; };
+    std::vector<Preview> previewed;
     std::vector<QStringList> started;
     int printerSetups = 0;
 

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "app/app_context.h"
+#include "tools/tool_registration.h"
 #include "store/file_system.h"
 #include "tests/support/scripted_platform.h"
 #include "tools/about_window.h"

@@ -1,4 +1,5 @@
-#include "app/app_context.h"
+#include "tools/tool_registration.h"
+
 #include "tools/about_window.h"
 #include "tools/calculator_window.h"
 #include "tools/ohms_law_chart.h"
