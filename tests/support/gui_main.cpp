@@ -1,5 +1,5 @@
-// One main for every test: a QApplication (offscreen) so widget tests and
-// core tests share the runner.
+// The main of the tests that open windows: a QApplication, offscreen unless
+// the caller chose a platform (the Xvfb tests).
 #include <gtest/gtest.h>
 
 #include <QApplication>
