@@ -23,13 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_book.h"
 #include "bench/bench_data.h"
 #include "bench/measure.h"
 #include "books/parts_book.h"
 #include "search/entry_list_model.h"
 #include "search/type_ahead.h"
 #include "store/list_file.h"
+#include "tests/support/map_form.h"
+#include "tests/support/scripted_platform.h"
 
 extern char** environ;
 
@@ -233,17 +234,17 @@ struct OpenBook {
     QString dataFile() const { return QDir(folder).filePath("part.dat"); }
 
     QString folder;
-    QuietPlatform platform;
-    MapBookForm form;
+    test::ScriptedPlatform platform;
+    test::MapForm form;
     PhaseClock clock;
     PartsBook book;
 };
 
 // A look-up that finds nothing: the whole file is scanned.
 double findNothing(OpenBook& b) {
-    const int before = b.platform.messages;
+    const std::size_t before = b.platform.messages.size();
     const double s = timeOnce([&] { b.book.findByKey("Partnum", "NO SUCH PART"); });
-    if (b.platform.messages != before + 1) throw std::runtime_error("the look-up did not run");
+    if (b.platform.messages.size() != before + 1) throw std::runtime_error("the look-up did not run");
     return s;
 }
 
@@ -255,8 +256,8 @@ double findNothing(OpenBook& b) {
 double newApartFromChecks(OpenBook& b, int serial, double busy, double& checks,
                           std::vector<double>& whole) {
     b.book.last();
-    b.form.set("Partnum", QString::asprintf("NEW%06d", serial));
-    b.form.set("Description", QString::asprintf("New part number %06d", serial));
+    b.form["Partnum"] = QString::asprintf("NEW%06d", serial);
+    b.form["Description"] = QString::asprintf("New part number %06d", serial);
     const int before = b.book.recordCount();
     for (const auto until = Clock::now() + std::chrono::duration<double>(busy);
          Clock::now() < until;) {
