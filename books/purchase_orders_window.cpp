@@ -26,9 +26,7 @@ class PurchaseOrdersWindow : public BookWindow {
   public:
     PurchaseOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder)
         : BookWindow(purchaseOrdersDefinition(), platform, fs, folder,
-                     [](BookForm& form, Platform& p, FileSystem& f, const QDir& d) {
-                         return std::make_unique<PurchaseOrdersBook>(form, p, f, d);
-                     }) {}
+                     &makeBook<PurchaseOrdersBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {
@@ -176,10 +174,6 @@ class PurchaseOrdersWindow : public BookWindow {
 
 }  // namespace
 
-BookWindow* createPurchaseOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder) {
-    auto* w = new PurchaseOrdersWindow(platform, fs, folder);
-    w->build();
-    return w;
-}
+const BookWindowFactory createPurchaseOrdersWindow = &createBookWindow<PurchaseOrdersWindow>;
 
 }  // namespace tolvern

@@ -32,9 +32,7 @@ class ScratchPadWindow : public BookWindow {
   public:
     ScratchPadWindow(Platform& platform, FileSystem& fs, const QDir& folder)
         : BookWindow(scratchPadDefinition(), platform, fs, folder,
-                     [](BookForm& form, Platform& p, FileSystem& f, const QDir& d) {
-                         return std::make_unique<ScratchPadBook>(form, p, f, d);
-                     }) {}
+                     &makeBook<ScratchPadBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {
@@ -69,10 +67,6 @@ class ScratchPadWindow : public BookWindow {
 
 }  // namespace
 
-BookWindow* createScratchPadWindow(Platform& platform, FileSystem& fs, const QDir& folder) {
-    auto* w = new ScratchPadWindow(platform, fs, folder);
-    w->build();
-    return w;
-}
+const BookWindowFactory createScratchPadWindow = &createBookWindow<ScratchPadWindow>;
 
 }  // namespace tolvern
