@@ -8,8 +8,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tolvern"));
-    QApplication::setOrganizationName(QStringLiteral("Tolvern"));
+    QApplication::setApplicationName(tolvern::kAppTitle);
+    QApplication::setOrganizationName(tolvern::kAppTitle);
     QApplication::setWindowIcon(tolvern::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvern"));  // its installed entry
 

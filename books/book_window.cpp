@@ -17,14 +17,6 @@
 #include <QVBoxLayout>
 
 namespace tolvern {
-namespace {
-
-QString name(std::string_view s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
-
 QString multiLineText(const QString& plain) {
     QString out = plain;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -70,7 +62,7 @@ void BookWindow::build() {
 
 void BookWindow::makeFields() {
     for (const FieldDef& f : def_.fields) {
-        const QString member = name(f.member);
+        const QString member = memberName(f.member);
         QWidget* w = nullptr;
         if (member == u"Od") {
             auto* marker = new QLabel(this);
@@ -170,9 +162,9 @@ void BookWindow::setFieldOrder(std::initializer_list<std::string_view> members) 
     }
 }
 
-QWidget* BookWindow::box(std::string_view member) const { return boxes_.value(name(member)); }
+QWidget* BookWindow::box(std::string_view member) const { return boxes_.value(memberName(member)); }
 
-QLabel* BookWindow::label(std::string_view member) const { return labels_.value(name(member)); }
+QLabel* BookWindow::label(std::string_view member) const { return labels_.value(memberName(member)); }
 
 QString BookWindow::fieldText(std::string_view field) const {
     QWidget* w = box(field);

@@ -18,10 +18,6 @@
 namespace tolvern {
 namespace {
 
-QString name(std::string_view s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 class PurchaseOrdersWindow : public BookWindow {
   public:
     PurchaseOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder)
@@ -113,7 +109,7 @@ class PurchaseOrdersWindow : public BookWindow {
             place(r.total, "Total", kTotal);
 
             auto* button = new QPushButton(QStringLiteral("Total"), frame);
-            button->setObjectName(name(r.button));
+            button->setObjectName(memberName(r.button));
             button->setAccessibleName(QStringLiteral("Work Out Total") + suffix);
             button->setToolTip(QStringLiteral("Quantity times Unit Cost"));
             button->setAutoDefault(false);

@@ -67,7 +67,7 @@ QStringList csvHeader(const BookDefinition& def) {
         if (label.endsWith(u':')) label.chop(1);
         label = trimSpaces(label);
         header << (label.isEmpty()
-                       ? QString::fromLatin1(f.member.data(), qsizetype(f.member.size()))
+                       ? memberName(f.member)
                        : label);
     }
     return header;

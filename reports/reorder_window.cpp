@@ -19,7 +19,6 @@
 namespace tolvern {
 namespace {
 
-const QString kTitle = QStringLiteral("Tolvern");
 const char* const kHeadings[] = {"Part Number", "Description", "Bin",
                                  "Quantity",    "Minimum",     "Shortfall"};
 constexpr int kColumnCount = 6;
@@ -394,7 +393,7 @@ void ReorderWindow::print() {
             model_->report(), dateStamp(ctx_.platform.locale(), ctx_.platform.today())));
     } catch (const std::exception&) {
         ctx_.platform.messageBox(QStringLiteral("The report could not be printed."),
-                                 style::kExclamation, kTitle);
+                                 style::kExclamation, kAppTitle);
     }
 }
 
@@ -407,7 +406,7 @@ void ReorderWindow::exportCsv() {
         writeReorderCsv(ctx_.fs, model_->report(), *target);
     } catch (const std::exception&) {
         ctx_.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                 style::kExclamation, kTitle);
+                                 style::kExclamation, kAppTitle);
     }
 }
 

@@ -9,18 +9,12 @@
 #include "books/book_catalog.h"
 #include "reports/csv_export.h"
 #include "reports/reorder_window.h"
+#include "store/same_file.h"
 
 namespace tolvern {
 namespace {
 
-const QString kTitle = QStringLiteral("Tolvern");
 const QString kReorderForm = QStringLiteral("frmReorder");
-
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
 
 }  // namespace
 
@@ -86,10 +80,10 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
                                     .arg(rows == 1 ? QStringLiteral("1 record")
                                                    : QStringLiteral("%1 records").arg(rows),
                                          QFileInfo(*target).fileName()),
-                                style::kInformation, kTitle);
+                                style::kInformation, kAppTitle);
     } catch (const std::exception&) {
         ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                style::kExclamation, kTitle);
+                                style::kExclamation, kAppTitle);
     }
 }
 
@@ -110,7 +104,7 @@ std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, co
             ctx.platform.messageBox(
                 QStringLiteral("\"%1\" holds the records of a book. Choose another name.")
                     .arg(name),
-                style::kExclamation, kTitle);
+                style::kExclamation, kAppTitle);
             return std::nullopt;
         }
     }

@@ -11,6 +11,9 @@
 
 namespace tolvern {
 
+// A member's name as Qt text: the key of its control and of its CSV column.
+inline QString memberName(std::string_view member) { return QString::fromLatin1(member); }
+
 struct FieldDef {
     std::string_view member;  // also the control's objectName
     QString label;            // caption of the label beside it; empty for none

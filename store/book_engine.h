@@ -108,7 +108,11 @@ private:
     void reopenAtFirst();
     template <class Step>
     void withDiskRetry(Step&& step);
-    void copyUnderGuard(bool isRestore);
+    // Backup and Restore: which file, and the copy that replaces a file whole.
+    std::optional<QString> askCopyTarget(const QString& title);
+    void copyThenRename(const QString& from, const QString& staging, const QString& to,
+                        const std::function<void()>& beforeRename);
+    void reportMissingSource(const FileError& e, const QString& source, const QString& message);
 
     const BookDefinition& def_;
     BookForm& form_;

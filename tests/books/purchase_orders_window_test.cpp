@@ -28,10 +28,6 @@ void PrintTo(const QString& s, std::ostream* os) {
 namespace tolvern {
 namespace {
 
-QString name(std::string_view s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
-
 class PurchaseOrdersWindowTest : public ::testing::Test {
   protected:
     PurchaseOrdersWindowTest() : frame(platform, PosixFileSystem::instance(), folder.dir()) {
@@ -43,7 +39,7 @@ class PurchaseOrdersWindowTest : public ::testing::Test {
     ~PurchaseOrdersWindowTest() override { frame.mdiArea()->closeAllSubWindows(); }
 
     QLineEdit* line(std::string_view member) const {
-        return window->findChild<QLineEdit*>(name(member));
+        return window->findChild<QLineEdit*>(memberName(member));
     }
     void type(std::string_view member, const QString& text) {
         QLineEdit* box = line(member);
@@ -73,7 +69,7 @@ TEST_F(PurchaseOrdersWindowTest, BoxesButtonsAndLabelsBearTheirNames) {
     const auto& fields = purchaseOrdersDefinition().fields;
     ASSERT_EQ(fields.size(), 61u);
     for (const FieldDef& f : fields) {
-        QWidget* box = window->findChild<QWidget*>(name(f.member));
+        QWidget* box = window->findChild<QWidget*>(memberName(f.member));
         ASSERT_TRUE(box) << f.member;
         const bool multi = qobject_cast<QPlainTextEdit*>(box) != nullptr;
         EXPECT_EQ(multi, f.member == "Text61") << f.member;
@@ -119,7 +115,7 @@ TEST_F(PurchaseOrdersWindowTest, TabGoesInReadingOrder) {
                             "Text7", "Text4",  "Text8", "Text65", "Text58", "Text59"};
     for (const PurchaseOrderRow& r : purchaseOrderRows())
         expected +=
-            {name(r.quantity), name(r.item), name(r.unitCost), name(r.button), name(r.total)};
+            {memberName(r.quantity), memberName(r.item), memberName(r.unitCost), memberName(r.button), memberName(r.total)};
     expected += {"Text57", "Text61"};
 
     test::expectTabChain(window, expected);
