@@ -21,10 +21,6 @@ int main(int argc, char** argv) {
     platform.setDialogParent(&frame);
     const QRect screen = platform.desktopRect();
     frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
-    if (start.centre) {
-        frame.move(screen.x() + (screen.width() - frame.width()) / 2,
-                   screen.y() + (screen.height() - frame.height()) / 2);
-    }
     // Where no window manager maximizes (a bare X server), fill the screen.
     frame.setGeometry(screen);
     frame.showMaximized();

@@ -21,8 +21,10 @@ const std::vector<BookEntry>& bookCatalog() {
 void registerBookWindows(AppContext& ctx) {
     for (const BookEntry& book : bookCatalog()) {
         const BookWindowFactory create = book.create;
-        ctx.registry.add(book.definition().formName, WindowRegistry::Kind::Child,
-                         [&ctx, create] { return create(ctx.platform, ctx.fs, ctx.folder); });
+        const BookDefinition& def = book.definition();
+        ctx.registry.add(
+            def.formName, WindowRegistry::Kind::Child,
+            [&ctx, create] { return create(ctx.platform, ctx.fs, ctx.folder); }, def.topDivisor);
     }
 }
 

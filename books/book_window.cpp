@@ -30,7 +30,6 @@ BookWindow::BookWindow(const BookDefinition& def, Platform& platform, FileSystem
       makeEngine_(std::move(makeEngine)) {
     setObjectName(def.formName);
     setWindowTitle(def.caption);
-    setProperty("topDivisor", def.topDivisor);
 }
 
 BookWindow::~BookWindow() {

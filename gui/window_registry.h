@@ -22,7 +22,9 @@ public:
 
     WindowRegistry(QMdiArea* area, QWidget* frame);
 
-    void add(const QString& formName, Kind kind, Factory create);
+    // A child window is placed centred, its top at 1/`topDivisor` of the
+    // free height, for when the user restores it.
+    void add(const QString& formName, Kind kind, Factory create, int topDivisor = 2);
     bool knows(const QString& formName) const { return entries_.contains(formName); }
     // Opens the window (its load runs once) or brings the open one to the front.
     // Returns its content widget, or none for an unknown name.
@@ -37,6 +39,7 @@ private:
     struct Entry {
         Kind kind;
         Factory create;
+        int topDivisor;
         QPointer<QWidget> window;
     };
     void bringToFront(QWidget* content);

@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "gui/window_placement.h"
 #include "search/entry_list_model.h"
 #include "store/list_file.h"
 #include "platform/print_document.h"
@@ -101,10 +102,7 @@ void PrintWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    adjustSize();
-    const QRect screen = platform_.desktopRect();
-    move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
-         screen.y() + (screen.height() - frameGeometry().height()) / 2);
+    centreIn(*this, platform_.desktopRect());
 }
 
 void PrintWindow::chooseOption(int index) {

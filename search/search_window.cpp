@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "books/book_window.h"
+#include "gui/window_placement.h"
 #include "search/entry_list_model.h"
 #include "store/list_file.h"
 
@@ -213,10 +214,7 @@ void SearchWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    adjustSize();
-    const QRect screen = ctx_.platform.desktopRect();
-    move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
-         screen.y() + (screen.height() - frameGeometry().height()) / 2);
+    centreIn(*this, ctx_.platform.desktopRect());
 }
 
 bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
