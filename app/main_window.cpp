@@ -4,6 +4,7 @@
 #include "books/book_catalog.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
+#include "store/attempt.h"
 #include "search/search_registration.h"
 #include "tools/tool_registration.h"
 
@@ -204,7 +205,7 @@ void MainWindow::fillWindowMenu() {
 
 void MainWindow::dispatch(const QString& key) {
     // A failure inside a toolbar action ends that action silently.
-    try {
+    attempt([&] {
         for (const ToolbarButton& b : kToolbar) {
             if (key != QLatin1String(b.key)) continue;
             if (b.form) return open(QString::fromLatin1(b.form));
@@ -212,8 +213,7 @@ void MainWindow::dispatch(const QString& key) {
             if (key == u"Setup") return platform_.printerSetup();
             if (key == u"Exit") return exitProgram();
         }
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 void MainWindow::open(const QString& formName) { registry_->open(formName); }

@@ -80,7 +80,7 @@ void PartsBook::CheckReorder() {
             platform().messageBox(QStringLiteral("This Item Has Been Added To Your Order List\r\n"),
                                   style::kOk, QStringLiteral("Parts To Order"));
         }
-    } catch (const std::exception&) {
+    } catch (const FileError&) {
         // The rule never fails the action that ran it.
     }
 }

@@ -13,12 +13,19 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace tolvern {
 
 inline const QString kAppTitle = QStringLiteral("Tolvern");
 
 enum class Button { Ok, Cancel, Yes, No };
+
+// The printer could not take a print-out.
+class PrintError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Message-box styles by number, as the books give them.
 namespace style {

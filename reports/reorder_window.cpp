@@ -14,6 +14,7 @@
 
 #include "books/book_window.h"
 #include "reports/reports_menu.h"
+#include "store/attempt.h"
 #include "store/text_rules.h"
 
 namespace tolvern {
@@ -340,12 +341,11 @@ void ReorderWindow::refresh() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString problem;
     ReorderReport report;
-    try {
-        report = buildReorderReport(ctx_.fs, ctx_.folder.filePath(QStringLiteral("part.dat")),
-                                    ctx_.platform.locale());
-    } catch (const std::exception&) {
+    if (!attempt([&] {
+            report = buildReorderReport(ctx_.fs, ctx_.folder.filePath(QStringLiteral("part.dat")),
+                                        ctx_.platform.locale());
+        }))
         problem = QStringLiteral("\"part.dat\" could not be read.");
-    }
     model_->setReport(std::move(report));
     view_->expandAll();
     // Columns as wide as their contents, so the figures stand beside the
@@ -373,7 +373,8 @@ void ReorderWindow::closeWindow() {
 void ReorderWindow::openPart(const QModelIndex& index) {
     const ReorderLine* l = model_->line(index);
     if (!l) return;
-    try {
+    // As the Search window's look-ups: a failure ends it silently.
+    attempt([&] {
         auto* parts = qobject_cast<BookWindow*>(ctx_.registry.open(QStringLiteral("Form1")));
         if (!parts) return;
         // The first part with that number is shown; one without a number is
@@ -382,19 +383,16 @@ void ReorderWindow::openPart(const QModelIndex& index) {
             parts->engine().findByKey("Partnum", l->partNumber);
         else
             parts->engine().findByKey("Description", l->description);
-    } catch (const std::exception&) {
-        // As the Search window's look-ups: other failures end it silently.
-    }
+    });
 }
 
 void ReorderWindow::print() {
-    try {
-        ctx_.platform.print(reorderPrintOut(
-            model_->report(), dateStamp(ctx_.platform.locale(), ctx_.platform.today())));
-    } catch (const std::exception&) {
+    if (!attempt([&] {
+            ctx_.platform.print(reorderPrintOut(
+                model_->report(), dateStamp(ctx_.platform.locale(), ctx_.platform.today())));
+        }))
         ctx_.platform.messageBox(QStringLiteral("The report could not be printed."),
                                  style::kExclamation, kAppTitle);
-    }
 }
 
 void ReorderWindow::exportCsv() {
@@ -402,12 +400,9 @@ void ReorderWindow::exportCsv() {
         askExportTarget(ctx_, QStringLiteral("Export Reorder Report"), QStringLiteral("csv"),
                         ctx_.folder.filePath(QStringLiteral("reorder.csv")));
     if (!target) return;
-    try {
-        writeReorderCsv(ctx_.fs, model_->report(), *target);
-    } catch (const std::exception&) {
+    if (!attempt([&] { writeReorderCsv(ctx_.fs, model_->report(), *target); }))
         ctx_.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
                                  style::kExclamation, kAppTitle);
-    }
 }
 
 }  // namespace tolvern

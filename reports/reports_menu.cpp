@@ -9,6 +9,7 @@
 #include "books/book_catalog.h"
 #include "reports/csv_export.h"
 #include "reports/reorder_window.h"
+#include "store/attempt.h"
 #include "store/same_file.h"
 
 namespace tolvern {
@@ -74,17 +75,18 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
         askExportTarget(ctx, QStringLiteral("Export Book to CSV"), QStringLiteral("csv"),
                         ctx.folder.filePath(def.caption + QStringLiteral(".csv")));
     if (!target) return;
-    try {
-        const int rows = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
+    int rows = 0;
+    if (attempt([&] {
+            rows = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
+        }))
         ctx.platform.messageBox(QStringLiteral("%1 exported to %2")
                                     .arg(rows == 1 ? QStringLiteral("1 record")
                                                    : QStringLiteral("%1 records").arg(rows),
                                          QFileInfo(*target).fileName()),
                                 style::kInformation, kAppTitle);
-    } catch (const std::exception&) {
+    else
         ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
                                 style::kExclamation, kAppTitle);
-    }
 }
 
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,

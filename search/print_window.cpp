@@ -11,6 +11,7 @@
 
 #include "gui/window_placement.h"
 #include "search/entry_list_model.h"
+#include "store/attempt.h"
 #include "store/list_file.h"
 #include "platform/print_document.h"
 
@@ -119,10 +120,7 @@ void PrintWindow::print() {
     // No font of its own: the printer's current one serves.
     PrintDocument doc;
     for (const QString& line : lines) doc.line(line);
-    try {
-        platform_.print(doc);
-    } catch (const std::exception&) {
-    }
+    attempt([&] { platform_.print(doc); });
 }
 
 }  // namespace tolvern

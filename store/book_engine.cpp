@@ -1,5 +1,6 @@
 #include "store/book_engine.h"
 
+#include "store/attempt.h"
 #include "store/list_file.h"
 #include "store/same_file.h"
 #include "store/text_rules.h"
@@ -37,10 +38,9 @@ void BookEngine::guarded(Action&& action) {
     // One guard per action: a failing step or a refused check ends the whole
     // action without a further message; what was done before stays done.
     try {
-        action();
+        attempt(action);
     } catch (const Refused&) {
     } catch (const Cancelled&) {
-    } catch (const std::exception&) {
     }
     flushDataFile();
 }
@@ -55,11 +55,10 @@ void BookEngine::recordAction(Action&& action) {
 
 void BookEngine::flushDataFile() {
     // Every action ends with what it wrote on the disk, whichever way it ended.
-    try {
+    // A failure leaves the writes in the journal; the next action or open completes them.
+    attempt([&] {
         if (FileNum.isOpen()) FileNum.flush();
-    } catch (const std::exception&) {
-        // The journal keeps the writes; the next action or open completes them.
-    }
+    });
 }
 
 void BookEngine::openDataFile() {

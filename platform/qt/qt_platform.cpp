@@ -109,7 +109,7 @@ void QtPlatform::print(const PrintDocument& doc) {
                    style::kExclamation, kAppTitle);
         return;
     }
-    if (!paintDocument(doc, p, lastFont_)) throw std::runtime_error("the printer cannot start");
+    if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");
     // A document that sets no font of its own prints in the one used last.
     if (doc.hasFont()) lastFont_ = doc.currentFont();
 }
