@@ -3,6 +3,8 @@
 // same way as the others is the engine's; what differs is data here, and the
 // few hooks of BookEngine.
 
+#include "store/book_record.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ namespace tolvern {
 inline QString memberName(std::string_view member) { return QString::fromLatin1(member); }
 
 struct FieldDef {
-    std::string_view member;  // also the control's objectName
+    MemberName member;  // also the control's objectName
     QString label;            // caption of the label beside it; empty for none
     bool multiLine = false;
 };
@@ -24,7 +26,7 @@ enum class CheckKind { Required, Unique };
 
 struct CheckDef {
     CheckKind kind;
-    std::string_view field;
+    MemberName field;
     QString message;        // without the line break the engine adds
     bool keyPrefix = false;  // the upper-cased key stands before the message
 };
@@ -51,25 +53,25 @@ struct BookDefinition {
     QStringList tips;
 
     // Focus targets; an empty name leaves the focus where it is.
-    std::string_view focusAfterNew;
-    std::string_view focusAfterDeleteYes;
-    std::string_view focusAfterDeleteNo;
+    MemberName focusAfterNew;
+    MemberName focusAfterDeleteYes;
+    MemberName focusAfterDeleteNo;
 
     LastTarget last = LastTarget::RecordCount;
 
     // The toolbar search.
-    std::string_view searchMember;
+    MemberName searchMember;
     QString searchPrompt;
     QString searchTitle;
-    std::string_view searchFocusWhenEmpty;
-    std::string_view searchFocusAfter;
+    MemberName searchFocusWhenEmpty;
+    MemberName searchFocusAfter;
     // The focus goes to searchFocusAfter even when reading the file failed.
     bool searchFocusAfterFailure = false;
     NotFoundStyle searchNotFound = NotFoundStyle::Standard;
 
     // The Search window's look-up: where the focus goes afterwards (also for
     // an empty key), and whether a file failure reaches the caller.
-    std::string_view findFocus;
+    MemberName findFocus;
     bool findReportsFailure = false;
 
     // A failure while appending list lines does not stop New.

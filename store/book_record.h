@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <ostream>
 #include <string_view>
 
 namespace tolvern {
@@ -85,6 +86,26 @@ static_assert(kMembers[memberIndex("Tet1")].offset == 7060);
 static_assert(kMembers[memberIndex("rich1")].offset == 7660);
 static_assert(kMembers[memberIndex("order1")].offset == 10710);
 static_assert(kMembers[memberIndex("rec1")].offset == 12060);
+
+// A member's name as a book definition gives it, checked against the table
+// when the program is built: a definition that names no member fails to
+// compile. Empty means none (a focus target left out).
+class MemberName {
+public:
+    constexpr MemberName() = default;
+    consteval MemberName(const char* name) : name_(name) {
+        if (!name_.empty() && memberIndex(name_) < 0) throw "not a member of the record";
+    }
+    constexpr operator std::string_view() const { return name_; }
+    constexpr bool empty() const { return name_.empty(); }
+    constexpr const char* data() const { return name_.data(); }
+    constexpr std::size_t size() const { return name_.size(); }
+    friend constexpr bool operator==(MemberName a, std::string_view b) { return a.name_ == b; }
+    friend std::ostream& operator<<(std::ostream& os, MemberName m) { return os << m.name_; }
+
+private:
+    std::string_view name_;
+};
 
 // Looks a member up by name. Throws std::out_of_range for an unknown name
 // (a programming error: every name comes from a book's own table).
