@@ -27,12 +27,16 @@ class CalculatorEngine {
     // Nothing yet, a display's text as it was typed, or a computed number.
     using Value = std::variant<std::monostate, QString, double>;
 
+    // What the last key was: nothing yet, a digit or the point, an operator,
+    // the percent key, the minus of a negative number, CE.
+    enum class LastKeyKind { NONE, NUMS, OPS, Ops, NEG, CE };
+
     struct State {
         Value FirstOperand;   // first operand and running result
         Value SecondOperand;  // second operand
         bool PointTyped = false;
         std::int16_t OperandCount = 0;
-        QString LastKey;    // "NONE", "NUMS", "OPS", "Ops", "NEG" or "CE"
+        LastKeyKind LastKey = LastKeyKind::NONE;
         QString PendingOp;  // an operator caption, "%" or " "
         Value HeldDisplay;  // the display when an operator key was pressed
     };
