@@ -35,4 +35,9 @@ std::optional<int> toWholeNumber16(const QLocale& locale, const QString& text);
 // " mmm d yyyy": a blank, the abbreviated month, the day, the year.
 QString dateStamp(const QLocale& locale, const QDate& date);
 
+// Part numbers and bins sort as people read them: "P-9" before "P-10".
+// Runs of digits compare by their value (leading zeros aside), other
+// characters case-blind. Negative, zero or positive like QString::compare.
+int naturalCompare(QStringView a, QStringView b);
+
 }  // namespace tolvern

@@ -103,5 +103,22 @@ TEST(TextRules, DateStamp) {
     EXPECT_EQ(dateStamp(QLocale::c(), QDate(2026, 3, 7)), " Mar 7 2026");
 }
 
+TEST(TextRules, NaturalCompareReadsDigitRunsAsNumbers) {
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"P-9", "P-10", -1},   {"P-10", "P-9", 1},  {"P-10", "P-10", 0}, {"p-10", "P-10", 0},
+        {"A", "b", -1},        {"B", "a", 1},       {"007", "7", 0},     {"0", "00", 0},
+        {"x2y", "x10y", -1},   {"x2y3", "x2y10", -1}, {"", "", 0},       {"", "a", -1},
+        {"ab", "a", 1},        {"9", "a", -1},      {"bin 2", "bin 12", -1},
+    };
+    for (const auto& k : cases) {
+        const int c = naturalCompare(QString::fromLatin1(k.a), QString::fromLatin1(k.b));
+        EXPECT_EQ((c > 0) - (c < 0), k.sign) << k.a << " vs " << k.b;
+    }
+}
+
 }  // namespace
 }  // namespace tolvern
