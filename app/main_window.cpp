@@ -31,7 +31,7 @@ struct ToolbarButton {
     const char* form;  // the window it opens, or none
 };
 
-// Left to right. "Calc" is ours: the calculator has no other way in.
+// Left to right. "Calc" opens the calculator, which has no menu item.
 const ToolbarButton kToolbar[] = {
     {"Parts", "Parts Inventory", "Form1"},
     {"Book", "Manufacturer's Address Book", "Form4"},
@@ -67,7 +67,6 @@ const Menu kMenus[] = {
       {"mnuBook", "&Address Book", "Book"},
       {"mnurec", "&Machine Records", "Record"},
       {"mnuwOrder", "&Work Orders", "worder"},
-      // Ours: the menu item opens the book like the toolbar's "PO".
       {"mnupOrder", "Purchase &Orders", "PO"},
       {"mnupad", "S&cratch Pad", "Work"},
       {"mnuExit", "E&xit", "Exit"}}},
@@ -76,7 +75,7 @@ const Menu kMenus[] = {
      {{"mnuohm", "&Ohm's Law Chart", "Ohm"},
       {"mnutap", "&Tap And Drill Chart", "Tap"},
       {"mnucalc", "&Calculator", "Calc"}}},
-    // Ours: reports and exports that read the books.
+    // Reports and exports that read the books.
     {"mnureports", "&Reports",
      {{"mnureorder", "&Reorder Report", nullptr},
       {"mnupreview", "Print Pre&view", nullptr},

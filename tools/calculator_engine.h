@@ -1,7 +1,6 @@
 #pragma once
 // The pocket calculator, key by key. The window only forwards its key presses
-// and shows display(); the state keeps the names the window's code has always
-// used, so each step reads like the key it handles.
+// and shows display(); each step reads like the key it handles.
 
 #include <QLocale>
 #include <QString>
