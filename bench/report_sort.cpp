@@ -44,6 +44,15 @@ class NaturalProxy : public QSortFilterProxyModel {
     }
 };
 
+// The report window's tree: shown, every supplier open.
+void showExpanded(QTreeView& view, QAbstractItemModel& model) {
+    view.setModel(&model);
+    view.setUniformRowHeights(true);
+    view.resize(900, 700);
+    view.show();
+    view.expandAll();
+}
+
 double timeSorts(QAbstractItemModel& sorted, int& turn) {
     const Qt::SortOrder order = (turn++ % 2) ? Qt::DescendingOrder : Qt::AscendingOrder;
     const auto start = Clock::now();
@@ -58,22 +67,14 @@ Pair measureReportSort(int parts, int runs) {
     ReorderModel ours;
     ours.setReport(makeReport(parts));
     QTreeView oursView;
-    oursView.setModel(&ours);
-    oursView.setUniformRowHeights(true);
-    oursView.resize(900, 700);
-    oursView.show();
-    oursView.expandAll();
+    showExpanded(oursView, ours);
 
     ReorderModel unsorted;
     unsorted.setReport(makeReport(parts));
     NaturalProxy proxy;
     proxy.setSourceModel(&unsorted);
     QTreeView proxyView;
-    proxyView.setModel(&proxy);
-    proxyView.setUniformRowHeights(true);
-    proxyView.resize(900, 700);
-    proxyView.show();
-    proxyView.expandAll();
+    showExpanded(proxyView, proxy);
     QApplication::processEvents();
 
     int oursTurn = 0, proxyTurn = 0;
