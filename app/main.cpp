@@ -1,10 +1,10 @@
+#include <QApplication>
+#include <QScreen>
+
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_platform.h"
-
-#include <QApplication>
-#include <QScreen>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvern"));  // its installed entry
 
     tolvern::FileSystem& fs = tolvern::PosixFileSystem::instance();
-    const tolvern::StartupResult start = tolvern::startUp(fs, QCoreApplication::applicationDirPath());
+    const tolvern::StartupResult start =
+        tolvern::startUp(fs, QCoreApplication::applicationDirPath());
 
     tolvern::QtPlatform platform;
     tolvern::MainWindow frame(platform, fs, start.folder);

@@ -2,9 +2,9 @@
 // Start-up: the program's folder becomes the folder of every data and list
 // file, and "Backup" is made in it.
 
-#include "store/file_system.h"
-
 #include <QDir>
+
+#include "store/file_system.h"
 
 namespace tolvern {
 

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QString>
-
 #include <cstring>
 #include <vector>
 

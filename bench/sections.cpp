@@ -96,7 +96,8 @@ struct OpenBook {
 double findNothing(OpenBook& b) {
     const std::size_t before = b.platform.messages.size();
     const double s = timeOnce([&] { b.book.findByKey("Partnum", "NO SUCH PART"); });
-    if (b.platform.messages.size() != before + 1) throw std::runtime_error("the look-up did not run");
+    if (b.platform.messages.size() != before + 1)
+        throw std::runtime_error("the look-up did not run");
     return s;
 }
 

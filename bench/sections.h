@@ -36,7 +36,6 @@ class Bench {
     int serial_ = 0;
 };
 
-
 // In the peak-memory child: opens the book in `folder` and scans it.
 int runScanChild(const QString& folder);
 

@@ -18,8 +18,7 @@ namespace {
 class AddressWindow : public BookWindow {
   public:
     AddressWindow(Platform& platform, FileSystem& fs, const QDir& folder)
-        : BookWindow(addressDefinition(), platform, fs, folder,
-                     &makeBook<AddressBook>) {}
+        : BookWindow(addressDefinition(), platform, fs, folder, &makeBook<AddressBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {

@@ -1,13 +1,12 @@
 #include "books/book_catalog.h"
 
-
 namespace tolvern {
 
 const std::vector<BookEntry>& bookCatalog() {
     static const std::vector<BookEntry> catalog = [] {
         // The windows in the table's order.
         const BookWindowFactory windows[] = {
-            createPartsWindow,         createAddressWindow,     createPurchaseOrdersWindow,
+            createPartsWindow,          createAddressWindow,    createPurchaseOrdersWindow,
             createMachineRecordsWindow, createWorkOrdersWindow, createScratchPadWindow,
         };
         std::vector<BookEntry> entries;

@@ -1,11 +1,11 @@
 #pragma once
 // The six books as the frame knows them: how to make each one's window.
 
+#include <vector>
+
 #include "books/book_table.h"
 #include "books/book_window.h"
 #include "gui/app_context.h"
-
-#include <vector>
 
 namespace tolvern {
 

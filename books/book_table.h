@@ -2,10 +2,10 @@
 // The six books in the frame's order: each one's description and how to make
 // its engine. Windows, tests and the benchmark all take the books from here.
 
-#include "store/book_engine.h"
-
 #include <array>
 #include <memory>
+
+#include "store/book_engine.h"
 
 namespace tolvern {
 

@@ -31,8 +31,7 @@ QFrame* greyFrame(QWidget* parent, const QString& name) {
 class ScratchPadWindow : public BookWindow {
   public:
     ScratchPadWindow(Platform& platform, FileSystem& fs, const QDir& folder)
-        : BookWindow(scratchPadDefinition(), platform, fs, folder,
-                     &makeBook<ScratchPadBook>) {}
+        : BookWindow(scratchPadDefinition(), platform, fs, folder, &makeBook<ScratchPadBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {

@@ -16,8 +16,7 @@ namespace {
 class WorkOrdersWindow : public BookWindow {
   public:
     WorkOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder)
-        : BookWindow(workOrdersDefinition(), platform, fs, folder,
-                     &makeBook<WorkOrdersBook>) {}
+        : BookWindow(workOrdersDefinition(), platform, fs, folder, &makeBook<WorkOrdersBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {

@@ -1,11 +1,11 @@
 #pragma once
 // What every window that the frame opens may need.
 
+#include <QDir>
+
 #include "gui/window_registry.h"
 #include "platform/platform.h"
 #include "store/file_system.h"
-
-#include <QDir>
 
 namespace tolvern {
 

@@ -1,9 +1,9 @@
 #include "gui/window_registry.h"
 
-#include "gui/window_placement.h"
-
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include "gui/window_placement.h"
 
 namespace tolvern {
 

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 
 class QMdiArea;
@@ -16,7 +15,7 @@ namespace tolvern {
 
 class WindowRegistry : public QObject {
     Q_OBJECT
-public:
+  public:
     using Factory = std::function<QWidget*()>;
     enum class Kind { Child, TopLevel };
 
@@ -32,10 +31,10 @@ public:
     // The open window of that name, or none.
     QWidget* window(const QString& formName) const;
 
-signals:
+  signals:
     void opened(QWidget* window);
 
-private:
+  private:
     struct Entry {
         Kind kind;
         Factory create;

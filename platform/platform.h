@@ -2,18 +2,17 @@
 // Everything the logic asks of the window system, its dialogs and the printer.
 // The Qt implementation lives in platform/qt; tests use a scripted one.
 
-#include "platform/print_document.h"
-
 #include <QDate>
 #include <QLocale>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+
+#include "platform/print_document.h"
 
 namespace tolvern {
 
@@ -23,7 +22,7 @@ enum class Button { Ok, Cancel, Yes, No };
 
 // The printer could not take a print-out.
 class PrintError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -42,7 +41,7 @@ inline constexpr int kSystemModalExclamation = 4144;
 using ForeignWindow = std::uint32_t;
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Modal; an empty title means the application's title. Returns the button pressed.

@@ -66,9 +66,7 @@ QStringList csvHeader(const BookDefinition& def) {
         QString label = f.label;
         if (label.endsWith(u':')) label.chop(1);
         label = trimSpaces(label);
-        header << (label.isEmpty()
-                       ? memberName(f.member)
-                       : label);
+        header << (label.isEmpty() ? memberName(f.member) : label);
     }
     return header;
 }

@@ -7,8 +7,8 @@
 #include <QString>
 #include <vector>
 
-#include "store/file_system.h"
 #include "platform/print_document.h"
+#include "store/file_system.h"
 
 namespace tolvern {
 

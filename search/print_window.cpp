@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "gui/window_placement.h"
+#include "platform/print_document.h"
 #include "search/entry_list_model.h"
 #include "store/attempt.h"
 #include "store/list_file.h"
-#include "platform/print_document.h"
 
 namespace tolvern {
 

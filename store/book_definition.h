@@ -3,22 +3,23 @@
 // same way as the others is the engine's; what differs is data here, and the
 // few hooks of BookEngine.
 
-#include "store/book_record.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <string_view>
 #include <vector>
+
+#include "store/book_record.h"
 
 namespace tolvern {
 
 // A member's name as Qt text: the key of its control and of its CSV column.
-inline QString memberName(std::string_view member) { return QString::fromLatin1(member); }
+inline QString memberName(std::string_view member) {
+    return QString::fromLatin1(member);
+}
 
 struct FieldDef {
     MemberName member;  // also the control's objectName
-    QString label;            // caption of the label beside it; empty for none
+    QString label;      // caption of the label beside it; empty for none
     bool multiLine = false;
 };
 
@@ -27,7 +28,7 @@ enum class CheckKind { Required, Unique };
 struct CheckDef {
     CheckKind kind;
     MemberName field;
-    QString message;        // without the line break the engine adds
+    QString message;         // without the line break the engine adds
     bool keyPrefix = false;  // the upper-cased key stands before the message
 };
 
@@ -35,8 +36,8 @@ enum class LastTarget { RecordCount, RecordCountMinusOne };
 
 // How a not-found look-up speaks.
 enum class NotFoundStyle {
-    Standard,   // KEY + "  NOT FOUND" + CR LF, title "Tolvern"
-    Plain,      // KEY + "Not found", the application's title
+    Standard,  // KEY + "  NOT FOUND" + CR LF, title "Tolvern"
+    Plain,     // KEY + "Not found", the application's title
 };
 
 struct BookDefinition {

@@ -1,14 +1,13 @@
 #include "store/book_engine.h"
 
+#include <QFileInfo>
+#include <algorithm>
+#include <functional>
+
 #include "store/attempt.h"
 #include "store/list_file.h"
 #include "store/same_file.h"
 #include "store/text_rules.h"
-
-#include <QFileInfo>
-
-#include <algorithm>
-#include <functional>
 
 namespace tolvern {
 namespace {
@@ -22,13 +21,17 @@ struct Cancelled {};
 }  // namespace
 
 QStringList bookToolbarKeys(const BookDefinition& def) {
-    return {"New", "Delete", "First", "Prev", "Next", "Last",
-            "Back", "Store", def.searchKey, "Print", "Exit"};
+    return {"New",  "Delete", "First",       "Prev",  "Next", "Last",
+            "Back", "Store",  def.searchKey, "Print", "Exit"};
 }
 
 BookEngine::BookEngine(const BookDefinition& def, BookForm& form, Platform& platform,
                        FileSystem& fs, const QDir& folder)
-    : def_(def), form_(form), platform_(platform), fs_(fs), folder_(folder),
+    : def_(def),
+      form_(form),
+      platform_(platform),
+      fs_(fs),
+      folder_(folder),
       lastDialogName_(def.dataFile) {}
 
 BookEngine::~BookEngine() = default;
@@ -93,7 +96,9 @@ void BookEngine::load() {
     if (!counted) FileNum.close();
 }
 
-void BookEngine::unload() { FileNum.close(); }
+void BookEngine::unload() {
+    FileNum.close();
+}
 
 void BookEngine::dispatch(const QString& key) {
     if (key == u"New") return newRecord();
@@ -176,7 +181,8 @@ void BookEngine::newRecord() {
 }
 
 void BookEngine::deleteRecord() {
-    const Button answer = platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
+    const Button answer =
+        platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
     if (answer != Button::Yes) {
         focus(def_.focusAfterDeleteNo);
         return;
@@ -410,7 +416,8 @@ void BookEngine::restore() {
             withDiskRetry([&] { DataFile::checkWritable(fs_, dataPath); });
             copyThenRename(source, filePath(u'.' + def_.dataFile + QStringLiteral(".restoring")),
                            dataPath, [&] {
-                               // A journal left by a failed write belongs to the file being replaced.
+                               // A journal left by a failed write belongs to the file being
+                               // replaced.
                                DataFile::discardJournal(fs_, dataPath);
                            });
         }

@@ -11,7 +11,7 @@ constexpr double kEpsilon = 1e-6;
 constexpr int kZoneColumns = 14;
 
 class Layout {
-public:
+  public:
     Layout(PrintMetrics& m, const PrintFont& font) : m_(m), font_(font) { pages_.emplace_back(); }
 
     void run(const PrintOp& op) {
@@ -22,7 +22,7 @@ public:
         return std::move(pages_);
     }
 
-private:
+  private:
     void apply(const print_op::SetFont& o) { font_ = o.font; }
     void apply(const print_op::Blanks& o) { place(QString(std::max(0, o.count), u' ')); }
     void apply(const print_op::LineEnd&) { newLine(); }

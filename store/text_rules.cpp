@@ -1,9 +1,9 @@
 #include "store/text_rules.h"
 
-#include "store/cp1252.h"
-
 #include <cmath>
 #include <cstring>
+
+#include "store/cp1252.h"
 
 namespace tolvern {
 

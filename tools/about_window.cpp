@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/qt/icons.h"
 #include "gui/window_placement.h"
+#include "platform/qt/icons.h"
 
 namespace tolvern {
 namespace {

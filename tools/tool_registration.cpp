@@ -1,10 +1,10 @@
 #include "tools/tool_registration.h"
 
+#include "gui/window_placement.h"
 #include "tools/about_window.h"
 #include "tools/calculator_window.h"
 #include "tools/ohms_law_chart.h"
 #include "tools/tap_drill_chart.h"
-#include "gui/window_placement.h"
 
 namespace tolvern {
 

@@ -22,8 +22,8 @@ struct KeyedBook {
     const char* name;
     const BookDefinition& (*definition)();
     std::unique_ptr<BookEngine> (*make)(BookForm&, Platform&, FileSystem&, const QDir&);
-    const char* key;                                     // the key member
-    const char* other;                                   // another member of the book
+    const char* key;    // the key member
+    const char* other;  // another member of the book
     const char* dataFile;
     const char* keyList;     // the list file that holds one key a record
     const char* required;    // the message of an empty key

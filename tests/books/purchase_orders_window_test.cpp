@@ -3,8 +3,6 @@
 // picture, and an order added through the toolbar.
 #include <gtest/gtest.h>
 
-#include "tests/books/tab_chain.h"
-
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +15,7 @@
 #include "app/main_window.h"
 #include "books/book_window.h"
 #include "books/purchase_orders_book.h"
+#include "tests/books/tab_chain.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -114,8 +113,8 @@ TEST_F(PurchaseOrdersWindowTest, TabGoesInReadingOrder) {
     QStringList expected = {"Text1", "Image1", "Text6", "Text2",  "Text5",  "Text3",
                             "Text7", "Text4",  "Text8", "Text65", "Text58", "Text59"};
     for (const PurchaseOrderRow& r : purchaseOrderRows())
-        expected +=
-            {memberName(r.quantity), memberName(r.item), memberName(r.unitCost), memberName(r.button), memberName(r.total)};
+        expected += {memberName(r.quantity), memberName(r.item), memberName(r.unitCost),
+                     memberName(r.button), memberName(r.total)};
     expected += {"Text57", "Text61"};
 
     test::expectTabChain(window, expected);

@@ -2,10 +2,10 @@
 // What the runs against the real system share: the tools and the private X
 // server of the test support, and finding a picture on the screen.
 
-#include "tests/support/virtual_screen.h"
-
 #include <QImage>
 #include <optional>
+
+#include "tests/support/virtual_screen.h"
 
 namespace tolvern::test {
 

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/search/window_checks.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -24,6 +22,7 @@
 #include "books/book_window.h"
 #include "store/data_file.h"
 #include "tests/search/type_ahead_cases.h"
+#include "tests/search/window_checks.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
