@@ -177,13 +177,23 @@ static_assert(kMembers[memberIndex("rich1")].offset == 7660);
 static_assert(kMembers[memberIndex("order1")].offset == 10710);
 static_assert(kMembers[memberIndex("rec1")].offset == 12060);
 
+// clang 14 mis-handles the temporaries around an immediate (consteval) call
+// inside an initializer list (AddressSanitizer sees a use after scope), so
+// there the name is checked when the definition is built instead; the g++
+// build still refuses a misspelt name.
+#if defined(__clang__) && __clang_major__ < 15
+#define TOLVERN_MEMBER_NAME_CHECK constexpr
+#else
+#define TOLVERN_MEMBER_NAME_CHECK consteval
+#endif
+
 // A member's name as a book definition gives it, checked against the table
 // when the program is built: a definition that names no member fails to
 // compile. Empty means none (a focus target left out).
 class MemberName {
   public:
     constexpr MemberName() = default;
-    consteval MemberName(const char* name) : name_(name) {
+    TOLVERN_MEMBER_NAME_CHECK MemberName(const char* name) : name_(name) {
         if (!name_.empty() && memberIndex(name_) < 0) throw "not a member of the record";
     }
     constexpr operator std::string_view() const { return name_; }
