@@ -10,8 +10,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setStyle(new tolvern::AppStyle);
-    QApplication::setApplicationName(QStringLiteral("Tolvern"));
-    QApplication::setOrganizationName(QStringLiteral("Tolvern"));
+    QApplication::setApplicationName(tolvern::kAppTitle);
+    QApplication::setOrganizationName(tolvern::kAppTitle);
     QApplication::setWindowIcon(tolvern::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvern"));  // its installed entry
 
@@ -24,10 +24,6 @@ int main(int argc, char** argv) {
     platform.setDialogParent(&frame);
     const QRect screen = platform.desktopRect();
     frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
-    if (start.centre) {
-        frame.move(screen.x() + (screen.width() - frame.width()) / 2,
-                   screen.y() + (screen.height() - frame.height()) / 2);
-    }
     // Where no window manager maximizes (a bare X server), fill the screen.
     frame.setGeometry(screen);
     frame.showMaximized();

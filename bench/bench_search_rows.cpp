@@ -1,21 +1,17 @@
 #include "bench/bench_search_rows.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/references.h"
 #include "bench/search_desk.h"
 #include "search/entry_list_model.h"
 #include "search/list_entries.h"
@@ -33,37 +29,6 @@ void progress(const QString& text) {
 }
 
 // ---- References -------------------------------------------------------------
-
-std::vector<char> readFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open " + path.toStdString());
-    struct stat st {};
-    ::fstat(fd, &st);
-    std::vector<char> bytes(std::size_t(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t r = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (r <= 0) break;
-        done += std::size_t(r);
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
-}
-
-// Calls f(begin, length) for each CR LF line of the bytes.
-template <class F>
-void forEachLine(const std::vector<char>& bytes, F&& f) {
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
-    while (p < end) {
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', std::size_t(end - p)));
-        const char* stop = cr ? cr : end;
-        f(p, stop - p);
-        p = stop + 1;
-        if (cr && p < end && *p == '\n') ++p;
-    }
-}
 
 // The machine's own sort of the file, ignoring case: `LC_ALL=C sort -f`.
 double sortCommand(const QString& path) {

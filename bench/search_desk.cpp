@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "app/main_window.h"
-#include "bench/bench_book.h"
 #include "store/file_system.h"
+#include "tests/support/scripted_platform.h"
 
 namespace tolvern::bench {
 
@@ -24,7 +24,7 @@ void ensureApplication() {
 }
 
 SearchDesk::SearchDesk(const QString& folder)
-    : platform_(std::make_unique<QuietPlatform>()),
+    : platform_(std::make_unique<test::ScriptedPlatform>()),
       frame_(std::make_unique<MainWindow>(*platform_, PosixFileSystem::instance(), QDir(folder))) {
     frame_->dispatch(QStringLiteral("Search2"));
     for (QWidget* w : QApplication::topLevelWidgets())

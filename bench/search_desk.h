@@ -14,9 +14,11 @@ namespace tolvern {
 class MainWindow;
 }
 
-namespace tolvern::bench {
+namespace tolvern::test {
+class ScriptedPlatform;
+}
 
-class QuietPlatform;
+namespace tolvern::bench {
 
 // Makes the application object the windows need, once, offscreen.
 void ensureApplication();
@@ -40,7 +42,7 @@ class SearchDesk {
     int rowCount() const;
 
   private:
-    std::unique_ptr<QuietPlatform> platform_;
+    std::unique_ptr<test::ScriptedPlatform> platform_;
     std::unique_ptr<MainWindow> frame_;
     QWidget* window_ = nullptr;
     QLineEdit* box_ = nullptr;

@@ -213,7 +213,7 @@ class FailingPrinter : public test::ScriptedPlatform {
   public:
     void print(const PrintDocument&) override {
         ++attempts;
-        throw std::runtime_error("the printer cannot start");
+        throw PrintError("the printer cannot start");
     }
     int attempts = 0;
 };

@@ -211,10 +211,10 @@ TEST_F(SearchWindowTest, TypeAheadStateOutlivesTheWindow) {
     SearchWindow* w = openSearch();
     choose(w, "Option1");
     clickRow(w, 1);
-    ASSERT_EQ(TypeAhead::shared().KeySource, 2);
+    ASSERT_EQ(TypeAhead::shared().KeySource, TypeAhead::Source::List);
     press(w, "cmdClose");
     EXPECT_FALSE(searchIsOpen());
-    EXPECT_EQ(TypeAhead::shared().KeySource, 2);
+    EXPECT_EQ(TypeAhead::shared().KeySource, TypeAhead::Source::List);
 
     // A new opening starts empty and typing sets the state afresh.
     w = openSearch();
@@ -223,7 +223,7 @@ TEST_F(SearchWindowTest, TypeAheadStateOutlivesTheWindow) {
     for (QRadioButton* o : w->findChildren<QRadioButton*>()) EXPECT_FALSE(o->isChecked());
     choose(w, "Option1");
     QTest::keyClick(box(w), 'a');
-    EXPECT_EQ(TypeAhead::shared().KeySource, 1);
+    EXPECT_EQ(TypeAhead::shared().KeySource, TypeAhead::Source::SearchBox);
     EXPECT_EQ(box(w)->text(), "Apple");
 }
 
