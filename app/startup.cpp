@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 namespace tolvern {
 namespace {
@@ -22,9 +22,9 @@ bool installed(const QString& folder) {
 
 // The data and list files, as the books and the Search and Print windows name them.
 const char* const kProgramFiles[] = {
-    "part.dat",  "note.dat",  "po.dat",     "record.dat", "worder.dat", "idea.dat",
-    "parts.lst", "parts.mdl", "order.txt",  "man.lst",    "mann.lst",   "po.lst",
-    "record.lst", "rec.lst",  "worder.lst", "scratch.lst",
+    "part.dat",   "note.dat",  "po.dat",     "record.dat",  "worder.dat", "idea.dat",
+    "parts.lst",  "parts.mdl", "order.txt",  "man.lst",     "mann.lst",   "po.lst",
+    "record.lst", "rec.lst",   "worder.lst", "scratch.lst",
 };
 
 // The files that a program folder the user cannot write holds (a data stick
@@ -50,14 +50,17 @@ void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
 }  // namespace
 
 StartupResult startUp(FileSystem& fs, const QString& programFolder) {
-    StartupResult result{QDir(programFolder), true};
     QString folder = programFolder;
     if (installed(folder)) {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
         bringAlong(fs, QDir(programFolder), QDir(folder));
     }
-    result.folder = QDir(folder);
+    return startUpInFolder(fs, folder);
+}
+
+StartupResult startUpInFolder(FileSystem& fs, const QString& folder) {
+    StartupResult result{QDir(folder), true};
     if (!QDir::setCurrent(folder)) {
         result.centre = false;
         return result;

@@ -2,9 +2,9 @@
 // Start-up: the program's folder becomes the folder of every data and list
 // file, and "Backup" is made in it.
 
-#include "store/file_system.h"
-
 #include <QDir>
+
+#include "store/file_system.h"
 
 namespace tolvern {
 
@@ -17,5 +17,9 @@ struct StartupResult {
 // folder that is not writable, or one beside the installed desktop entry),
 // the per-user data folder serves instead.
 StartupResult startUp(FileSystem& fs, const QString& programFolder);
+
+// The same steps in a folder the user named (--folder, TOLVERN_FOLDER): it is
+// used as it is, never replaced by the per-user folder.
+StartupResult startUpInFolder(FileSystem& fs, const QString& folder);
 
 }  // namespace tolvern
