@@ -32,9 +32,10 @@ constexpr QtOption kQtOptions[] = {
 };
 
 QString helpText(const QCommandLineParser& parser) {
+    // The usage line names the command as installed; without an application
+    // object the parser would name no program at all.
     QString text = parser.helpText();
-    // Without an application object the parser cannot know the program's name.
-    text.replace(QStringLiteral("<executable_name>"), QStringLiteral("tolvern"));
+    text = QStringLiteral("Usage: tolvern [options]") + text.mid(text.indexOf(u'\n'));
     text += QStringLiteral(
         "\nEnvironment:\n"
         "  TOLVERN_FOLDER  The program folder when --folder is not given.\n"

@@ -92,7 +92,9 @@ TEST_F(OptionsTest, HelpVersionAndWrongOptionsAreAnsweredWithoutADisplay) {
         const QString& quiet = r.onStdout ? f.err : f.out;
         EXPECT_TRUE(shown.contains(r.text)) << shown.toStdString();
         EXPECT_TRUE(quiet.isEmpty()) << quiet.toStdString();
-        if (r.args.first() == "--version") EXPECT_EQ(f.out, version);
+        if (r.args.first() == "--version") {
+            EXPECT_EQ(f.out, version);
+        }
     }
     EXPECT_EQ(besideTheProgram(), QStringList{"tolvern"}) << "no start-up ran";
 }
