@@ -117,12 +117,18 @@ TEST_F(OptionsTest, FolderOptionAndVariableChooseTheProgramFolder) {
          variable.path(),
          option.path(),
          variable.path()},
+        // Started where no display is: only the option makes Qt paint off screen.
+        {"Qt's -platform reaches Qt",
+         {"-platform", "offscreen", "--folder", option.path()},
+         {},
+         option.path(),
+         variable.path()},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         for (const QString& f : {option.path(), variable.path()})
             QDir(f + QStringLiteral("/Backup")).removeRecursively();
-        QProcessEnvironment env = offscreen();
+        QProcessEnvironment env = r.args.contains("-platform") ? headless() : offscreen();
         if (!r.fromEnv.isEmpty()) env.insert(QStringLiteral("TOLVERN_FOLDER"), r.fromEnv);
         test::RunningProgram program(binary(), r.args, env);
         EXPECT_TRUE(
