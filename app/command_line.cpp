@@ -49,8 +49,8 @@ QString helpText(const QCommandLineParser& parser) {
 CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnvironment& env) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Tolvern: parts inventory, purchase orders, machine records, work orders "
-                       "and notes for plant maintenance."));
+        QStringLiteral("Tolvern: parts inventory, purchase orders, machine records, work\n"
+                       "orders and notes for plant maintenance."));
     // Qt's options are words after one dash (-platform, -style).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
