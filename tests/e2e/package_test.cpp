@@ -157,10 +157,14 @@ TEST_F(PackageTest, AppStreamMetadataValidatesAndNamesThisRelease) {
 
     if (!haveTool(QStringLiteral("appstreamcli")))
         GTEST_SKIP() << "appstreamcli is not installed (appstream)";
-    const test::Finished f =
-        test::runToEnd(QStringLiteral("appstreamcli"), {"validate", "--no-net", file},
-                       QProcessEnvironment::systemEnvironment());
-    EXPECT_TRUE(f.ended && f.exitCode == 0) << f.out.toStdString() << f.err.toStdString();
+    // The file alone, then with the desktop entry and icons it points to.
+    for (const QStringList& args : {QStringList{"validate", "--no-net", file},
+                                    QStringList{"validate-tree", "--no-net", root_}}) {
+        const test::Finished f = test::runToEnd(QStringLiteral("appstreamcli"), args,
+                                                QProcessEnvironment::systemEnvironment());
+        EXPECT_TRUE(f.ended && f.exitCode == 0)
+            << args.first().toStdString() << ": " << f.out.toStdString() << f.err.toStdString();
+    }
 }
 
 TEST_F(PackageTest, ThePackagedProgramStartsOnADisplayInTheFolderGiven) {
