@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <cstdio>
 
 #include "tolvern_version.h"
 
@@ -127,6 +129,39 @@ bool displayAvailable(const CommandLine& line, const QProcessEnvironment& env) {
         return false;
     return !env.value(QStringLiteral("DISPLAY")).isEmpty() ||
            !env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+}
+
+CommandLine readCommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    CommandLine line = parseCommandLine(arguments, env);
+    if (line.folder) line.folderProblem = folderProblem(*line.folder);
+    line.display = displayAvailable(line, env);
+    return line;
+}
+
+std::optional<int> answerOnTerminal(const CommandLine& line) {
+    switch (line.action) {
+        case CommandLine::Action::Help:
+        case CommandLine::Action::Version:
+            std::fputs(line.text.toLocal8Bit().constData(), stdout);
+            return 0;
+        case CommandLine::Action::UsageError:
+            std::fputs(line.text.toLocal8Bit().constData(), stderr);
+            return kExitUsageError;
+        case CommandLine::Action::Run:
+            break;
+    }
+    if (!line.folderProblem) return std::nullopt;
+    std::fprintf(stderr, "tolvern: %s\n", line.folderProblem->toLocal8Bit().constData());
+    return line.display ? std::nullopt : std::optional<int>(kExitFolderError);
+}
+
+std::optional<int> showFolderProblem(const CommandLine& line) {
+    if (!line.folderProblem) return std::nullopt;
+    QMessageBox::critical(nullptr, QStringLiteral("Tolvern"), *line.folderProblem);
+    return kExitFolderError;
 }
 
 }  // namespace tolvern

@@ -27,7 +27,9 @@ struct CommandLine {
     Action action = Action::Run;
     QString text;  // the help or the version for standard output, or the usage error
     std::optional<ChosenFolder> folder;
-    QString platform;  // Qt's -platform option, when given
+    QString platform;                      // Qt's -platform option, when given
+    std::optional<QString> folderProblem;  // set by readCommandLine()
+    bool display = false;                  // set by readCommandLine()
 };
 
 // `arguments` as main() gets them, the program's name first. Qt's own options
@@ -43,5 +45,18 @@ std::optional<QString> folderProblem(const ChosenFolder& folder);
 // Whether a message box can be shown: a display server is named and Qt is not
 // told to paint off screen.
 bool displayAvailable(const CommandLine& line, const QProcessEnvironment& env);
+
+// main()'s arguments and the process environment, read and checked: the
+// folder named, and whether a display is there to show a problem on.
+CommandLine readCommandLine(int argc, char** argv);
+
+// Before any application object: prints the help, the version, a usage error
+// or a folder problem on the terminal. The exit status when the program ends
+// here (a folder problem with a display goes on to its message box).
+std::optional<int> answerOnTerminal(const CommandLine& line);
+
+// With the application object: a folder problem in a message box. The exit
+// status when there was one.
+std::optional<int> showFolderProblem(const CommandLine& line);
 
 }  // namespace tolvern

@@ -1,7 +1,5 @@
 #include <QApplication>
-#include <QMessageBox>
 #include <QScreen>
-#include <cstdio>
 
 #include "app/command_line.h"
 #include "app/main_window.h"
@@ -12,21 +10,8 @@
 
 int main(int argc, char** argv) {
     // Help, the version and a wrong option are answered before Qt needs a display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const tolvern::CommandLine line = tolvern::parseCommandLine(arguments, env);
-    if (line.action != tolvern::CommandLine::Action::Run) {
-        const bool error = line.action == tolvern::CommandLine::Action::UsageError;
-        std::fputs(line.text.toLocal8Bit().constData(), error ? stderr : stdout);
-        return error ? tolvern::kExitUsageError : 0;
-    }
-    const std::optional<QString> folderProblem =
-        line.folder ? tolvern::folderProblem(*line.folder) : std::nullopt;
-    if (folderProblem) {
-        std::fprintf(stderr, "tolvern: %s\n", folderProblem->toLocal8Bit().constData());
-        if (!tolvern::displayAvailable(line, env)) return tolvern::kExitFolderError;
-    }
+    const tolvern::CommandLine line = tolvern::readCommandLine(argc, argv);
+    if (const std::optional<int> status = tolvern::answerOnTerminal(line)) return *status;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvern"));
@@ -35,10 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(tolvern::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvern"));  // its installed entry
 
-    if (folderProblem) {
-        QMessageBox::critical(nullptr, QStringLiteral("Tolvern"), *folderProblem);
-        return tolvern::kExitFolderError;
-    }
+    if (const std::optional<int> status = tolvern::showFolderProblem(line)) return *status;
 
     tolvern::FileSystem& fs = tolvern::PosixFileSystem::instance();
     const tolvern::StartupResult start =
