@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "platform/platform.h"
 #include "tolvern_version.h"
 
 namespace tolvern {
@@ -89,7 +90,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnviron
     }
     if (parser.isSet(version)) {
         line.action = CommandLine::Action::Version;
-        line.text = QStringLiteral("Tolvern %1\n").arg(QString::fromLatin1(kVersion));
+        line.text = QStringLiteral("%1 %2\n").arg(kAppTitle, QString::fromLatin1(kVersion));
         return line;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -160,7 +161,7 @@ std::optional<int> answerOnTerminal(const CommandLine& line) {
 
 std::optional<int> showFolderProblem(const CommandLine& line) {
     if (!line.folderProblem) return std::nullopt;
-    QMessageBox::critical(nullptr, QStringLiteral("Tolvern"), *line.folderProblem);
+    QMessageBox::critical(nullptr, kAppTitle, *line.folderProblem);
     return kExitFolderError;
 }
 

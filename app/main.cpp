@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = tolvern::answerOnTerminal(line)) return *status;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tolvern"));
+    QApplication::setApplicationName(tolvern::kAppTitle);
     QApplication::setApplicationVersion(QString::fromLatin1(tolvern::kVersion));
-    QApplication::setOrganizationName(QStringLiteral("Tolvern"));
+    QApplication::setOrganizationName(tolvern::kAppTitle);
     QApplication::setWindowIcon(tolvern::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvern"));  // its installed entry
 
@@ -32,10 +32,6 @@ int main(int argc, char** argv) {
     platform.setDialogParent(&frame);
     const QRect screen = platform.desktopRect();
     frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
-    if (start.centre) {
-        frame.move(screen.x() + (screen.width() - frame.width()) / 2,
-                   screen.y() + (screen.height() - frame.height()) / 2);
-    }
     // Where no window manager maximizes (a bare X server), fill the screen.
     frame.setGeometry(screen);
     frame.showMaximized();

@@ -60,17 +60,13 @@ StartupResult startUp(FileSystem& fs, const QString& programFolder) {
 }
 
 StartupResult startUpInFolder(FileSystem& fs, const QString& folder) {
-    StartupResult result{QDir(folder), true};
-    if (!QDir::setCurrent(folder)) {
-        result.centre = false;
-        return result;
-    }
+    StartupResult result{QDir(folder)};
+    if (!QDir::setCurrent(folder)) return result;
     try {
         fs.mkdir(result.folder.filePath(QStringLiteral("Backup")));
     } catch (const FileError&) {
         // Already there (every start after the first), or not makeable: the
-        // remaining step is skipped, and the program goes on.
-        result.centre = false;
+        // program goes on.
     }
     return result;
 }

@@ -9,8 +9,7 @@
 namespace tolvern {
 
 struct StartupResult {
-    QDir folder;         // where every data and list file lives
-    bool centre = true;  // false when a step failed: the rest was skipped
+    QDir folder;  // where every data and list file lives
 };
 
 // `programFolder` is the folder of the program file. For an installed copy (a

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/e2e/program_process.h"
+#include "tests/support/program_process.h"
 #include "tests/support/unprivileged.h"
 #include "tolvern_version.h"
 

@@ -10,7 +10,7 @@
 #include <QXmlStreamReader>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/e2e/program_process.h"
+#include "tests/support/program_process.h"
 #include "tolvern_version.h"
 
 namespace tolvern {
