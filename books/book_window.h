@@ -3,14 +3,14 @@
 // toolbar, over the book's engine. Each book derives to lay out its fields
 // and to add the few controls of its own.
 
-#include "store/book_engine.h"
-
 #include <QHash>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
+#include "store/book_engine.h"
+
+class QAction;
 class QLabel;
 class QToolBar;
 class QVBoxLayout;
@@ -19,7 +19,7 @@ namespace tolvern {
 
 class BookWindow : public QWidget, public BookForm {
     Q_OBJECT
-public:
+  public:
     using EngineFactory =
         std::function<std::unique_ptr<BookEngine>(BookForm&, Platform&, FileSystem&, const QDir&)>;
 
@@ -45,12 +45,17 @@ public:
     QWidget* box(std::string_view member) const;
     // The label beside a member's box.
     QLabel* label(std::string_view member) const;
+    // The record commands for the frame's Record menu, in menu order, each
+    // with its shortcut; each runs the toolbar action of its key.
+    const QList<QAction*>& recordActions() const { return recordActions_; }
+    // The toolbar action of a key, or none.
+    QAction* toolbarAction(const QString& key) const;
 
-signals:
+  signals:
     // After every action: the record shown and the count.
     void positionChanged(int current, int count);
 
-protected:
+  protected:
     // Places the boxes and labels in `page`; the boxes exist already.
     virtual void layoutForm(QWidget* page) = 0;
     // Tab goes through the boxes in this order (reading order).
@@ -60,10 +65,14 @@ protected:
 
     Platform& platform_;
 
-private:
+  private:
     void makeFields();
+    void keepUsableSizes();
     void makeToolbar(QVBoxLayout* outer);
+    void makeRecordActions();
     void run(const QString& key);
+    // Marks the window modified when the user, not ShowRecord, changes a box.
+    void trackEdits(QWidget* box);
     // Every record shown (whoever asked for it) reaches the status bar once.
     void notifyPositionLater();
 
@@ -74,6 +83,8 @@ private:
     std::unique_ptr<BookEngine> engine_;
     QHash<QString, QWidget*> boxes_;
     QHash<QString, QLabel*> labels_;
+    QList<QAction*> recordActions_;
+    bool showing_ = false;  // ShowRecord is filling the boxes
     bool unloaded_ = false;
     bool positionPending_ = false;
 };

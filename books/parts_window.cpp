@@ -1,26 +1,26 @@
 // The Parts Inventory window: three columns of labelled boxes in a frame,
 // the notes across two columns and the order marker under the right column.
 
-#include "books/book_catalog.h"
-#include "books/parts_book.h"
-
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "books/book_catalog.h"
+#include "books/parts_book.h"
+
 namespace tolvern {
 namespace {
 
 class PartsWindow : public BookWindow {
-public:
+  public:
     PartsWindow(Platform& platform, FileSystem& fs, const QDir& folder)
         : BookWindow(partsDefinition(), platform, fs, folder,
                      [](BookForm& form, Platform& p, FileSystem& f, const QDir& d) {
                          return std::make_unique<PartsBook>(form, p, f, d);
                      }) {}
 
-protected:
+  protected:
     void layoutForm(QWidget* page) override {
         auto* outer = new QVBoxLayout(page);
         auto* frame = new QGroupBox(page);
@@ -45,14 +45,19 @@ protected:
         grid->addWidget(box("Od"), 5, 5, Qt::AlignLeft);
         // The two quantities are short numbers: narrow boxes.
         for (const char* m : {"qty", "dat"})
-            box(m)->setMaximumWidth(box(m)->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
+            box(m)->setMaximumWidth(
+                box(m)->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
         grid->setRowStretch(4, 1);
         for (int c : {1, 3}) grid->setColumnStretch(c, 3);
         grid->setColumnStretch(5, 2);
         outer->addWidget(frame);
 
-        setFieldOrder({"Partnum", "Contact", "qty", "Description", "txtbin", "dat", "Dealer",
-                       "te", "manum", "Supply", "te2", "mnum", "Notes", "locate"});
+        // The two "Telephone:" boxes told apart for a screen reader.
+        box("te")->setAccessibleName(QStringLiteral("Supplier telephone"));
+        box("te2")->setAccessibleName(QStringLiteral("Manufacturer telephone"));
+
+        setFieldOrder({"Partnum", "Contact", "qty", "Description", "txtbin", "dat", "Dealer", "te",
+                       "manum", "Supply", "te2", "mnum", "Notes", "locate"});
     }
 };
 
