@@ -136,6 +136,13 @@ MainWindow::~MainWindow() = default;
 void MainWindow::trackPosition(QWidget* window) {
     auto* book = qobject_cast<BookWindow*>(window);
     if (!book) return;
+    // Ctrl+W is the book's own Close (its Exit), not a second, ambiguous one
+    // of the child window's system menu.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(book->parentWidget()); sub && sub->systemMenu())
+        for (QAction* a : sub->systemMenu()->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W))) a->setShortcuts(keys);
+        }
     connect(book, &BookWindow::positionChanged, this, [this, book](int current, int count) {
         QMdiSubWindow* active = area_->activeSubWindow();
         if (active && active->widget() == book)
