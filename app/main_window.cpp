@@ -262,7 +262,8 @@ void MainWindow::fillWindowMenu() {
     int n = 1;
     for (QMdiSubWindow* sub : subs) {
         QAction* a =
-            windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
+            windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle().replace(
+                QStringLiteral("[*]"), sub->isWindowModified() ? QStringLiteral("*") : QString())));
         a->setProperty("windowList", true);
         a->setCheckable(true);
         a->setChecked(sub == area_->activeSubWindow());
