@@ -3,8 +3,10 @@
 // active book, whose items run the book's toolbar actions by their shortcuts.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -185,6 +187,55 @@ TEST_F(RecordMenuTest, ShortcutsReachTheBookFromAField) {
     QSignalSpy exit(parts->toolbarAction("Exit"), &QAction::triggered);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(exit.size(), 1) << "Ctrl+W is the book's Exit";
+}
+
+// The access keys a window's own buttons and labels take.
+QList<QKeySequence> accessKeys(QWidget* w) {
+    QList<QKeySequence> keys;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (!QKeySequence::mnemonic(b->text()).isEmpty()) keys << QKeySequence::mnemonic(b->text());
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->buddy() && !QKeySequence::mnemonic(l->text()).isEmpty())
+            keys << QKeySequence::mnemonic(l->text());
+    return keys;
+}
+
+TEST_F(RecordMenuTest, NoAccessKeyClashesInsideAWindow) {
+    frame.dispatch("Parts");  // the Record menu shows too
+    QList<QKeySequence> menuKeys;
+    for (QAction* a : frame.menuBar()->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        EXPECT_FALSE(menuKeys.contains(key)) << a->text().toStdString();
+        menuKeys << key;
+    }
+    // Child windows share the frame's menu bar: none of its letters.
+    for (const char* form :
+         {"Form1", "Form4", "Form20", "Form3", "Form6", "Form5", "Form9", "frmReorder"}) {
+        SCOPED_TRACE(form);
+        QWidget* w = frame.registry().open(QString::fromLatin1(form));
+        ASSERT_TRUE(w);
+        for (const QKeySequence& k : accessKeys(w))
+            EXPECT_FALSE(menuKeys.contains(k)) << k.toString().toStdString();
+    }
+    // Windows of their own: no letter twice.
+    for (const char* form : {"frmListSearch", "Form11", "Calculator", "Form8"}) {
+        SCOPED_TRACE(form);
+        QWidget* w = frame.registry().open(QString::fromLatin1(form));
+        ASSERT_TRUE(w);
+        const QList<QKeySequence> keys = accessKeys(w);
+        for (const QKeySequence& k : keys)
+            EXPECT_EQ(keys.count(k), 1) << k.toString().toStdString();
+    }
+    // Each menu's own items, the Record menu's among them.
+    for (QMenu* menu : frame.menuBar()->findChildren<QMenu*>()) {
+        SCOPED_TRACE(menu->objectName().toStdString());
+        QList<QKeySequence> keys;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && !a->property("windowList").toBool())
+                keys << QKeySequence::mnemonic(a->text());
+        for (const QKeySequence& k : keys)
+            EXPECT_EQ(keys.count(k), 1) << k.toString().toStdString();
+    }
 }
 
 }  // namespace
