@@ -15,10 +15,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/main_window.h"
-#include "books/book_window.h"
-#include "tests/support/scripted_platform.h"
-#include "tests/support/temp_folder.h"
+#include "tests/app/active_frame.h"
 
 namespace tolvern {
 namespace {
@@ -34,27 +31,13 @@ QString description(QObject* o) {
     return accessibleText(o, QAccessible::Description);
 }
 
-class AccessibilityTest : public ::testing::Test {
+class AccessibilityTest : public test::ActiveFrameTest {
   protected:
-    AccessibilityTest() : frame(platform, PosixFileSystem::instance(), folder.dir()) {
-        frame.resize(1024, 768);
-        frame.show();
-        QApplication::setActiveWindow(&frame);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
-    }
-    ~AccessibilityTest() override {
-        frame.mdiArea()->closeAllSubWindows();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != &frame && w->isVisible()) w->close();
-    }
+    AccessibilityTest() : ActiveFrameTest(QSize(1024, 768)) {}
     BookWindow* open(const char* key, const char* form) {
         frame.dispatch(key);
         return qobject_cast<BookWindow*>(frame.registry().window(QString::fromLatin1(form)));
     }
-
-    test::TempFolder folder;
-    test::ScriptedPlatform platform;
-    MainWindow frame;
 };
 
 TEST_F(AccessibilityTest, TheCalculatorDisplayIsNamedByTheNumberItShows) {

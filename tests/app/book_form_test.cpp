@@ -12,32 +12,19 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "app/main_window.h"
 #include "books/book_catalog.h"
-#include "books/book_window.h"
 #include "store/book_record.h"
-#include "tests/support/scripted_platform.h"
-#include "tests/support/temp_folder.h"
+#include "tests/app/active_frame.h"
 
 namespace tolvern {
 namespace {
 
-class BookFormTest : public ::testing::Test {
+class BookFormTest : public test::ActiveFrameTest {
   protected:
-    BookFormTest() : frame(platform, PosixFileSystem::instance(), folder.dir()) {
-        frame.resize(1024, 768);
-        frame.show();
-        QApplication::setActiveWindow(&frame);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
-    }
-    ~BookFormTest() override { frame.mdiArea()->closeAllSubWindows(); }
+    BookFormTest() : ActiveFrameTest(QSize(1024, 768)) {}
     BookWindow* open(const QString& form) {
         return qobject_cast<BookWindow*>(frame.registry().open(form));
     }
-
-    test::TempFolder folder;
-    test::ScriptedPlatform platform;
-    MainWindow frame;
 };
 
 TEST_F(BookFormTest, EveryOneLineBoxHoldsAtMostItsMembersWidth) {

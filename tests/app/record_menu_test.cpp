@@ -15,28 +15,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/main_window.h"
-#include "books/book_window.h"
-#include "tests/support/scripted_platform.h"
-#include "tests/support/temp_folder.h"
+#include "tests/app/active_frame.h"
 
 namespace tolvern {
 namespace {
 
-class RecordMenuTest : public ::testing::Test {
+class RecordMenuTest : public test::ActiveFrameTest {
   protected:
-    RecordMenuTest() : frame(platform, PosixFileSystem::instance(), folder.dir()) {
-        frame.resize(1280, 1024);
-        frame.show();
-        QApplication::setActiveWindow(&frame);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
-    }
-    ~RecordMenuTest() override {
-        frame.mdiArea()->closeAllSubWindows();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != &frame && w->isVisible()) w->close();
-    }
-
     QMenu* recordMenu() { return frame.findChild<QMenu*>("mnurecord"); }
     QStringList menuBarTitles() {
         QStringList titles;
@@ -44,18 +29,11 @@ class RecordMenuTest : public ::testing::Test {
             if (a->isVisible()) titles << a->text();
         return titles;
     }
-    BookWindow* book(const char* form) {
-        return qobject_cast<BookWindow*>(frame.registry().window(QString::fromLatin1(form)));
-    }
     QAction* item(const char* name) {
         for (QAction* a : recordMenu()->actions())
             if (a->objectName() == QLatin1String(name)) return a;
         return nullptr;
     }
-
-    test::TempFolder folder;
-    test::ScriptedPlatform platform;
-    MainWindow frame;
 };
 
 TEST_F(RecordMenuTest, ToolbarWindowsHaveMenuItemsAtTheEndOfToolsAndUtilities) {

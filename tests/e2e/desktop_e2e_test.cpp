@@ -103,6 +103,24 @@ class ProgramRun {
         screen_.xdo({"click", "1"});
         QTest::qWait(250);
     }
+    // Once no visible window has a title that matches.
+    bool waitUntilGone(const QString& titlePattern) {
+        return waitFor([&] {
+            const auto left = screen_.xdo({"search", "--onlyvisible", "--name", titlePattern});
+            return !left || left->trimmed().isEmpty();
+        });
+    }
+    // In the open Search window: "Part Description", the first letters of an
+    // entry, "Go To:". True when the window closes after it.
+    bool goToPartDescription(const QString& searchWindow, const QString& letters,
+                             const std::function<void()>& whenTyped) {
+        focus(searchWindow);
+        keys({"Tab", "space"});  // from the search box to "Part Description", chosen
+        type(letters);
+        whenTyped();
+        keys({"Tab", "Tab", "space"});  // past the options to "Go To:"
+        return waitUntilGone(QStringLiteral("^Search Vozederizuz Idororeru$"));
+    }
     // Clicks the toolbar button that shows the picture of a key (the topmost
     // such button), once the screen shows it.
     bool clickButton(const QString& key, int size, double scale = 1.0) {
@@ -230,15 +248,8 @@ TEST_F(DesktopRun, AddAPartAndFindItAgainWithTheSearchWindow) {
         << "the Search button is on the screen";
     const auto search = program.window(QStringLiteral("^Search Vozederizuz Idororeru$"));
     ASSERT_TRUE(search) << "the Search window opens";
-    program.focus(*search);
-    program.keys({"Tab", "space"});  // from the search box to "Part Description", chosen
-    program.type(QStringLiteral("ga"));
-    screen_.shot(shotPath(QStringLiteral("05-search-typed")));
-    program.keys({"Tab", "Tab", "space"});  // past the options to "Go To:"
-    EXPECT_TRUE(waitFor([&] {
-        const auto left =
-            screen_.xdo({"search", "--onlyvisible", "--name", "^Search Vozederizuz Idororeru$"});
-        return !left || left->trimmed().isEmpty();
+    EXPECT_TRUE(program.goToPartDescription(*search, QStringLiteral("ga"), [&] {
+        screen_.shot(shotPath(QStringLiteral("05-search-typed")));
     })) << "the Search window closes after Go To";
 
     program.focus(*frame);
@@ -298,15 +309,8 @@ TEST_F(DesktopRun, KeyboardOnlyAddFindPrintTileAndExit) {
     program.keys({"alt+t", "s"});
     const auto search = program.window(QStringLiteral("^Search Vozederizuz Idororeru$"));
     ASSERT_TRUE(search) << "Tools > Search Lists... opens the Search window";
-    program.focus(*search);
-    program.keys({"Tab", "space"});  // from the search box to "Part Description", chosen
-    program.type(QStringLiteral("ba"));
-    screen_.shot(shotPath(QStringLiteral("kb-02-search-typed")));
-    program.keys({"Tab", "Tab", "space"});  // past the options to "Go To:"
-    EXPECT_TRUE(waitFor([&] {
-        const auto left =
-            screen_.xdo({"search", "--onlyvisible", "--name", "^Search Vozederizuz Idororeru$"});
-        return !left || left->trimmed().isEmpty();
+    EXPECT_TRUE(program.goToPartDescription(*search, QStringLiteral("ba"), [&] {
+        screen_.shot(shotPath(QStringLiteral("kb-02-search-typed")));
     })) << "the Search window closes after Go To";
 
     // Utilities > Printer Setup...: print to a PDF file of our choosing.
@@ -320,10 +324,7 @@ TEST_F(DesktopRun, KeyboardOnlyAddFindPrintTileAndExit) {
     program.type(pdf);
     screen_.shot(shotPath(QStringLiteral("kb-03-printer-setup")));
     program.keys({"Return"});
-    EXPECT_TRUE(waitFor([&] {
-        const auto left = screen_.xdo({"search", "--onlyvisible", "--name", "^Printer Setup$"});
-        return !left || left->trimmed().isEmpty();
-    })) << "the dialog closes";
+    EXPECT_TRUE(program.waitUntilGone(QStringLiteral("^Printer Setup$"))) << "the dialog closes";
 
     // Record > Print: the record found by the search goes to that file.
     program.focus(*frame);
