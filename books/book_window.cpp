@@ -45,6 +45,13 @@ class LimitedTextEdit : public QPlainTextEdit {
         connect(this, &QPlainTextEdit::textChanged, this, &LimitedTextEdit::updateCounter);
     }
     QLabel* counter() const { return counter_; }
+    // Shows a stored text as it is: what the record holds is never cut here,
+    // even where its lone line breaks count longer than they are stored.
+    void showStored(const QString& plain) {
+        cutting_ = true;
+        setPlainText(plain);
+        cutting_ = false;
+    }
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -341,10 +348,10 @@ void BookWindow::setFieldText(std::string_view field, const QString& text) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(text);
         e->setCursorPosition(0);
-    } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+    } else if (auto* e = dynamic_cast<LimitedTextEdit*>(w)) {
         QString plain = text;
         plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        e->setPlainText(plain);
+        e->showStored(plain);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
         if (field == "Od") nameOrderMarker(l);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -87,6 +88,23 @@ TEST_F(BookFormTest, MultiLineBoxesRefuseTypingAndPastingPastTheirWidth) {
     EXPECT_TRUE(counter->isVisibleTo(parts));
     parts->engine().dispatch("Last");
     EXPECT_FALSE(counter->isVisibleTo(parts)) << "the empty record at the end";
+}
+
+TEST_F(BookFormTest, AStoredTextIsShownWholeEvenWhereItsLineBreaksCountLonger) {
+    // 999 characters with a lone line feed: stored as 999 bytes, but typed
+    // as CR LF it would count 1,000 and one more. What the file holds shows whole.
+    BookRecord r;
+    r.store("Description", "Seal kit");
+    r.store("Notes", QString(500, u'a') + u'\n' + QString(498, u'b') + u'\n');
+    QFile data(folder.path("part.dat"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write(r.data(), BookRecord::size());
+    data.close();
+    BookWindow* parts = open("Form1");
+    auto* notes = qobject_cast<QPlainTextEdit*>(parts->box("Notes"));
+    EXPECT_EQ(notes->toPlainText().size(), 1000);
+    QTest::keyClick(notes, Qt::Key_Q);
+    EXPECT_EQ(notes->toPlainText().size(), 1000) << "but nothing more is typed";
 }
 
 TEST_F(BookFormTest, TheScratchPadCountsItsThreeThousand) {
