@@ -340,10 +340,11 @@ QString BookWindow::fieldText(std::string_view field) const {
 
 void BookWindow::setFieldText(std::string_view field, const QString& text) {
     notifyPositionLater();
-    // What the engine puts in the boxes is the record as stored (or about to
-    // be): no edit of the user's.
+    // A change the record does not hold yet, unless ShowRecord is filling
+    // the form (it clears the mark when done); the order marker is the
+    // reorder rule's own, no edit.
     showing_ = true;
-    setWindowModified(false);
+    if (field != "Od") setWindowModified(true);
     QWidget* w = box(field);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(text);

@@ -40,6 +40,7 @@ class BookWindow : public QWidget, public BookForm {
     QString labelCaption(std::string_view field) const override;
     void closeForm() override;
     void showInFront() override;
+    void matchesStoredRecord() override { setWindowModified(false); }
 
     // The box bound to a member (a QLineEdit, a QPlainTextEdit, or the label Od).
     QWidget* box(std::string_view member) const;

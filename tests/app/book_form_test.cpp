@@ -3,6 +3,7 @@
 // limit, unsaved edits show in the title; and Tile stacks the books.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include "books/book_catalog.h"
 #include "store/book_record.h"
@@ -136,6 +138,26 @@ TEST_F(BookFormTest, TypingMarksTheTitleModifiedAndNextClearsIt) {
     parts->engine().dispatch("First");  // discards without a question, as always
     EXPECT_FALSE(parts->isWindowModified());
     EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(BookFormTest, TheDateButtonsStampIsAnUnsavedChangeTheOrderMarkerIsNot) {
+    BookWindow* machines = open("Form3");
+    ASSERT_FALSE(machines->isWindowModified());
+    auto* date = qobject_cast<QAbstractButton*>(
+        machines->box("rec4")->parentWidget()->findChild<QToolButton*>());
+    ASSERT_TRUE(date);
+    date->click();
+    EXPECT_FALSE(machines->fieldText("rec4").isEmpty());
+    EXPECT_TRUE(machines->isWindowModified());
+
+    BookWindow* parts = open("Form1");
+    parts->setFieldText("Description", "Seal kit");
+    parts->setFieldText("qty", "3");
+    parts->setFieldText("dat", "5");
+    parts->engine().dispatch("New");
+    parts->engine().dispatch("Prev");  // shows the part, then the rule marks it
+    EXPECT_EQ(parts->fieldText("Od"), "****");
+    EXPECT_FALSE(parts->isWindowModified());
 }
 
 TEST_F(BookFormTest, TileStacksTheChildrenFullWidthOneAboveTheOther) {
