@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,6 +65,7 @@ class LimitedTextEdit : public QPlainTextEdit {
         if (excess <= 0) return;
         // Take back the end of what came in, as much as is too much.
         const QString all = toPlainText();
+        added = qMin(added, int(all.size()) - position);
         int keep = added;
         while (keep > 0 && excess > 0) {
             --keep;
