@@ -66,6 +66,7 @@ class LimitedTextEdit : public QPlainTextEdit {
         // Take back the end of what came in, as much as is too much.
         const QString all = toPlainText();
         added = qMin(added, int(all.size()) - position);
+        if (added <= 0) return;
         int keep = added;
         while (keep > 0 && excess > 0) {
             --keep;
