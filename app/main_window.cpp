@@ -19,6 +19,9 @@
 #include "books/book_catalog.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
+#include "search/search_registration.h"
+#include "store/attempt.h"
+#include "tools/tool_registration.h"
 
 namespace tolvern {
 namespace {
@@ -29,7 +32,7 @@ struct ToolbarButton {
     const char* form;  // the window it opens, or none
 };
 
-// Left to right. "Calc" is ours: the calculator has no other way in.
+// Left to right. "Calc" opens the calculator, which has no menu item.
 const ToolbarButton kToolbar[] = {
     {"Parts", "Parts Inventory", "Form1"},
     {"Book", "Manufacturer's Address Book", "Form4"},
@@ -66,7 +69,6 @@ const Menu kMenus[] = {
       {"mnuBook", "&Address Book", "Book"},
       {"mnurec", "&Machine Records", "Record"},
       {"mnuwOrder", "&Work Orders", "worder"},
-      // Ours: the menu item opens the book like the toolbar's "PO".
       {"mnupOrder", "Purchase &Orders", "PO"},
       {"mnupad", "S&cratch Pad", "Work"},
       {"mnuExit", "E&xit", "Exit"}}},
@@ -81,7 +83,7 @@ const Menu kMenus[] = {
       {"mnucalc", "&Calculator", "Calc"},
       {"mnusearch", "&Search Lists...", "Search2"},
       {"mnuprint", "&Print Lists...", "Print"}}},
-    // Ours: reports and exports that read the books.
+    // Reports and exports that read the books.
     {"mnureports",
      "&Reports",
      {{"mnureorder", "&Reorder Report", nullptr},
@@ -273,7 +275,7 @@ void MainWindow::fillWindowMenu() {
 
 void MainWindow::dispatch(const QString& key) {
     // A failure inside a toolbar action ends that action silently.
-    try {
+    attempt([&] {
         for (const ToolbarButton& b : kToolbar) {
             if (key != QLatin1String(b.key)) continue;
             if (b.form) return open(QString::fromLatin1(b.form));
@@ -281,8 +283,7 @@ void MainWindow::dispatch(const QString& key) {
             if (key == u"Setup") return platform_.printerSetup();
             if (key == u"Exit") return exitProgram();
         }
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 void MainWindow::open(const QString& formName) {
@@ -319,14 +320,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     area_->closeAllSubWindows();
     QApplication::closeAllWindows();
     event->accept();
-}
-
-void registerBookWindows(AppContext& ctx) {
-    for (const BookEntry& book : bookCatalog()) {
-        const BookWindowFactory create = book.create;
-        ctx.registry.add(book.definition().formName, WindowRegistry::Kind::Child,
-                         [&ctx, create] { return create(ctx.platform, ctx.fs, ctx.folder); });
-    }
 }
 
 }  // namespace tolvern

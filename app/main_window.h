@@ -5,7 +5,7 @@
 #include <QMainWindow>
 #include <memory>
 
-#include "app/app_context.h"
+#include "gui/app_context.h"
 
 class QMdiArea;
 class QMenu;

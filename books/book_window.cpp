@@ -21,10 +21,6 @@
 namespace tolvern {
 namespace {
 
-QString name(std::string_view s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // Characters as the record stores them: a line break is CR LF, two.
 qsizetype storedLength(const QString& plain) {
     return plain.size() + plain.count(u'\n');
@@ -135,7 +131,6 @@ BookWindow::BookWindow(const BookDefinition& def, Platform& platform, FileSystem
     setObjectName(def.formName);
     // Qt's modified mark shows unsaved edits: "Parts Inventory*".
     setWindowTitle(def.caption + QStringLiteral("[*]"));
-    setProperty("topDivisor", def.topDivisor);
 }
 
 BookWindow::~BookWindow() {
@@ -182,7 +177,7 @@ void BookWindow::keepUsableSizes() {
 
 void BookWindow::makeFields() {
     for (const FieldDef& f : def_.fields) {
-        const QString member = name(f.member);
+        const QString member = memberName(f.member);
         QWidget* w = nullptr;
         if (member == u"Od") {
             auto* marker = new QLabel(this);
@@ -324,11 +319,11 @@ void BookWindow::setFieldOrder(std::initializer_list<std::string_view> members) 
 }
 
 QWidget* BookWindow::box(std::string_view member) const {
-    return boxes_.value(name(member));
+    return boxes_.value(memberName(member));
 }
 
 QLabel* BookWindow::label(std::string_view member) const {
-    return labels_.value(name(member));
+    return labels_.value(memberName(member));
 }
 
 QString BookWindow::fieldText(std::string_view field) const {

@@ -15,10 +15,7 @@ namespace {
 class PartsWindow : public BookWindow {
   public:
     PartsWindow(Platform& platform, FileSystem& fs, const QDir& folder)
-        : BookWindow(partsDefinition(), platform, fs, folder,
-                     [](BookForm& form, Platform& p, FileSystem& f, const QDir& d) {
-                         return std::make_unique<PartsBook>(form, p, f, d);
-                     }) {}
+        : BookWindow(partsDefinition(), platform, fs, folder, &makeBook<PartsBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {
@@ -63,10 +60,6 @@ class PartsWindow : public BookWindow {
 
 }  // namespace
 
-BookWindow* createPartsWindow(Platform& platform, FileSystem& fs, const QDir& folder) {
-    auto* w = new PartsWindow(platform, fs, folder);
-    w->build();
-    return w;
-}
+const BookWindowFactory createPartsWindow = &createBookWindow<PartsWindow>;
 
 }  // namespace tolvern
