@@ -77,7 +77,7 @@ void formatDisk(Platform& platform, const QDir& programFolder) {
             QStringLiteral("Format A Disk needs the program \"%1\", which is not installed.\r\n"
                            "Install the package \"%2\" to format disks from here.")
                 .arg(QString::fromUtf8(kFormatter.program), QString::fromUtf8(kFormatter.package)),
-            style::kExclamation, QStringLiteral("Tolvern"));
+            style::kExclamation, kAppTitle);
         return;
     }
     const QStringList arguments = {QString::fromUtf8(kFormatter.arguments[0]),
