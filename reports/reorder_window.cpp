@@ -274,7 +274,8 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     printButton->setObjectName(QStringLiteral("cmdPrint"));
     auto* exportButton = new QPushButton(QStringLiteral("&Export CSV"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
-    auto* refreshButton = new QPushButton(QStringLiteral("&Refresh"), this);
+    // Alt+R belongs to the frame's Reports menu.
+    auto* refreshButton = new QPushButton(QStringLiteral("Refres&h"), this);
     refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
     auto* closeButton = new QPushButton(QStringLiteral("&Close"), this);
     closeButton->setObjectName(QStringLiteral("cmdClose"));

@@ -118,11 +118,13 @@ void BookEngine::ShowRecord() {
     FileNum.read(CurrentRecord, RecordBuffer);
     for (const FieldDef& f : def_.fields)
         form_.setFieldText(f.member, trimSpaces(RecordBuffer.text(f.member)));
+    form_.matchesStoredRecord();
 }
 
 void BookEngine::SaveRecord() {
     for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
     FileNum.write(CurrentRecord, RecordBuffer);
+    form_.matchesStoredRecord();
 }
 
 std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {

@@ -122,9 +122,10 @@ void QtPlatform::print(const PrintDocument& doc) {
     const bool toFile = !p.outputFileName().isEmpty();
     if (!toFile && p.printerName().isEmpty()) {
         // A print-out that silently goes nowhere would look like success.
-        messageBox(QStringLiteral(
-                       "No printer is available. Choose a printer or a PDF file in Printer Setup."),
-                   style::kExclamation, kAppTitle);
+        messageBox(
+            QStringLiteral("No printer is available. Choose a printer or a PDF file in Utilities > "
+                           "Printer Setup (Alt+U, then U)."),
+            style::kExclamation, kAppTitle);
         return;
     }
     if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");

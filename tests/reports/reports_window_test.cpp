@@ -92,7 +92,8 @@ class ReportsMenuTest : public ::testing::Test {
 
 TEST_F(ReportsMenuTest, StandsAfterToolsWithItsThreeItems) {
     QStringList titles;
-    for (QAction* a : frame->menuBar()->actions()) titles << a->text();
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->isVisible()) titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "&Window"}));
     ASSERT_TRUE(menu());
     QStringList items, names;
