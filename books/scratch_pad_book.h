@@ -16,7 +16,7 @@ class ScratchPadBook : public BookEngine {
     void FindByKey(const QString& key) { findByKey("rich2", key); }
 
   protected:
-    std::vector<ListAppend> listLines() const override;
+    std::vector<ListAppend> listLines(const BookForm& f) const override;
     PrintDocument printRecord() const override;
 };
 

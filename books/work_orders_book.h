@@ -17,7 +17,7 @@ class WorkOrdersBook : public BookEngine {
     void FindByKey(const QString& key) { findByKey("order1", key); }
 
   protected:
-    std::vector<ListAppend> listLines() const override;
+    std::vector<ListAppend> listLines(const BookForm& f) const override;
     PrintDocument printRecord() const override;
 };
 

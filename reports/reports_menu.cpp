@@ -93,7 +93,7 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
                         ctx.folder.filePath(def.caption + QStringLiteral(".csv")));
     if (!target) return;
     try {
-        const int rows = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
+        const int rows = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target).records;
         ctx.platform.messageBox(QStringLiteral("%1 exported to %2")
                                     .arg(rows == 1 ? QStringLiteral("1 record")
                                                    : QStringLiteral("%1 records").arg(rows),

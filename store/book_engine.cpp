@@ -1,5 +1,6 @@
 #include "store/book_engine.h"
 
+#include "store/batch_append.h"
 #include "store/list_file.h"
 #include "store/text_rules.h"
 
@@ -42,6 +43,13 @@ void BookEngine::guarded(Action&& action) {
     } catch (const std::exception&) {
     }
     flushDataFile();
+    notifyChange();
+}
+
+void BookEngine::notifyChange() {
+    if (!wrote_) return;
+    wrote_ = false;
+    if (changed_) changed_();
 }
 
 template <class Action>
@@ -63,6 +71,8 @@ void BookEngine::flushDataFile() {
 
 void BookEngine::openDataFile() {
     FileNum.close();
+    // An import that a crash cut short is taken back before the book is read.
+    BatchAppend::recover(fs_, undoNotePath(filePath(def_.dataFile)));
     FileNum = DataFile(fs_, filePath(def_.dataFile));
 }
 
@@ -117,6 +127,7 @@ void BookEngine::ShowRecord() {
 
 void BookEngine::SaveRecord() {
     for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
+    wrote_ = true;
     FileNum.write(CurrentRecord, RecordBuffer);
 }
 
@@ -155,7 +166,7 @@ void BookEngine::runChecks() {
 
 void BookEngine::appendLists() {
     try {
-        for (const ListAppend& a : listLines()) appendListLines(fs_, filePath(a.file), a.lines);
+        for (const ListAppend& a : listLines(form_)) appendListLines(fs_, filePath(a.file), a.lines);
     } catch (const FileError&) {
         if (!def_.ignoreListFailures) throw;
     }
@@ -200,6 +211,7 @@ void BookEngine::deleteRecord() {
             out.flush();
         }
         FileNum.close();
+        wrote_ = true;
         fs_.rename(temp, filePath(def_.dataFile));
         openDataFile();
         RecordCount = RecordCount - 1;
@@ -298,9 +310,11 @@ void BookEngine::findByKey(std::string_view member, const QString& key) {
         if (FileNum.isOpen()) FileNum.flush();
     } catch (const FileError&) {
         flushDataFile();
+        notifyChange();
         if (def_.findReportsFailure) throw;
         return;
     }
+    notifyChange();
     focus(def_.findFocus);
 }
 
@@ -372,6 +386,7 @@ void BookEngine::copyUnderGuard(bool isRestore) {
             withDiskRetry([&] {
                 // A journal left by a failed write belongs to the file being replaced.
                 DataFile::discardJournal(fs_, dataPath);
+                wrote_ = true;
                 fs_.rename(staging, dataPath);
             });
         } else {
@@ -400,6 +415,34 @@ void BookEngine::copyUnderGuard(bool isRestore) {
     } catch (const FileError&) {
         // A leftover copy harms nothing: the next backup or restore replaces it.
     }
+}
+
+void BookEngine::changeFiles(const std::function<int()>& change) {
+    bool reopened = false;
+    auto reopen = [&](int firstWritten) {
+        guarded([&] {
+            openDataFile();
+            RecordCount = FileNum.recordCount();
+            if (CurrentRecord >= firstWritten) {
+                CurrentRecord = RecordCount;
+                FileNum.read(CurrentRecord, RecordBuffer);
+            }
+            CurrentRecord = std::clamp(CurrentRecord, 1, RecordCount);
+            reopened = true;
+        });
+        if (!reopened) FileNum.close();  // the next action opens it again
+    };
+    flushDataFile();
+    FileNum.close();
+    int firstWritten = 0;
+    try {
+        firstWritten = change();
+    } catch (...) {
+        reopen(RecordCount + 1);
+        throw;
+    }
+    wrote_ = true;
+    reopen(firstWritten);
 }
 
 void BookEngine::backup() {
