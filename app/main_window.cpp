@@ -77,7 +77,8 @@ const Menu kMenus[] = {
     {"mnureports", "&Reports",
      {{"mnureorder", "&Reorder Report", nullptr},
       {"mnupreview", "Print Pre&view", nullptr},
-      {"mnuexport", "&Export Book to CSV...", nullptr}}},
+      {"mnuexport", "&Export Book to CSV...", nullptr},
+      {"mnuimport", "&Import CSV into Book...", nullptr}}},
     {"mnuwin", "&Window",
      {{"mnutile", "&Tile", nullptr}, {"mnucas", "&Cascade", nullptr}, {"mnuabout", "&About", nullptr}}},
 };

@@ -335,6 +335,30 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
 
     resize(900, 560);
     refresh();
+
+    // Fresh figures whenever the Parts book writes its file, opened now or later.
+    watchBook(ctx_.registry.window(QStringLiteral("Form1")));
+    connect(&ctx_.registry, &WindowRegistry::opened, this, &ReorderWindow::watchBook);
+}
+
+void ReorderWindow::watchBook(QWidget* window) {
+    auto* book = qobject_cast<BookWindow*>(window);
+    if (!book || book->definition().dataFile != u"part.dat") return;
+    connect(book, &BookWindow::recordsChanged, this, &ReorderWindow::scheduleRefresh,
+            Qt::UniqueConnection);
+}
+
+void ReorderWindow::scheduleRefresh() {
+    // One refresh after the action, however many writes it made.
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPending_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void ReorderWindow::refresh() {
@@ -404,7 +428,10 @@ void ReorderWindow::exportCsv() {
                         ctx_.folder.filePath(QStringLiteral("reorder.csv")));
     if (!target) return;
     try {
-        writeReorderCsv(ctx_.fs, model_->report(), *target);
+        const CsvExportResult result = writeReorderCsv(ctx_.fs, model_->report(), *target);
+        ctx_.platform.messageBox(exportedMessage(result.records, QStringLiteral("row"),
+                                                 QStringLiteral("rows"), *target, result.guarded),
+                                 style::kInformation, kTitle);
     } catch (const std::exception&) {
         ctx_.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
                                  style::kExclamation, kTitle);

@@ -71,7 +71,10 @@ class ReorderWindow : public QWidget {
     void closeWindow();
 
   private:
+    void watchBook(QWidget* window);
+    void scheduleRefresh();
     AppContext& ctx_;
+    bool refreshPending_ = false;
     ReorderModel* model_;
     QTreeView* view_;
     QLabel* summary_;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -9,6 +10,8 @@
 #include "books/book_catalog.h"
 #include "platform/qt/qt_platform.h"
 #include "reports/csv_export.h"
+#include "reports/csv_import.h"
+#include "reports/import_dialogs.h"
 #include "reports/record_preview.h"
 #include "reports/reorder_window.h"
 
@@ -17,6 +20,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("Tolvern");
 const QString kReorderForm = QStringLiteral("frmReorder");
+constexpr int kCriticalOk = 16;  // OK with the critical icon
 
 bool sameFile(const QString& a, const QString& b) {
     const QFileInfo fa(a), fb(b);
@@ -43,7 +47,13 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
     auto* reorder = menu->findChild<QAction*>(QStringLiteral("mnureorder"));
     auto* preview = menu->findChild<QAction*>(QStringLiteral("mnupreview"));
     auto* exportCsv = menu->findChild<QAction*>(QStringLiteral("mnuexport"));
+    auto* importCsv = menu->findChild<QAction*>(QStringLiteral("mnuimport"));
     if (!reorder || !preview || !exportCsv) return;
+    if (importCsv) {
+        QObject::connect(importCsv, &QAction::triggered, menu, [&ctx, area] {
+            if (BookWindow* book = activeBook(area)) importCsvIntoBook(ctx, *book);
+        });
+    }
     QObject::connect(reorder, &QAction::triggered, menu, [&ctx] { openReorderReport(ctx); });
     QObject::connect(preview, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) previewRecord(ctx, *book);
@@ -51,10 +61,11 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
     QObject::connect(exportCsv, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) exportBookToCsv(ctx, *book);
     });
-    auto update = [area, preview, exportCsv] {
+    auto update = [area, preview, exportCsv, importCsv] {
         const bool onBook = activeBook(area) != nullptr;
         preview->setEnabled(onBook);
         exportCsv->setEnabled(onBook);
+        if (importCsv) importCsv->setEnabled(onBook);
     };
     QObject::connect(menu, &QMenu::aboutToShow, menu, update);
     QObject::connect(area, &QMdiArea::subWindowActivated, menu, update);
@@ -93,16 +104,146 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
                         ctx.folder.filePath(def.caption + QStringLiteral(".csv")));
     if (!target) return;
     try {
-        const int rows = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target).records;
-        ctx.platform.messageBox(QStringLiteral("%1 exported to %2")
-                                    .arg(rows == 1 ? QStringLiteral("1 record")
-                                                   : QStringLiteral("%1 records").arg(rows),
-                                         QFileInfo(*target).fileName()),
+        const CsvExportResult result =
+            exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
+        ctx.platform.messageBox(exportedMessage(result.records, QStringLiteral("record"),
+                                                QStringLiteral("records"), *target,
+                                                result.guarded),
                                 style::kInformation, kTitle);
     } catch (const std::exception&) {
         ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
                                 style::kExclamation, kTitle);
     }
+}
+
+QString exportedMessage(int count, const QString& one, const QString& many, const QString& target,
+                        int guarded) {
+    QString text = QStringLiteral("%1 %2 exported to %3")
+                       .arg(count)
+                       .arg(count == 1 ? one : many, QFileInfo(target).fileName());
+    if (guarded > 0) {
+        text += QStringLiteral(
+                    "\r\n\r\n%1 beginning with =, +, -, @, a tab or a line break %2 an "
+                    "apostrophe in front, so that a spreadsheet shows %3 as text and does not "
+                    "run %3 as a formula.")
+                    .arg(guarded == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(guarded),
+                         guarded == 1 ? QStringLiteral("has") : QStringLiteral("have"),
+                         guarded == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    }
+    return text;
+}
+
+namespace {
+
+void saveRefusedRows(AppContext& ctx, const BookDefinition& def, const CsvTable& table,
+                     const ImportPlan& plan) {
+    const auto target = askExportTarget(
+        ctx, QStringLiteral("Save Refused Rows"), QStringLiteral("csv"),
+        ctx.folder.filePath(def.caption + QStringLiteral(" - refused.csv")));
+    if (!target) return;
+    try {
+        writeRefusedRows(ctx.fs, table.header, plan, *target);
+        ctx.platform.messageBox(exportedMessage(plan.refusedCount(), QStringLiteral("refused row"),
+                                                QStringLiteral("refused rows"), *target, 0),
+                                style::kInformation, kTitle);
+    } catch (const std::exception&) {
+        ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
+                                style::kExclamation, kTitle);
+    }
+}
+
+// Plain words for a failed step, for the message that says nothing was imported.
+QString failureReason(const FileError& e) {
+    switch (e.kind()) {
+        case FileErrorKind::DiskFull:
+            return QStringLiteral("the disk is full");
+        case FileErrorKind::Permission:
+            return QStringLiteral("the book's files may not be written");
+        case FileErrorKind::NotReady:
+            return QStringLiteral("the disk is not ready");
+        case FileErrorKind::NotFound:
+            return QStringLiteral("a file or folder is missing");
+        case FileErrorKind::Io:
+            break;
+    }
+    return QStringLiteral("the disk reported an error");
+}
+
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
+    const BookDefinition& def = book.definition();
+    const auto source = ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),
+                                                    QStringLiteral("CSV files|*.csv"),
+                                                    ctx.folder.path());
+    if (!source || source->isEmpty()) return;
+    const QString path = ctx.folder.absoluteFilePath(*source);
+    CsvTable table;
+    try {
+        BusyCursor busy;
+        table = readCsvFile(ctx.fs, path);
+    } catch (const std::exception&) {
+        ctx.platform.messageBox(QStringLiteral("The file could not be read:\r\n") + path,
+                                style::kExclamation, kTitle);
+        return;
+    }
+    if (table.header.isEmpty() || table.rows.empty()) {
+        ctx.platform.messageBox(QStringLiteral("%1 holds no rows to import.").arg(QFileInfo(path).fileName()),
+                                style::kExclamation, kTitle);
+        return;
+    }
+    const std::vector<CsvColumn> columns = csvColumns(def);
+    std::vector<int> mapping = mapByHeader(columns, table.header);
+    if (!mapsEveryColumn(mapping, table.header)) {
+        ImportMappingDialog dialog(columns, table, mapping, ctx.frame);
+        if (dialog.exec() != QDialog::Accepted) return;
+        mapping = dialog.mapping();
+    }
+    ImportPlan plan;
+    try {
+        BusyCursor busy;
+        plan = planImport(def, table, mapping,
+                          readBookKeys(ctx.fs, def, book.engine().filePath(def.dataFile)));
+    } catch (const std::exception&) {
+        ctx.platform.messageBox(
+            QStringLiteral("The book's records could not be read, so nothing was imported."),
+            style::kExclamation, kTitle);
+        return;
+    }
+    {
+        ImportPreviewDialog preview(plan, def.caption,
+                                    [&] { saveRefusedRows(ctx, def, table, plan); }, ctx.frame);
+        if (preview.exec() != QDialog::Accepted) return;
+    }
+    ImportResult result;
+    try {
+        BusyCursor busy;
+        BookEngine& engine = book.engine();
+        engine.changeFiles([&] {
+            result = applyImport(ctx.fs, ctx.folder, def, plan,
+                                 [&engine](const BookForm& f) { return engine.listLinesFor(f); });
+            return result.firstRecord;
+        });
+    } catch (const FileError& e) {
+        ctx.platform.messageBox(QStringLiteral("The records were not imported: %1. The book is as it was.")
+                                    .arg(failureReason(e)),
+                                kCriticalOk, kTitle);
+        return;
+    }
+    const QString done = importSummary(result.added, plan.refusedCount(), true);
+    if (plan.refusedCount() == 0) {
+        ctx.platform.messageBox(done, style::kInformation, kTitle);
+        return;
+    }
+    const Button answer = ctx.platform.messageBox(
+        done + QStringLiteral("\r\n\r\nSave the refused rows with the reason for each?"),
+        style::kQuestionYesNo, kTitle);
+    if (answer == Button::Yes) saveRefusedRows(ctx, def, table, plan);
 }
 
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,

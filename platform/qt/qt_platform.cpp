@@ -82,6 +82,21 @@ std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QS
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QString& filter,
+                                                  const QString& startName) {
+    const QStringList parts = filter.split(u'|');
+    const QString nameFilter = parts.size() == 2
+                                   ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1])
+                                   : filter;
+    QFileDialog dialog(parent_, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({nameFilter, QStringLiteral("All files (*)")});
+    if (!startName.isEmpty()) dialog.selectFile(startName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 QPrinter& QtPlatform::printer() {
     if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
