@@ -25,6 +25,7 @@
 
 #include "bench/bench_book.h"
 #include "bench/bench_data.h"
+#include "bench/import_bench.h"
 #include "bench/measure.h"
 #include "books/parts_book.h"
 #include "search/entry_list_model.h"
@@ -59,7 +60,7 @@ struct Options {
         "  --runs N        measured runs per row after the warm-up, at least\n"
         "                  (default 7; quick rows take more)\n"
         "  --dir FOLDER    where the temporary data goes (default: the temp folder)\n"
-        "  --only SECTION  run one section: books, lists or startup\n");
+        "  --only SECTION  run one section: books, lists, startup or import\n");
     std::exit(code);
 }
 
@@ -403,6 +404,11 @@ class Bench {
     void books();
     void lists();
     void startUp();
+    void import() {
+        const bool room = !opt_.skipLargest && freeBytes(root_.path()) >= 1.3 * kLargestBook * kRecordLen;
+        if (!room) table_.note("the CSV import runs on a book of 10,000 records (no room for 100,000)");
+        benchImport(table_, QDir(folderFor("import")), room ? kLargestBook : 10000, opt_.runs);
+    }
     bool finish() const { return table_.finish(); }
 
   private:
@@ -701,6 +707,7 @@ int main(int argc, char** argv) {
         if (wanted("books")) bench.books();
         if (wanted("lists")) bench.lists();
         if (wanted("startup")) bench.startUp();
+        if (wanted("import")) bench.import();
         return bench.finish() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolvern-bench: %s\n", e.what());

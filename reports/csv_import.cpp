@@ -19,32 +19,61 @@ namespace {
 
 QString nameOf(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
-// A row as the form would hold it, for the book's list-line hook.
-class RowForm : public BookForm {
+// The fields of a row by member, and their labels, as the form would hold
+// them, for the book's list-line hook. Built once per import.
+class RowForms {
   public:
-    RowForm(const BookDefinition& def, const std::vector<CsvColumn>& columns,
-            const QStringList& values) {
+    RowForms(const BookDefinition& def, const std::vector<CsvColumn>& columns) {
         for (const FieldDef& f : def.fields) labels_.insert(nameOf(f.member), f.label);
-        for (size_t i = 0; i < columns.size(); ++i)
-            values_.insert(nameOf(columns[i].member), values[qsizetype(i)]);
+        for (size_t i = 0; i < columns.size(); ++i) index_.insert(nameOf(columns[i].member), int(i));
     }
-    QString fieldText(std::string_view field) const override { return values_.value(nameOf(field)); }
-    void setFieldText(std::string_view field, const QString& text) override {
-        values_.insert(nameOf(field), text);
-    }
-    void focusField(std::string_view) override {}
-    QString labelCaption(std::string_view field) const override {
-        return labels_.value(nameOf(field));
-    }
-    void closeForm() override {}
+    class Form : public BookForm {
+      public:
+        Form(const RowForms& forms, const QStringList& values) : forms_(forms), values_(values) {}
+        QString fieldText(std::string_view field) const override {
+            const int i = forms_.index_.value(nameOf(field), -1);
+            return i >= 0 ? values_.value(i) : QString();
+        }
+        void setFieldText(std::string_view, const QString&) override {}
+        void focusField(std::string_view) override {}
+        QString labelCaption(std::string_view field) const override {
+            return forms_.labels_.value(nameOf(field));
+        }
+        void closeForm() override {}
+
+      private:
+        const RowForms& forms_;
+        const QStringList& values_;
+    };
 
   private:
-    QHash<QString, QString> values_;
     QHash<QString, QString> labels_;
+    QHash<QString, int> index_;
 };
+
+// A member's stored key as the look-up rule compares it: trimmed of spaces,
+// in upper case. Plain ASCII takes a short road.
+QString storedKey(const char* bytes, qsizetype width) {
+    const void* zero = std::memchr(bytes, 0, size_t(width));
+    qsizetype end = zero ? static_cast<const char*>(zero) - bytes : width;
+    qsizetype begin = 0;
+    while (begin < end && bytes[begin] == ' ') ++begin;
+    while (end > begin && bytes[end - 1] == ' ') --end;
+    QString key(end - begin, Qt::Uninitialized);
+    QChar* out = key.data();
+    for (qsizetype i = begin; i < end; ++i) {
+        const char c = bytes[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return cp1252::decode(bytes + begin, end - begin).toUpper();
+        *out++ = QChar(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return key;
+}
 
 // The first character of the text that Windows-1252 cannot hold, if any.
 std::optional<QString> firstForeignCharacter(const QString& text) {
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return std::nullopt;
     const QString back = cp1252::decode(cp1252::encode(text));
     if (back == text) return std::nullopt;
     // Compared by code points, so a character outside the BMP shows whole.
@@ -111,18 +140,24 @@ bool mapsEveryColumn(const std::vector<int>& mapping, const QStringList& header)
 BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& dataPath) {
     BookKeys keys(def.checks.size());
     std::vector<std::string_view> members;
-    for (const CheckDef& c : def.checks)
-        if (c.kind == CheckKind::Unique) members.push_back(c.field);
+    std::vector<const MemberInfo*> keyOf(def.checks.size(), nullptr);
+    for (size_t i = 0; i < def.checks.size(); ++i) {
+        if (def.checks[i].kind != CheckKind::Unique) continue;
+        members.push_back(def.checks[i].field);
+        keyOf[i] = &member(def.checks[i].field);
+    }
     if (members.empty()) return keys;
     // One pass, reading only the keys' bytes of each record.
     RecordScan scan(fs, dataPath, members);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keyOf[i]) keys[i].reserve(scan.recordCount());
     BookRecord record;
     for (int n = 1; n <= scan.recordCount(); ++n) {
         scan.read(n, record);
-        for (size_t i = 0; i < def.checks.size(); ++i) {
-            if (def.checks[i].kind != CheckKind::Unique) continue;
-            const QString key = trimSpaces(record.text(def.checks[i].field)).toUpper();
-            if (!key.isEmpty()) keys[i].insert(key);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (!keyOf[i]) continue;
+            QString key = storedKey(record.data() + keyOf[i]->offset, keyOf[i]->width);
+            if (!key.isEmpty()) keys[i].insert(std::move(key));
         }
     }
     return keys;
@@ -139,8 +174,12 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
     ImportPlan plan;
     plan.columns = csvColumns(def);
     const auto& columns = plan.columns;
-    BookKeys fileKeys(def.checks.size());  // keys of the rows added so far
-    QHash<QString, int> firstRowOf;        // check index + key: the row that has it
+    // Keys of the rows added so far, with the row that has each.
+    std::vector<QHash<QString, int>> fileKeys(def.checks.size());
+    std::vector<int> checkColumn;
+    for (const CheckDef& c : def.checks) checkColumn.push_back(columnIndex(columns, c.field));
+    std::vector<const MemberInfo*> members;
+    for (const CsvColumn& c : columns) members.push_back(&member(c.member));
     for (size_t r = 0; r < table.rows.size(); ++r) {
         const QStringList& cells = table.rows[r];
         if (std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); }))
@@ -152,8 +191,8 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
             const int c = f < mapping.size() ? mapping[f] : -1;
             row.values << (c >= 0 && c < cells.size() ? formulaUnguarded(cells[c]) : QString());
         }
-        auto value = [&](std::string_view member) {
-            const int i = columnIndex(columns, member);
+        auto value = [&](size_t check) {
+            const int i = checkColumn[check];
             return i >= 0 ? row.values[i] : QString();
         };
         if (cells.size() > table.header.size()) {
@@ -163,7 +202,7 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
         }
         for (size_t i = 0; i < def.checks.size() && row.added(); ++i) {
             const CheckDef& c = def.checks[i];
-            const QString text = value(c.field);
+            const QString text = value(i);
             if (c.kind == CheckKind::Required) {
                 if (text.isEmpty()) row.reason = c.message;
                 continue;
@@ -172,15 +211,13 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
             const QString key = typedKey(text);
             if (bookKeys.size() > i && bookKeys[i].contains(key)) {
                 row.reason = refusal(c, key);
-            } else if (fileKeys[i].contains(key)) {
-                row.reason = refusal(c, key) +
-                             QStringLiteral(" (as row %1 of this file)")
-                                 .arg(firstRowOf.value(QString::number(i) + u'|' + key));
+            } else if (const auto first = fileKeys[i].constFind(key); first != fileKeys[i].constEnd()) {
+                row.reason = refusal(c, key) + QStringLiteral(" (as row %1 of this file)").arg(*first);
             }
         }
         for (size_t f = 0; f < columns.size() && row.added(); ++f) {
             const QString& text = row.values[qsizetype(f)];
-            const MemberInfo& m = member(columns[f].member);
+            const MemberInfo& m = *members[f];
             if (const auto foreign = firstForeignCharacter(text)) {
                 row.reason = QStringLiteral("%1 holds \"%2\", which Windows-1252 cannot store")
                                  .arg(columns[f].header, *foreign);
@@ -195,10 +232,8 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
             // What New would store becomes a key the next rows meet.
             for (size_t i = 0; i < def.checks.size(); ++i) {
                 if (def.checks[i].kind != CheckKind::Unique) continue;
-                const QString key = trimSpaces(value(def.checks[i].field)).toUpper();
-                if (key.isEmpty() || fileKeys[i].contains(key)) continue;
-                fileKeys[i].insert(key);
-                firstRowOf.insert(QString::number(i) + u'|' + key, row.rowNumber);
+                const QString key = trimSpaces(value(i)).toUpper();
+                if (!key.isEmpty() && !fileKeys[i].contains(key)) fileKeys[i].insert(key, row.rowNumber);
             }
         }
         plan.rows.push_back(std::move(row));
@@ -213,11 +248,12 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     // The list lines of every row, file by file in the order New writes them.
     QStringList listFiles;
     QHash<QString, QStringList> lines;
+    const RowForms forms(def, plan.columns);
     for (const ImportRow& row : plan.rows) {
         if (!row.added()) continue;
         ++result.added;
         if (!listLines) continue;
-        for (const ListAppend& a : listLines(RowForm(def, plan.columns, row.values))) {
+        for (const ListAppend& a : listLines(RowForms::Form(forms, row.values))) {
             if (!lines.contains(a.file)) listFiles << a.file;
             lines[a.file] += a.lines;
         }

@@ -60,31 +60,43 @@ CsvTable parseCsv(const QString& text) {
         rowStarted = false;
     };
     const qsizetype n = text.size();
+    const QChar* at = text.constData();
+    // Runs of plain characters are taken whole, not one by one.
+    auto plainEnd = [&](qsizetype i) {
+        while (i < n && at[i] != sep && at[i] != u'\r' && at[i] != u'\n') ++i;
+        return i;
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
         if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < n && text[i + 1] == u'"') {
-                    field += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
+            const qsizetype close = text.indexOf(u'"', i);
+            if (close < 0) {
+                field += QStringView(at + i, n - i);
+                i = n;
+                break;
+            }
+            field += QStringView(at + i, close - i);
+            i = close;
+            if (i + 1 < n && at[i + 1] == u'"') {
+                field += u'"';
+                ++i;
             } else {
-                field += c;
+                quoted = false;
             }
             continue;
         }
         rowStarted = true;
+        const QChar c = at[i];
         if (c == u'"' && field.isEmpty() && !wasQuoted) {
             quoted = wasQuoted = true;
         } else if (c == sep) {
             endField();
         } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+            if (c == u'\r' && i + 1 < n && at[i + 1] == u'\n') ++i;
             endRow();
         } else {
-            field += c;
+            const qsizetype end = plainEnd(i);
+            field += QStringView(at + i, end - i);
+            i = end - 1;
         }
     }
     if (rowStarted || quoted || !field.isEmpty()) endRow();
