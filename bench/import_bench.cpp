@@ -78,7 +78,8 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
     QByteArray last;
     {
         QFile f(data);
-        if (!f.open(QIODevice::ReadOnly) || !f.seek(length - kRecordLen)) throw std::runtime_error("cannot read the book");
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(length - kRecordLen))
+            throw std::runtime_error("cannot read the book");
         last = f.read(kRecordLen);
     }
     FileSystem& fs = PosixFileSystem::instance();
@@ -90,8 +91,8 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
     QByteArray records;
     {
         const CsvTable rows = readCsvFile(fs, csv);
-        const ImportPlan plan = planImport(partsDefinition(), rows,
-                                           mapByHeader(csvColumns(partsDefinition()), rows.header), {});
+        const ImportPlan plan = planImport(
+            partsDefinition(), rows, mapByHeader(csvColumns(partsDefinition()), rows.header), {});
         BookRecord r;
         for (const ImportRow& row : plan.rows) {
             for (size_t f = 0; f < plan.columns.size(); ++f)
@@ -117,7 +118,8 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
                 const ImportPlan plan =
                     planImport(def, rows, mapByHeader(csvColumns(def), rows.header), keys);
                 if (plan.addedCount() != kRows)
-                    throw std::runtime_error("rows were refused: " + plan.rows.front().reason.toStdString());
+                    throw std::runtime_error("rows were refused: " +
+                                             plan.rows.front().reason.toStdString());
                 applyImport(fs, folder, def, plan,
                             [&](const BookForm& f) { return book.listLinesFor(f); });
             });
@@ -142,8 +144,8 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
             undo();
             return t;
         });
-    table.add({"CSV import of 10,000 rows (vs writing them, 1 flush)", QLocale::c().toString(bookRecords),
-               pair.ours, pair.reference, Unit::Seconds, 2.0});
+    table.add({"CSV import of 10,000 rows (vs writing them, 1 flush)",
+               QLocale::c().toString(bookRecords), pair.ours, pair.reference, Unit::Seconds, 2.0});
     // The share of the one pass over the book's keys, which the reference
     // does not make: one small read a record.
     table.add({"  of it: reading the book's keys once (info)", QLocale::c().toString(bookRecords),

@@ -9,9 +9,9 @@ namespace {
 
 std::vector<CsvColumn> purchaseOrderColumns() {
     std::vector<CsvColumn> columns = {
-        {"Text1", "Date"},      {"Text6", "Contact"},   {"Text2", "P.O. #"},
-        {"Text5", "Telephone"}, {"Text3", "To"},        {"Text7", "Date Req"},
-        {"Text4", "Vendor"},    {"Text8", "Ship Via"},  {"Text65", "Ship To 1"},
+        {"Text1", "Date"},       {"Text6", "Contact"},    {"Text2", "P.O. #"},
+        {"Text5", "Telephone"},  {"Text3", "To"},         {"Text7", "Date Req"},
+        {"Text4", "Vendor"},     {"Text8", "Ship Via"},   {"Text65", "Ship To 1"},
         {"Text58", "Ship To 2"}, {"Text59", "Ship To 3"},
     };
     int n = 0;
@@ -97,7 +97,10 @@ std::vector<CsvColumn> csvColumns(const BookDefinition& def) {
         QString label = f.label;
         if (label.endsWith(u':')) label.chop(1);
         label = label.trimmed();
-        columns.push_back({f.member, label.isEmpty() ? QString::fromLatin1(f.member.data(), qsizetype(f.member.size())) : label});
+        columns.push_back(
+            {f.member, label.isEmpty()
+                           ? QString::fromLatin1(f.member.data(), qsizetype(f.member.size()))
+                           : label});
     }
     return columns;
 }

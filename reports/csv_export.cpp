@@ -16,7 +16,8 @@ bool startsLikeFormula(const QString& text) {
     const QChar c = text.front();
     if (c != u'=' && c != u'+' && c != u'-' && c != u'@' && c != u'\t' && c != u'\r') return false;
     // A signed number is data, not a formula: "-40" and "+3.5" stay as they are.
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
     return !number.match(text).hasMatch();
 }
 

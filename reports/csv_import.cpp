@@ -1,9 +1,8 @@
 #include "reports/csv_import.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cstring>
-
-#include <QHash>
 
 #include "reports/csv_export.h"
 #include "reports/record_scan.h"
@@ -17,7 +16,9 @@
 namespace tolvern {
 namespace {
 
-QString nameOf(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+QString nameOf(std::string_view s) {
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
 
 // The fields of a row by member, and their labels, as the form would hold
 // them, for the book's list-line hook. Built once per import.
@@ -25,7 +26,8 @@ class RowForms {
   public:
     RowForms(const BookDefinition& def, const std::vector<CsvColumn>& columns) {
         for (const FieldDef& f : def.fields) labels_.insert(nameOf(f.member), f.label);
-        for (size_t i = 0; i < columns.size(); ++i) index_.insert(nameOf(columns[i].member), int(i));
+        for (size_t i = 0; i < columns.size(); ++i)
+            index_.insert(nameOf(columns[i].member), int(i));
     }
     class Form : public BookForm {
       public:
@@ -164,10 +166,13 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
 }
 
 int ImportPlan::addedCount() const {
-    return int(std::count_if(rows.begin(), rows.end(), [](const ImportRow& r) { return r.added(); }));
+    return int(
+        std::count_if(rows.begin(), rows.end(), [](const ImportRow& r) { return r.added(); }));
 }
 
-int ImportPlan::refusedCount() const { return int(rows.size()) - addedCount(); }
+int ImportPlan::refusedCount() const {
+    return int(rows.size()) - addedCount();
+}
 
 ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
                       const std::vector<int>& mapping, const BookKeys& bookKeys) {
@@ -211,8 +216,10 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
             const QString key = typedKey(text);
             if (bookKeys.size() > i && bookKeys[i].contains(key)) {
                 row.reason = refusal(c, key);
-            } else if (const auto first = fileKeys[i].constFind(key); first != fileKeys[i].constEnd()) {
-                row.reason = refusal(c, key) + QStringLiteral(" (as row %1 of this file)").arg(*first);
+            } else if (const auto first = fileKeys[i].constFind(key);
+                       first != fileKeys[i].constEnd()) {
+                row.reason =
+                    refusal(c, key) + QStringLiteral(" (as row %1 of this file)").arg(*first);
             }
         }
         for (size_t f = 0; f < columns.size() && row.added(); ++f) {
@@ -233,7 +240,8 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
             for (size_t i = 0; i < def.checks.size(); ++i) {
                 if (def.checks[i].kind != CheckKind::Unique) continue;
                 const QString key = trimSpaces(value(i)).toUpper();
-                if (!key.isEmpty() && !fileKeys[i].contains(key)) fileKeys[i].insert(key, row.rowNumber);
+                if (!key.isEmpty() && !fileKeys[i].contains(key))
+                    fileKeys[i].insert(key, row.rowNumber);
             }
         }
         plan.rows.push_back(std::move(row));
@@ -275,9 +283,9 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
             if (got < kRecordLen) std::memset(buffer.data() + got, 0, size_t(kRecordLen - got));
         };
         read(count);
-        const bool lastIsEmpty = std::all_of(def.fields.begin(), def.fields.end(), [&](const FieldDef& f) {
-            return trimSpaces(buffer.text(f.member)).isEmpty();
-        });
+        const bool lastIsEmpty = std::all_of(
+            def.fields.begin(), def.fields.end(),
+            [&](const FieldDef& f) { return trimSpaces(buffer.text(f.member)).isEmpty(); });
         start = lastIsEmpty ? count : count + 1;
         if (!lastIsEmpty) read(start);
     }
@@ -303,7 +311,8 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     };
     for (const ImportRow& row : plan.rows) {
         if (!row.added()) continue;
-        for (size_t f = 0; f < members.size(); ++f) buffer.store(*members[f], row.values[qsizetype(f)]);
+        for (size_t f = 0; f < members.size(); ++f)
+            buffer.store(*members[f], row.values[qsizetype(f)]);
         put();
     }
     for (const FieldDef& f : def.fields) buffer.blank(f.member);

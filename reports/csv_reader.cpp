@@ -102,7 +102,8 @@ CsvTable parseCsv(const QString& text) {
     if (rowStarted || quoted || !field.isEmpty()) endRow();
     if (rows.empty()) return table;
     table.header = rows.front();
-    table.rows.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
+    table.rows.assign(std::make_move_iterator(rows.begin() + 1),
+                      std::make_move_iterator(rows.end()));
     table.rowNumbers.assign(numbers.begin() + 1, numbers.end());
     return table;
 }

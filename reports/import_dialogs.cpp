@@ -13,13 +13,16 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tolvern {
 namespace {
 
 constexpr int kPreviewRows = 5;
 
-QString nameOf(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+QString nameOf(std::string_view s) {
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
 
 // Line breaks inside a cell shown as a mark, so every row keeps one line.
 QString oneLine(QString text) {
@@ -33,9 +36,19 @@ QString oneLine(QString text) {
 // thousands of rows opens at once.
 class PlanModel : public QAbstractTableModel {
   public:
-    PlanModel(const ImportPlan& plan, QObject* parent) : QAbstractTableModel(parent), plan_(plan) {
-        // The fields a user knows a row by: the book's first few columns.
-        for (int i = 0; i < int(plan.columns.size()) && i < 3; ++i) shown_.push_back(i);
+    PlanModel(const ImportPlan& plan, const BookDefinition& def, QObject* parent)
+        : QAbstractTableModel(parent), plan_(plan) {
+        // The fields a user knows a row by: the keys the checks look at,
+        // then the first other columns, four in all.
+        auto show = [&](std::string_view member) {
+            for (int i = 0; i < int(plan.columns.size()); ++i) {
+                if (plan.columns[size_t(i)].member != member) continue;
+                if (std::find(shown_.begin(), shown_.end(), i) == shown_.end()) shown_.push_back(i);
+            }
+        };
+        for (const CheckDef& c : def.checks) show(c.field);
+        for (const CsvColumn& c : plan.columns)
+            if (shown_.size() < 4) show(c.member);
     }
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(plan_.rows.size());
@@ -69,7 +82,8 @@ class PlanModel : public QAbstractTableModel {
 }  // namespace
 
 QString importSummary(int added, int refused, bool done) {
-    const QString records = added == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(added);
+    const QString records =
+        added == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(added);
     return done ? QStringLiteral("%1 added, %2 refused").arg(records).arg(refused)
                 : QStringLiteral("%1 will be added, %2 refused.").arg(records).arg(refused);
 }
@@ -158,14 +172,15 @@ void ImportMappingDialog::updatePreview() {
     }
 }
 
-ImportPreviewDialog::ImportPreviewDialog(const ImportPlan& plan, const QString& caption,
+ImportPreviewDialog::ImportPreviewDialog(const ImportPlan& plan, const BookDefinition& def,
                                          std::function<void()> saveRefused, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("dlgImportPreview"));
-    setWindowTitle(QStringLiteral("Import CSV into %1").arg(caption));
+    setWindowTitle(QStringLiteral("Import CSV into %1").arg(def.caption));
 
     const QString summary = importSummary(plan.addedCount(), plan.refusedCount(), false);
-    auto* label = new QLabel(summary + QStringLiteral(" Nothing is written until you press Import."), this);
+    auto* label =
+        new QLabel(summary + QStringLiteral(" Nothing is written until you press Import."), this);
     label->setObjectName(QStringLiteral("lblSummary"));
     label->setAccessibleName(summary);
     label->setWordWrap(true);
@@ -173,7 +188,7 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportPlan& plan, const QString& 
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("lstRows"));
     view_->setAccessibleName(QStringLiteral("Rows of the file"));
-    view_->setModel(new PlanModel(plan, view_));
+    view_->setModel(new PlanModel(plan, def, view_));
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->verticalHeader()->hide();
@@ -185,7 +200,8 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportPlan& plan, const QString& 
     import->setObjectName(QStringLiteral("cmdImport"));
     import->setEnabled(plan.addedCount() > 0);
     import->setDefault(true);
-    auto* save = buttons->addButton(QStringLiteral("Save &Refused Rows..."), QDialogButtonBox::ActionRole);
+    auto* save =
+        buttons->addButton(QStringLiteral("Save &Refused Rows..."), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("cmdSaveRefused"));
     save->setEnabled(plan.refusedCount() > 0);
     auto* cancel = buttons->addButton(QDialogButtonBox::Cancel);

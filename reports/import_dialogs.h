@@ -39,7 +39,7 @@ class ImportMappingDialog : public QDialog {
 class ImportPreviewDialog : public QDialog {
     Q_OBJECT
   public:
-    ImportPreviewDialog(const ImportPlan& plan, const QString& caption,
+    ImportPreviewDialog(const ImportPlan& plan, const BookDefinition& def,
                         std::function<void()> saveRefused, QWidget* parent = nullptr);
     QTableView* table() const { return view_; }
 

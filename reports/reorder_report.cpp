@@ -128,7 +128,8 @@ PrintDocument reorderPrintOut(const ReorderReport& report, const QString& dateSt
     return doc;
 }
 
-CsvExportResult writeReorderCsv(FileSystem& fs, const ReorderReport& report, const QString& target) {
+CsvExportResult writeReorderCsv(FileSystem& fs, const ReorderReport& report,
+                                const QString& target) {
     CsvFile out(fs, target);
     CsvExportResult result;
     QStringList header = {QStringLiteral("Supplier"), QStringLiteral("Telephone")};

@@ -107,8 +107,7 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
         const CsvExportResult result =
             exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
         ctx.platform.messageBox(exportedMessage(result.records, QStringLiteral("record"),
-                                                QStringLiteral("records"), *target,
-                                                result.guarded),
+                                                QStringLiteral("records"), *target, result.guarded),
                                 style::kInformation, kTitle);
     } catch (const std::exception&) {
         ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
@@ -126,7 +125,8 @@ QString exportedMessage(int count, const QString& one, const QString& many, cons
                     "\r\n\r\n%1 beginning with =, +, -, @, a tab or a line break %2 an "
                     "apostrophe in front, so that a spreadsheet shows %3 as text and does not "
                     "run %3 as a formula.")
-                    .arg(guarded == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(guarded),
+                    .arg(guarded == 1 ? QStringLiteral("1 field")
+                                      : QStringLiteral("%1 fields").arg(guarded),
                          guarded == 1 ? QStringLiteral("has") : QStringLiteral("have"),
                          guarded == 1 ? QStringLiteral("it") : QStringLiteral("them"));
     }
@@ -137,9 +137,9 @@ namespace {
 
 void saveRefusedRows(AppContext& ctx, const BookDefinition& def, const CsvTable& table,
                      const ImportPlan& plan) {
-    const auto target = askExportTarget(
-        ctx, QStringLiteral("Save Refused Rows"), QStringLiteral("csv"),
-        ctx.folder.filePath(def.caption + QStringLiteral(" - refused.csv")));
+    const auto target =
+        askExportTarget(ctx, QStringLiteral("Save Refused Rows"), QStringLiteral("csv"),
+                        ctx.folder.filePath(def.caption + QStringLiteral(" - refused.csv")));
     if (!target) return;
     try {
         writeRefusedRows(ctx.fs, table.header, plan, *target);
@@ -178,9 +178,9 @@ struct BusyCursor {
 
 void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     const BookDefinition& def = book.definition();
-    const auto source = ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),
-                                                    QStringLiteral("CSV files|*.csv"),
-                                                    ctx.folder.path());
+    const auto source =
+        ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),
+                                    QStringLiteral("CSV files|*.csv"), ctx.folder.path());
     if (!source || source->isEmpty()) return;
     const QString path = ctx.folder.absoluteFilePath(*source);
     CsvTable table;
@@ -193,8 +193,9 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
         return;
     }
     if (table.header.isEmpty() || table.rows.empty()) {
-        ctx.platform.messageBox(QStringLiteral("%1 holds no rows to import.").arg(QFileInfo(path).fileName()),
-                                style::kExclamation, kTitle);
+        ctx.platform.messageBox(
+            QStringLiteral("%1 holds no rows to import.").arg(QFileInfo(path).fileName()),
+            style::kExclamation, kTitle);
         return;
     }
     const std::vector<CsvColumn> columns = csvColumns(def);
@@ -216,8 +217,8 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
         return;
     }
     {
-        ImportPreviewDialog preview(plan, def.caption,
-                                    [&] { saveRefusedRows(ctx, def, table, plan); }, ctx.frame);
+        ImportPreviewDialog preview(
+            plan, def, [&] { saveRefusedRows(ctx, def, table, plan); }, ctx.frame);
         if (preview.exec() != QDialog::Accepted) return;
     }
     ImportResult result;
@@ -230,9 +231,10 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
             return result.firstRecord;
         });
     } catch (const FileError& e) {
-        ctx.platform.messageBox(QStringLiteral("The records were not imported: %1. The book is as it was.")
-                                    .arg(failureReason(e)),
-                                kCriticalOk, kTitle);
+        ctx.platform.messageBox(
+            QStringLiteral("The records were not imported: %1. The book is as it was.")
+                .arg(failureReason(e)),
+            kCriticalOk, kTitle);
         return;
     }
     const QString done = importSummary(result.added, plan.refusedCount(), true);

@@ -3,7 +3,6 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <optional>
 
@@ -89,7 +88,9 @@ void putBack(FileSystem& fs, const QString& path, bool existed, qint64 length, q
     open->sync();
 }
 
-QString tempNameOf(const QString& notePath) { return notePath + QStringLiteral(".new"); }
+QString tempNameOf(const QString& notePath) {
+    return notePath + QStringLiteral(".new");
+}
 
 }  // namespace
 
@@ -98,7 +99,8 @@ QString undoNotePath(const QString& path) {
     return info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".undo"));
 }
 
-BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath, const std::vector<Target>& targets)
+BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
+                         const std::vector<Target>& targets)
     : fs_(fs), note_(notePath) {
     // A note left by a crash belongs to a change that never happened.
     recover(fs_, note_);
@@ -155,7 +157,9 @@ BatchAppend::~BatchAppend() {
     }
 }
 
-qint64 BatchAppend::start(int i) const { return open_.at(size_t(i)).from; }
+qint64 BatchAppend::start(int i) const {
+    return open_.at(size_t(i)).from;
+}
 
 void BatchAppend::write(int i, const char* bytes, qint64 n) {
     Open& o = open_.at(size_t(i));

@@ -27,7 +27,7 @@ QString undoNotePath(const QString& path);
 class BatchAppend {
   public:
     struct Target {
-        QString path;     // in the note's folder
+        QString path;      // in the note's folder
         qint64 from = -1;  // where the new bytes start; -1 for the end
     };
 

@@ -24,7 +24,9 @@
 namespace tolvern {
 namespace {
 
-QString nameOf(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+QString nameOf(std::string_view s) {
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
 
 // Every file of a folder, hidden ones too, by name.
 QMap<QString, QByteArray> filesOf(const test::TempFolder& folder, const QString& except = {}) {
@@ -45,7 +47,8 @@ struct Book {
     }
     static FileSystem& fs() { return PosixFileSystem::instance(); }
     void add(const QHash<QString, QString>& values) {
-        for (const FieldDef& f : def.fields) form.fields[nameOf(f.member)] = values.value(nameOf(f.member));
+        for (const FieldDef& f : def.fields)
+            form.fields[nameOf(f.member)] = values.value(nameOf(f.member));
         engine->newRecord();
     }
     ListLinesOf lines() {
@@ -65,9 +68,9 @@ ImportPlan planFile(FileSystem& fs, const BookDefinition& def, const QDir& folde
 
 // Texts that try the quoting, the formula guard and the code page.
 const QStringList kSamples = {
-    "plain",        "comma, inside", "quote \"x\"", "two\r\nlines", "lf\nonly",
-    "=1+1",         "-40",           "-40 sealant", "'=x",          "\xC3\x96l 5\xE2\x82\xAC \xC3\xA9",
-    "@home",        "semi;colon",    "+3",          "tab\tin",      "''+y",
+    "plain", "comma, inside", "quote \"x\"", "two\r\nlines", "lf\nonly",
+    "=1+1",  "-40",           "-40 sealant", "'=x",          "\xC3\x96l 5\xE2\x82\xAC \xC3\xA9",
+    "@home", "semi;colon",    "+3",          "tab\tin",      "''+y",
 };
 
 bool isKey(const BookDefinition& def, std::string_view member) {
@@ -112,8 +115,9 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameFilesByteForByte) {
     for (const ImportRow& r : plan.rows) EXPECT_TRUE(r.added()) << r.reason.toStdString();
     int calls = 0;
     book.engine->setChangeListener([&] { ++calls; });
-    book.engine->changeFiles(
-        [&] { return applyImport(Book::fs(), imported.dir(), def, plan, book.lines()).firstRecord; });
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), imported.dir(), def, plan, book.lines()).firstRecord;
+    });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(filesOf(imported, "book.csv"), filesOf(original));
     EXPECT_EQ(book.engine->recordCount(), 13);
@@ -142,8 +146,9 @@ TEST(CsvRead, SemicolonsWindows1252AndQuotedLineBreaks) {
     EXPECT_EQ(t.separator, u';');
     EXPECT_EQ(t.header, (QStringList{"Part Number", "Description", "Notes"}));
     ASSERT_EQ(t.rows.size(), 3u);
-    EXPECT_EQ(t.rows[0], (QStringList{"P-1", QString::fromUtf8("Mutter \xC3\xA9\x63rou 5\xE2\x82\xAC"),
-                                      "a;b\r\nc \"d\""}));
+    EXPECT_EQ(t.rows[0],
+              (QStringList{"P-1", QString::fromUtf8("Mutter \xC3\xA9\x63rou 5\xE2\x82\xAC"),
+                           "a;b\r\nc \"d\""}));
     EXPECT_EQ(t.rows[1], (QStringList{"P-2", "Scheibe, flach", ""}));
     EXPECT_EQ(t.rows[2], (QStringList{"P-3", "", "x"}));
     EXPECT_EQ(t.rowNumbers, (std::vector<int>{2, 3, 4}));
@@ -152,13 +157,14 @@ TEST(CsvRead, SemicolonsWindows1252AndQuotedLineBreaks) {
     // inside quotes.
     for (const QByteArray& start : {QByteArray("\xEF\xBB\xBF"), QByteArray()}) {
         QString enc;
-        const CsvTable u = parseCsv(
-            decodeCsvBytes(start + "\"a;b\",c\r\n\xC3\xA9,\"\xE2\x9C\x93\"\r\n", &enc));
+        const CsvTable u =
+            parseCsv(decodeCsvBytes(start + "\"a;b\",c\r\n\xC3\xA9,\"\xE2\x9C\x93\"\r\n", &enc));
         EXPECT_EQ(enc, "UTF-8");
         EXPECT_EQ(u.separator, u',');
         EXPECT_EQ(u.header, (QStringList{"a;b", "c"}));
         ASSERT_EQ(u.rows.size(), 1u);
-        EXPECT_EQ(u.rows[0], (QStringList{QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xE2\x9C\x93")}));
+        EXPECT_EQ(u.rows[0],
+                  (QStringList{QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xE2\x9C\x93")}));
     }
 }
 
@@ -191,10 +197,12 @@ TEST(CsvMapping, AMissingColumnImportsAsEmptyAfterTheUserPicksTheRest) {
             mapping[i] = 1;
         }
     }
-    const ImportPlan plan = planImport(book.def, table, mapping, readBookKeys(Book::fs(), book.def, folder.path("part.dat")));
+    const ImportPlan plan = planImport(book.def, table, mapping,
+                                       readBookKeys(Book::fs(), book.def, folder.path("part.dat")));
     ASSERT_EQ(plan.addedCount(), 1);
-    book.engine->changeFiles(
-        [&] { return applyImport(Book::fs(), folder.dir(), book.def, plan, book.lines()).firstRecord; });
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), folder.dir(), book.def, plan, book.lines()).firstRecord;
+    });
     BookRecord first;
     DataFile(Book::fs(), folder.path("part.dat")).read(1, first);
     EXPECT_EQ(first.text("Partnum").trimmed(), "P-7");
@@ -213,22 +221,23 @@ TEST(CsvImportChecks, EachRefusedRowSaysWhy) {
     const QString longText = QString(63, u'x');
     const QString csv = QStringLiteral(
                             "Part Number,Description,Notes\r\n"
-                            "P-2,Pump,ok\r\n"               // 2: added
-                            ",Hose,\r\n"                    // 3: added (a part number is not required)
-                            "P-3,,\r\n"                     // 4: no description
-                            "p-1,Filter,\r\n"               // 5: part number in the book
-                            "P-4,VALVE,\r\n"                // 6: description in the book
-                            "P-2,Belt,\r\n"                 // 7: part number on row 2
-                            "P-5,pump ,\r\n"                // 8: typed keys are not trimmed: added
-                            "P-6,%1,\r\n"                   // 9: too long
-                            "P-7,Seal,\u2713 done\r\n"      // 10: not in Windows-1252
-                            "P-8,Nut,a,b\r\n"               // 11: a field too many
-                            ",,\r\n"                        // blank: left out
+                            "P-2,Pump,ok\r\n"           // 2: added
+                            ",Hose,\r\n"                // 3: added (a part number is not required)
+                            "P-3,,\r\n"                 // 4: no description
+                            "p-1,Filter,\r\n"           // 5: part number in the book
+                            "P-4,VALVE,\r\n"            // 6: description in the book
+                            "P-2,Belt,\r\n"             // 7: part number on row 2
+                            "P-5,pump ,\r\n"            // 8: typed keys are not trimmed: added
+                            "P-6,%1,\r\n"               // 9: too long
+                            "P-7,Seal,\u2713 done\r\n"  // 10: not in Windows-1252
+                            "P-8,Nut,a,b\r\n"           // 11: a field too many
+                            ",,\r\n"                    // blank: left out
                             "P-9,\"Bolt, M8\",\"=A1\"\r\n")  // 13: added
                             .arg(longText);
-    const ImportPlan plan = planImport(book.def, parseCsv(csv),
-                                       mapByHeader(csvColumns(book.def), {"Part Number", "Description", "Notes"}),
-                                       readBookKeys(Book::fs(), book.def, folder.path("part.dat")));
+    const ImportPlan plan =
+        planImport(book.def, parseCsv(csv),
+                   mapByHeader(csvColumns(book.def), {"Part Number", "Description", "Notes"}),
+                   readBookKeys(Book::fs(), book.def, folder.path("part.dat")));
     const std::vector<std::pair<int, QString>> expected = {
         {2, ""},
         {3, ""},
@@ -250,7 +259,8 @@ TEST(CsvImportChecks, EachRefusedRowSaysWhy) {
     EXPECT_EQ(plan.addedCount(), 4);
     EXPECT_EQ(plan.refusedCount(), 7);
 
-    writeRefusedRows(Book::fs(), {"Part Number", "Description", "Notes"}, plan, folder.path("refused.csv"));
+    writeRefusedRows(Book::fs(), {"Part Number", "Description", "Notes"}, plan,
+                     folder.path("refused.csv"));
     const CsvTable refused = readCsvFile(Book::fs(), folder.path("refused.csv"));
     EXPECT_EQ(refused.header, (QStringList{"Part Number", "Description", "Notes", "Reason"}));
     ASSERT_EQ(refused.rows.size(), 7u);
@@ -270,7 +280,9 @@ class ImportSteps : public ::testing::Test {
         folder.write("parts.lst", folder.read("parts.lst") + "typed elsewhere");  // no line end
         before = filesOf(folder);
         table = parseCsv(
-            "Part Number,Description,Supplier\r\nP-3,Hose,Acme\r\nP-4,Belt,\r\nP-5,\"Seal\r\nkit\",Zeta\r\n");
+            "Part "
+            "Number,Description,Supplier\r\nP-3,Hose,Acme\r\nP-4,Belt,\r\nP-5,\"Seal\r\nkit\","
+            "Zeta\r\n");
         test::TempFolder done;
         for (auto it = before.begin(); it != before.end(); ++it) done.write(it.key(), it.value());
         Book book(test::kBooks[0], done);
@@ -292,7 +304,8 @@ class ImportSteps : public ::testing::Test {
 };
 
 TEST_F(ImportSteps, TheFilesAsNewLeavesThem) {
-    EXPECT_EQ(after.value("parts.lst"), "Valve\r\nPump\r\ntyped elsewhere\r\nHose\r\nBelt\r\nSeal\r\nkit\r\n");
+    EXPECT_EQ(after.value("parts.lst"),
+              "Valve\r\nPump\r\ntyped elsewhere\r\nHose\r\nBelt\r\nSeal\r\nkit\r\n");
     EXPECT_EQ(after.value("part.dat").size(), 6 * kRecordLen) << "five records and the empty one";
     EXPECT_EQ(after.keys(), before.keys()) << "no note or journal left";
 }
@@ -300,7 +313,8 @@ TEST_F(ImportSteps, TheFilesAsNewLeavesThem) {
 TEST_F(ImportSteps, AFailureAtEachStepLeavesTheBookAsBefore) {
     for (const bool crash : {false, true}) {
         for (int n = 1;; ++n) {
-            for (auto it = before.begin(); it != before.end(); ++it) folder.write(it.key(), it.value());
+            for (auto it = before.begin(); it != before.end(); ++it)
+                folder.write(it.key(), it.value());
             test::FaultyFileSystem fs;
             fs.failAt(n, FileErrorKind::DiskFull, crash);
             bool failed = false;
@@ -404,8 +418,9 @@ TEST(ImportWindow, TypedTextStaysAndMovesToTheNewEmptyRecord) {
     book.form["Description"] = "Typed, not added";
     const CsvTable table = parseCsv("Part Number,Description\r\nP-2,Pump\r\n");
     const ImportPlan plan = planFile(Book::fs(), book.def, folder.dir(), table);
-    book.engine->changeFiles(
-        [&] { return applyImport(Book::fs(), folder.dir(), book.def, plan, book.lines()).firstRecord; });
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), folder.dir(), book.def, plan, book.lines()).firstRecord;
+    });
     EXPECT_EQ(book.form["Description"], "Typed, not added");
     EXPECT_EQ(book.engine->recordCount(), 3);
     EXPECT_EQ(book.engine->currentRecord(), 3);
@@ -422,8 +437,9 @@ TEST(ImportWindow, TypedTextStaysAndMovesToTheNewEmptyRecord) {
     book.form["Notes"] = "edited";
     const ImportPlan more = planFile(Book::fs(), book.def, folder.dir(),
                                      parseCsv("Part Number,Description\r\nP-4,Belt\r\n"));
-    book.engine->changeFiles(
-        [&] { return applyImport(Book::fs(), folder.dir(), book.def, more, book.lines()).firstRecord; });
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), folder.dir(), book.def, more, book.lines()).firstRecord;
+    });
     EXPECT_EQ(book.engine->currentRecord(), 1);
     EXPECT_EQ(book.form["Notes"], "edited");
 }

@@ -6,20 +6,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QPointer>
-#include <QTableView>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/main_window.h"
@@ -27,8 +27,8 @@
 #include "platform/qt/painter_surface.h"
 #include "reports/import_dialogs.h"
 #include "reports/record_preview.h"
-#include "store/data_file.h"
 #include "reports/reorder_window.h"
+#include "store/data_file.h"
 #include "store/print_layout.h"
 #include "tests/reports/part_fixture.h"
 #include "tests/support/scripted_platform.h"
@@ -311,7 +311,6 @@ TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
     EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
 }
 
-
 // Answers the modal dialogs as they come up, one handler each, in order.
 class DialogScript : public QObject {
   public:
@@ -347,13 +346,14 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
     BookWindow* book = partsWindow();
     ASSERT_TRUE(book);
     const int before = book->engine().recordCount();
-    folder.write("new.csv",
-                 "\xEF\xBB\xBF"
-                 "Part Number,Contact,Quantity,Description,Bin#,Min Qty,Supplier,Supplier Telephone,"
-                 "Department,Manufacturer,Manufacturer Telephone,Machine #,Notes,Location On Machine,"
-                 "On Order\r\n"
-                 "P-20,,1,Gasket,G1,4,Acme,,,,,,'=not a formula,,\r\n"
-                 "P-1,,,Again,,,,,,,,,,,\r\n");
+    folder.write(
+        "new.csv",
+        "\xEF\xBB\xBF"
+        "Part Number,Contact,Quantity,Description,Bin#,Min Qty,Supplier,Supplier Telephone,"
+        "Department,Manufacturer,Manufacturer Telephone,Machine #,Notes,Location On Machine,"
+        "On Order\r\n"
+        "P-20,,1,Gasket,G1,4,Acme,,,,,,'=not a formula,,\r\n"
+        "P-1,,,Again,,,,,,,,,,,\r\n");
     platform.messages.clear();
     platform.fileChoices.push_back(folder.path("new.csv"));
     platform.buttons.push_back(Button::Yes);  // save the refused rows
@@ -367,16 +367,20 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
         clickIn(d, "cmdImport");
     }});
     trigger("mnuimport");
-    EXPECT_EQ(script.seen, QStringList{"dlgImportPreview"}) << "an export's header needs no mapping";
+    EXPECT_EQ(script.seen, QStringList{"dlgImportPreview"})
+        << "an export's header needs no mapping";
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(summary, "1 record will be added, 1 refused.");
     EXPECT_EQ(platform.dialogs.front().title, "Import CSV into Book");
-    EXPECT_EQ(platform.messageTexts(),
-              (QStringList{"1 record added, 1 refused\r\n\r\nSave the refused rows with the reason for each?",
-                           "1 refused row exported to refused.csv"}));
+    EXPECT_EQ(
+        platform.messageTexts(),
+        (QStringList{
+            "1 record added, 1 refused\r\n\r\nSave the refused rows with the reason for each?",
+            "1 refused row exported to refused.csv"}));
     EXPECT_EQ(book->engine().recordCount(), before + 1);
     EXPECT_TRUE(folder.read("parts.lst").endsWith("Gasket\r\n"));
-    EXPECT_TRUE(folder.read("refused.csv").contains("P-1,,,Again,,,,,,,,,,,,P-1  This Part Number already exists!\r\n"));
+    EXPECT_TRUE(folder.read("refused.csv")
+                    .contains("P-1,,,Again,,,,,,,,,,,,P-1  This Part Number already exists!\r\n"));
     BookRecord added;
     DataFile(PosixFileSystem::instance(), folder.path("part.dat")).read(before, added);
     EXPECT_EQ(added.text("Notes").trimmed(), "=not a formula") << "the export's guard is taken off";
@@ -430,7 +434,8 @@ TEST_F(ReportsMenuTest, ReorderReportRefreshesWhenThePartsBookWrites) {
     // An import of a part below its minimum.
     folder.write("low.csv", "Part Number,Description,Quantity,Min Qty\r\nP-40,Spring,0,9\r\n");
     platform.fileChoices.push_back(folder.path("low.csv"));
-    DialogScript script({[&](QDialog* d) { d->accept(); }, [&](QDialog* d) { clickIn(d, "cmdImport"); }});
+    DialogScript script(
+        {[&](QDialog* d) { d->accept(); }, [&](QDialog* d) { clickIn(d, "cmdImport"); }});
     trigger("mnuimport");
     QCoreApplication::processEvents();
     EXPECT_EQ(w->report().lineCount(), 5);
@@ -442,10 +447,11 @@ TEST_F(ReportsMenuTest, ExportSaysWhereItGuardedAFormula) {
     platform.messages.clear();
     platform.fileChoices.push_back(folder.path("f.csv"));
     trigger("mnuexport");
-    EXPECT_EQ(platform.messageTexts(),
-              QStringList{"1 record exported to f.csv\r\n\r\n1 field beginning with =, +, -, @, a tab "
-                          "or a line break has an apostrophe in front, so that a spreadsheet shows it "
-                          "as text and does not run it as a formula."});
+    EXPECT_EQ(
+        platform.messageTexts(),
+        QStringList{"1 record exported to f.csv\r\n\r\n1 field beginning with =, +, -, @, a tab "
+                    "or a line break has an apostrophe in front, so that a spreadsheet shows it "
+                    "as text and does not run it as a formula."});
     EXPECT_TRUE(folder.read("f.csv").contains("\r\nP-1,,-40,'=SUM(A1),,5,"));
 }
 
