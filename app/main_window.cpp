@@ -1,5 +1,10 @@
 #include "app/main_window.h"
 
+#include "app/disk_format.h"
+#include "books/book_catalog.h"
+#include "platform/qt/icons.h"
+#include "reports/reports_menu.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -13,11 +18,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-
-#include "app/disk_format.h"
-#include "books/book_catalog.h"
-#include "platform/qt/icons.h"
-#include "reports/reports_menu.h"
 
 namespace tolvern {
 namespace {
@@ -59,8 +59,7 @@ struct Menu {
 };
 
 const Menu kMenus[] = {
-    {"mnuFile",
-     "&File",
+    {"mnuFile", "&File",
      {{"mnureport", "&Parts In Stock", "Parts"},
       {"mnuBook", "&Address Book", "Book"},
       {"mnurec", "&Machine Records", "Record"},
@@ -70,23 +69,18 @@ const Menu kMenus[] = {
       {"mnupad", "S&cratch Pad", "Work"},
       {"mnuExit", "E&xit", "Exit"}}},
     {"mnuUtil", "&Utilities", {{"mnuFormat", "Format A &Disk", "Format"}}},
-    {"mnutool",
-     "&Tools",
+    {"mnutool", "&Tools",
      {{"mnuohm", "&Ohm's Law Chart", "Ohm"},
       {"mnutap", "&Tap And Drill Chart", "Tap"},
       {"mnucalc", "&Calculator", "Calc"}}},
     // Ours: reports and exports that read the books.
-    {"mnureports",
-     "&Reports",
+    {"mnureports", "&Reports",
      {{"mnureorder", "&Reorder Report", nullptr},
       {"mnupreview", "Print Pre&view", nullptr},
       {"mnuexport", "&Export Book to CSV...", nullptr},
       {"mnuimport", "&Import CSV into Book...", nullptr}}},
-    {"mnuwin",
-     "&Window",
-     {{"mnutile", "&Tile", nullptr},
-      {"mnucas", "&Cascade", nullptr},
-      {"mnuabout", "&About", nullptr}}},
+    {"mnuwin", "&Window",
+     {{"mnutile", "&Tile", nullptr}, {"mnucas", "&Cascade", nullptr}, {"mnuabout", "&About", nullptr}}},
 };
 
 }  // namespace
@@ -174,12 +168,12 @@ void MainWindow::makeMenus() {
         if (menu->objectName() == u"mnuFile") fileMenu_ = menu;
         if (menu->objectName() == u"mnuwin") windowMenu_ = menu;
     }
-    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnutile")), &QAction::triggered, area_,
-            &QMdiArea::tileSubWindows);
-    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnucas")), &QAction::triggered, area_,
-            &QMdiArea::cascadeSubWindows);
-    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnuabout")), &QAction::triggered, this,
-            [this] { open(QStringLiteral("Form15")); });
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnutile")), &QAction::triggered,
+            area_, &QMdiArea::tileSubWindows);
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnucas")), &QAction::triggered,
+            area_, &QMdiArea::cascadeSubWindows);
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnuabout")), &QAction::triggered,
+            this, [this] { open(QStringLiteral("Form15")); });
     connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
     if (auto* reports = menuBar()->findChild<QMenu*>(QStringLiteral("mnureports")))
         connectReportsMenu(*context_, area_, reports);
@@ -199,8 +193,7 @@ void MainWindow::fillWindowMenu() {
     sep->setProperty("windowList", true);
     int n = 1;
     for (QMdiSubWindow* sub : subs) {
-        QAction* a =
-            windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
+        QAction* a = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
         a->setProperty("windowList", true);
         a->setCheckable(true);
         a->setChecked(sub == area_->activeSubWindow());
@@ -222,9 +215,7 @@ void MainWindow::dispatch(const QString& key) {
     }
 }
 
-void MainWindow::open(const QString& formName) {
-    registry_->open(formName);
-}
+void MainWindow::open(const QString& formName) { registry_->open(formName); }
 
 void MainWindow::exitProgram() {
     // Ends at once: no book saves what it shows; the data files close as the

@@ -405,10 +405,8 @@ class Bench {
     void lists();
     void startUp();
     void import() {
-        const bool room =
-            !opt_.skipLargest && freeBytes(root_.path()) >= 1.3 * kLargestBook * kRecordLen;
-        if (!room)
-            table_.note("the CSV import runs on a book of 10,000 records (no room for 100,000)");
+        const bool room = !opt_.skipLargest && freeBytes(root_.path()) >= 1.3 * kLargestBook * kRecordLen;
+        if (!room) table_.note("the CSV import runs on a book of 10,000 records (no room for 100,000)");
         benchImport(table_, QDir(folderFor("import")), room ? kLargestBook : 10000, opt_.runs);
     }
     bool finish() const { return table_.finish(); }

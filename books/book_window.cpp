@@ -1,5 +1,7 @@
 #include "books/book_window.h"
 
+#include "platform/qt/icons.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -13,8 +15,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include "platform/qt/icons.h"
 
 namespace tolvern {
 namespace {
@@ -34,11 +34,7 @@ QString multiLineText(const QString& plain) {
 
 BookWindow::BookWindow(const BookDefinition& def, Platform& platform, FileSystem& fs,
                        const QDir& folder, EngineFactory makeEngine, QWidget* parent)
-    : QWidget(parent),
-      platform_(platform),
-      def_(def),
-      fs_(fs),
-      folder_(folder),
+    : QWidget(parent), platform_(platform), def_(def), fs_(fs), folder_(folder),
       makeEngine_(std::move(makeEngine)) {
     setObjectName(def.formName);
     setWindowTitle(def.caption);
@@ -79,8 +75,7 @@ void BookWindow::makeFields() {
         QWidget* w = nullptr;
         if (member == u"Od") {
             auto* marker = new QLabel(this);
-            marker->setMinimumWidth(
-                marker->fontMetrics().horizontalAdvance(QStringLiteral("******")));
+            marker->setMinimumWidth(marker->fontMetrics().horizontalAdvance(QStringLiteral("******")));
             QFont bold = marker->font();
             bold.setBold(true);
             marker->setFont(bold);
@@ -162,8 +157,7 @@ void BookWindow::notifyPositionLater() {
         this,
         [this] {
             positionPending_ = false;
-            if (engine_ && !unloaded_)
-                emit positionChanged(engine_->currentRecord(), engine_->recordCount());
+            if (engine_ && !unloaded_) emit positionChanged(engine_->currentRecord(), engine_->recordCount());
         },
         Qt::QueuedConnection);
 }
@@ -177,13 +171,9 @@ void BookWindow::setFieldOrder(std::initializer_list<std::string_view> members) 
     }
 }
 
-QWidget* BookWindow::box(std::string_view member) const {
-    return boxes_.value(name(member));
-}
+QWidget* BookWindow::box(std::string_view member) const { return boxes_.value(name(member)); }
 
-QLabel* BookWindow::label(std::string_view member) const {
-    return labels_.value(name(member));
-}
+QLabel* BookWindow::label(std::string_view member) const { return labels_.value(name(member)); }
 
 QString BookWindow::fieldText(std::string_view field) const {
     QWidget* w = box(field);

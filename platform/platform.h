@@ -2,15 +2,16 @@
 // Everything the logic asks of the window system, its dialogs and the printer.
 // The Qt implementation lives in platform/qt; tests use a scripted one.
 
+#include "store/print_document.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
+
 #include <cstdint>
 #include <optional>
-
-#include "store/print_document.h"
 
 namespace tolvern {
 
@@ -33,7 +34,7 @@ inline constexpr int kSystemModalExclamation = 4144;
 using ForeignWindow = std::uint32_t;
 
 class Platform {
-  public:
+public:
     virtual ~Platform() = default;
 
     // Modal; an empty title means the application's title. Returns the button pressed.

@@ -1,11 +1,12 @@
 #include "store/book_engine.h"
 
-#include <QFileInfo>
-#include <algorithm>
-
 #include "store/batch_append.h"
 #include "store/list_file.h"
 #include "store/text_rules.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace tolvern {
 namespace {
@@ -20,17 +21,13 @@ struct Cancelled {};
 }  // namespace
 
 QStringList bookToolbarKeys(const BookDefinition& def) {
-    return {"New",  "Delete", "First",       "Prev",  "Next", "Last",
-            "Back", "Store",  def.searchKey, "Print", "Exit"};
+    return {"New", "Delete", "First", "Prev", "Next", "Last",
+            "Back", "Store", def.searchKey, "Print", "Exit"};
 }
 
 BookEngine::BookEngine(const BookDefinition& def, BookForm& form, Platform& platform,
                        FileSystem& fs, const QDir& folder)
-    : def_(def),
-      form_(form),
-      platform_(platform),
-      fs_(fs),
-      folder_(folder),
+    : def_(def), form_(form), platform_(platform), fs_(fs), folder_(folder),
       lastDialogName_(def.dataFile) {}
 
 BookEngine::~BookEngine() = default;
@@ -106,9 +103,7 @@ void BookEngine::load() {
     if (!counted) FileNum.close();
 }
 
-void BookEngine::unload() {
-    FileNum.close();
-}
+void BookEngine::unload() { FileNum.close(); }
 
 void BookEngine::dispatch(const QString& key) {
     if (key == u"New") return newRecord();
@@ -171,8 +166,7 @@ void BookEngine::runChecks() {
 
 void BookEngine::appendLists() {
     try {
-        for (const ListAppend& a : listLines(form_))
-            appendListLines(fs_, filePath(a.file), a.lines);
+        for (const ListAppend& a : listLines(form_)) appendListLines(fs_, filePath(a.file), a.lines);
     } catch (const FileError&) {
         if (!def_.ignoreListFailures) throw;
     }
@@ -193,8 +187,7 @@ void BookEngine::newRecord() {
 }
 
 void BookEngine::deleteRecord() {
-    const Button answer =
-        platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
+    const Button answer = platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
     if (answer != Button::Yes) {
         focus(def_.focusAfterDeleteNo);
         return;
@@ -400,8 +393,7 @@ void BookEngine::copyUnderGuard(bool isRestore) {
             // Copy beside the target, then rename over it: an interrupted
             // backup leaves the earlier copy whole.
             const QFileInfo target(*chosen);
-            partial =
-                target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
+            partial = target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
             withDiskRetry([&] { fs_.copy(dataPath, partial); });
             withDiskRetry([&] { fs_.rename(partial, *chosen); });
         }
@@ -410,9 +402,9 @@ void BookEngine::copyUnderGuard(bool isRestore) {
         // every other failure end the operation silently.
         const QString source = isRestore ? lastChosen : dataPath;
         if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source)) {
-            platform_.messageBox(
-                isRestore ? def_.restoreNotFoundMessage : QStringLiteral("File Not Found."),
-                style::kOkCancel, kBookTitle);
+            platform_.messageBox(isRestore ? def_.restoreNotFoundMessage
+                                           : QStringLiteral("File Not Found."),
+                                 style::kOkCancel, kBookTitle);
         }
     } catch (const Cancelled&) {
     } catch (const std::exception&) {

@@ -1,12 +1,13 @@
 #include "store/list_file.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <algorithm>
-#include <cstring>
-
 #include "store/cp1252.h"
 #include "store/redo_journal.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
 
 namespace tolvern {
 namespace {

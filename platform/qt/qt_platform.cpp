@@ -1,7 +1,6 @@
 #include "platform/qt/qt_platform.h"
 
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
+#include "platform/qt/painter_surface.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,12 +13,14 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-#include "platform/qt/painter_surface.h"
 
 namespace tolvern {
 
@@ -34,32 +35,16 @@ Button QtPlatform::messageBox(const QString& text, int style, const QString& tit
     while (shown.endsWith(u'\n') || shown.endsWith(u'\r')) shown.chop(1);
     box.setText(shown);
     switch (style & 0x70) {
-        case 16:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case 32:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case 48:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case 64:
-            box.setIcon(QMessageBox::Information);
-            break;
-        default:
-            box.setIcon(QMessageBox::NoIcon);
-            break;
+        case 16: box.setIcon(QMessageBox::Critical); break;
+        case 32: box.setIcon(QMessageBox::Question); break;
+        case 48: box.setIcon(QMessageBox::Warning); break;
+        case 64: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
     }
     switch (style & 0x0F) {
-        case 1:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            break;
-        case 4:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            break;
-        default:
-            box.setStandardButtons(QMessageBox::Ok);
-            break;
+        case 1: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case 4: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        default: box.setStandardButtons(QMessageBox::Ok); break;
     }
     if (style & 4096) {
         // System-modal: blocks the whole program and stays on top.
@@ -67,21 +52,16 @@ Button QtPlatform::messageBox(const QString& text, int style, const QString& tit
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
     switch (box.exec()) {
-        case QMessageBox::Cancel:
-            return Button::Cancel;
-        case QMessageBox::Yes:
-            return Button::Yes;
-        case QMessageBox::No:
-            return Button::No;
-        default:
-            return (style & 0x0F) == 4 ? Button::No : Button::Ok;
+        case QMessageBox::Cancel: return Button::Cancel;
+        case QMessageBox::Yes: return Button::Yes;
+        case QMessageBox::No: return Button::No;
+        default: return (style & 0x0F) == 4 ? Button::No : Button::Ok;
     }
 }
 
 QString QtPlatform::inputBox(const QString& prompt, const QString& title) {
     bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, {}, &ok);
+    const QString answer = QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, {}, &ok);
     return ok ? answer : QString();
 }
 
@@ -89,8 +69,9 @@ std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QS
                                                   const QString& startName) {
     // "part.dat|part.dat": shown text, bar, pattern.
     const QStringList parts = filter.split(u'|');
-    const QString nameFilter =
-        parts.size() == 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1]) : filter;
+    const QString nameFilter = parts.size() == 2
+                                   ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1])
+                                   : filter;
     QFileDialog dialog(parent_, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -104,8 +85,9 @@ std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QS
 std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QString& filter,
                                                   const QString& startName) {
     const QStringList parts = filter.split(u'|');
-    const QString nameFilter =
-        parts.size() == 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1]) : filter;
+    const QString nameFilter = parts.size() == 2
+                                   ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1])
+                                   : filter;
     QFileDialog dialog(parent_, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -145,13 +127,9 @@ void QtPlatform::print(const PrintDocument& doc) {
     if (doc.hasFont()) lastFont_ = doc.currentFont();
 }
 
-QDate QtPlatform::today() {
-    return QDate::currentDate();
-}
+QDate QtPlatform::today() { return QDate::currentDate(); }
 
-QLocale QtPlatform::locale() {
-    return QLocale();
-}
+QLocale QtPlatform::locale() { return QLocale(); }
 
 QSize QtPlatform::screenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();

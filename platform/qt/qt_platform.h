@@ -2,18 +2,19 @@
 // The platform over Qt Widgets: message and input boxes, the save dialog,
 // the printer, the screen, and other programs' windows.
 
+#include "platform/platform.h"
+
 #include <QPointer>
 #include <QWidget>
-#include <memory>
 
-#include "platform/platform.h"
+#include <memory>
 
 class QPrinter;
 
 namespace tolvern {
 
 class QtPlatform : public Platform {
-  public:
+public:
     QtPlatform();
     ~QtPlatform() override;
 
@@ -41,7 +42,7 @@ class QtPlatform : public Platform {
     // The printer of later print-outs (the one chosen in Printer Setup).
     QPrinter& printer();
 
-  private:
+private:
     QPointer<QWidget> parent_;
     std::unique_ptr<QPrinter> printer_;
     bool printerChosen_ = false;
