@@ -6,6 +6,7 @@
 #include <QFile>
 #include <stdexcept>
 
+#include "bench/bench_book.h"
 #include "bench/bench_data.h"
 #include "books/parts_book.h"
 #include "reports/csv_export.h"
@@ -15,36 +16,6 @@ namespace tolvern::bench {
 namespace {
 
 constexpr int kRows = 10000;
-
-class NoPlatform : public Platform {
-  public:
-    Button messageBox(const QString&, int, const QString&) override { return Button::Ok; }
-    QString inputBox(const QString&, const QString&) override { return {}; }
-    std::optional<QString> saveFileDialog(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    void printerSetup() override {}
-    void print(const PrintDocument&) override {}
-    QDate today() override { return QDate(2026, 1, 1); }
-    QLocale locale() override { return QLocale::c(); }
-    QSize screenSize() override { return {1024, 768}; }
-    bool startProgram(const QString&, const QStringList&) override { return false; }
-    std::optional<ForeignWindow> findWindowByTitle(const QString&) override { return std::nullopt; }
-    std::optional<QRect> windowRect(ForeignWindow) override { return std::nullopt; }
-    QRect desktopRect() override { return {}; }
-    void moveWindow(ForeignWindow, int, int) override {}
-    void processEvents() override {}
-};
-
-// The engine's own window is never shown: the import hands its hook a form per row.
-class NoForm : public BookForm {
-  public:
-    QString fieldText(std::string_view) const override { return {}; }
-    void setFieldText(std::string_view, const QString&) override {}
-    void focusField(std::string_view) override {}
-    QString labelCaption(std::string_view) const override { return {}; }
-    void closeForm() override {}
-};
 
 // A file as a spreadsheet would hand it over: new parts, every one accepted.
 void writeRows(const QString& path) {
@@ -83,8 +54,8 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
         last = f.read(kRecordLen);
     }
     FileSystem& fs = PosixFileSystem::instance();
-    NoPlatform platform;
-    NoForm form;
+    QuietPlatform platform;
+    MapBookForm form(partsDefinition());
     PartsBook book(form, platform, fs, folder);
 
     // The records the import writes, made once for the reference.
