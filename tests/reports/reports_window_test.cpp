@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -410,6 +411,11 @@ TEST_F(ReportsMenuTest, ImportAsksForTheColumnsWhereHeadersDoNotMatch) {
     EXPECT_EQ(previewCell, "Clamp") << "the preview follows the choice";
     EXPECT_EQ(platform.messageTexts().value(0), "2 records added, 0 refused");
     EXPECT_EQ(book->engine().recordCount(), before + 2);
+    QCoreApplication::processEvents();
+    bool shown = false;
+    for (QLabel* l : frame->statusBar()->findChildren<QLabel*>())
+        shown = shown || l->text() == QStringLiteral("Record 1 of %1").arg(before + 2);
+    EXPECT_TRUE(shown) << "the status bar counts the imported records";
 }
 
 TEST_F(ReportsMenuTest, ReorderReportRefreshesWhenThePartsBookWrites) {
