@@ -91,6 +91,22 @@ void putBack(FileSystem& fs, const QString& path, bool existed, qint64 length, q
 QString tempNameOf(const QString& notePath) {
     return notePath + QStringLiteral(".new");
 }
+QString doneNameOf(const QString& notePath) {
+    return notePath + QStringLiteral(".done");
+}
+
+// Renamed away first, which is durable: a power cut after the change is done
+// must not bring the note back, or the next open would take back the change
+// and every record added after it.
+void removeNote(FileSystem& fs, const QString& notePath) {
+    const QString done = doneNameOf(notePath);
+    fs.rename(notePath, done);
+    try {
+        fs.remove(done);
+    } catch (const FileError&) {
+        // A leftover harms nothing: the next change or open removes it.
+    }
+}
 
 }  // namespace
 
@@ -110,13 +126,18 @@ BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
         Open o;
         o.path = folder.filePath(QFileInfo(t.path).fileName());
         o.existed = fs_.exists(o.path);
-        o.file = fs_.open(o.path, OpenMode::ReadWrite);
-        if (!o.file->writable())
-            throw FileError(FileErrorKind::Permission, o.path, "the file is read-only");
-        o.length = o.file->size();
+        NoteEntry e{QFileInfo(o.path).fileName(), o.existed, 0, 0, {}};
+        // A missing file is made only once the note says to remove it again.
+        if (o.existed) {
+            o.file = fs_.open(o.path, OpenMode::ReadWrite);
+            if (!o.file->writable())
+                throw FileError(FileErrorKind::Permission, o.path, "the file is read-only");
+            o.length = o.file->size();
+        }
         o.from = t.from < 0 ? o.length : t.from;
         o.at = o.from;
-        NoteEntry e{QFileInfo(o.path).fileName(), o.existed, o.length, o.from, {}};
+        e.length = o.length;
+        e.from = o.from;
         if (o.from < o.length) {
             e.tail.resize(o.length - o.from);
             e.tail.truncate(o.file->readAt(o.from, e.tail.data(), e.tail.size()));
@@ -136,12 +157,14 @@ BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
             file->sync();
         }
         fs_.rename(temp, note_);
+        for (Open& o : open_)
+            if (!o.file) o.file = fs_.open(o.path, OpenMode::ReadWrite);
     } catch (const FileError&) {
         try {
             if (fs_.exists(temp)) fs_.remove(temp);
-            for (Open& o : open_)
-                if (!o.existed && fs_.exists(o.path)) fs_.remove(o.path);
+            if (fs_.exists(note_)) rollback();
         } catch (const FileError&) {
+            // The note stays: the next open takes the change back.
         }
         done_ = true;
         throw;
@@ -174,7 +197,7 @@ void BatchAppend::commit() {
         if (o.at < o.length) o.file->resize(o.at);
         o.file->sync();
     }
-    fs_.remove(note_);
+    removeNote(fs_, note_);
     done_ = true;
     open_.clear();
 }
@@ -190,13 +213,13 @@ void BatchAppend::rollback() {
                 open);
     }
     open_.clear();
-    fs_.remove(note_);
+    removeNote(fs_, note_);
     done_ = true;
 }
 
 void BatchAppend::recover(FileSystem& fs, const QString& notePath) {
-    const QString temp = tempNameOf(notePath);
-    if (fs.exists(temp)) fs.remove(temp);
+    for (const QString& leftover : {tempNameOf(notePath), doneNameOf(notePath)})
+        if (fs.exists(leftover)) fs.remove(leftover);
     if (!fs.exists(notePath)) return;
     const auto entries = decodeNote(readNote(fs, notePath));
     if (!entries) {
@@ -208,7 +231,7 @@ void BatchAppend::recover(FileSystem& fs, const QString& notePath) {
     const QDir folder = QFileInfo(notePath).dir();
     for (const NoteEntry& e : *entries)
         putBack(fs, folder.filePath(e.name), e.existed, e.length, e.from, e.tail, nullptr);
-    fs.remove(notePath);
+    removeNote(fs, notePath);
 }
 
 }  // namespace tolvern

@@ -271,13 +271,18 @@ TEST(CsvImportChecks, EachRefusedRowSaysWhy) {
 // A small book and a file of rows for it, and the files as the import leaves them.
 class ImportSteps : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { prepare(true); }
+    // Where the list files are missing, the import makes them.
+    void prepare(bool withLists) {
+        for (const QString& name : filesOf(folder).keys()) QFile::remove(folder.path(name));
         {
             Book book(test::kBooks[0], folder);
             book.add({{"Partnum", "P-1"}, {"Description", "Valve"}, {"Dealer", "Acme"}});
             book.add({{"Partnum", "P-2"}, {"Description", "Pump"}});
         }
         folder.write("parts.lst", folder.read("parts.lst") + "typed elsewhere");  // no line end
+        if (!withLists)
+            for (const char* name : {"parts.lst", "parts.mdl"}) QFile::remove(folder.path(name));
         before = filesOf(folder);
         table = parseCsv(
             "Part "
@@ -311,28 +316,34 @@ TEST_F(ImportSteps, TheFilesAsNewLeavesThem) {
 }
 
 TEST_F(ImportSteps, AFailureAtEachStepLeavesTheBookAsBefore) {
-    for (const bool crash : {false, true}) {
-        for (int n = 1;; ++n) {
-            for (auto it = before.begin(); it != before.end(); ++it)
-                folder.write(it.key(), it.value());
-            test::FaultyFileSystem fs;
-            fs.failAt(n, FileErrorKind::DiskFull, crash);
-            bool failed = false;
-            try {
-                run(fs, folder.dir());
-            } catch (const FileError&) {
-                failed = true;
+    for (const bool withLists : {true, false}) {
+        prepare(withLists);
+        for (const bool crash : {false, true}) {
+            for (int n = 1;; ++n) {
+                for (const QString& name : filesOf(folder).keys()) QFile::remove(folder.path(name));
+                for (auto it = before.begin(); it != before.end(); ++it)
+                    folder.write(it.key(), it.value());
+                test::FaultyFileSystem fs;
+                fs.failAt(n, FileErrorKind::DiskFull, crash);
+                bool failed = false;
+                try {
+                    run(fs, folder.dir());
+                } catch (const FileError&) {
+                    failed = true;
+                }
+                // A crash: nothing after the failing step reached the disk; the
+                // next open of the book takes the change back.
+                // A leftover of a finished import is cleared then too.
+                if (crash || !failed)
+                    BatchAppend::recover(Book::fs(), undoNotePath(folder.path("part.dat")));
+                if (!failed) {
+                    EXPECT_EQ(filesOf(folder), after) << "crash " << crash << " step " << n;
+                    EXPECT_GT(n, 10) << "the import has many steps";
+                    break;
+                }
+                EXPECT_EQ(filesOf(folder), before) << "crash " << crash << " step " << n;
+                ASSERT_LT(n, 300);
             }
-            // A crash: nothing after the failing step reached the disk; the
-            // next open of the book takes the change back.
-            if (crash) BatchAppend::recover(Book::fs(), undoNotePath(folder.path("part.dat")));
-            if (!failed) {
-                EXPECT_EQ(filesOf(folder), after) << "crash " << crash << " step " << n;
-                EXPECT_GT(n, 10) << "the import has many steps";
-                break;
-            }
-            EXPECT_EQ(filesOf(folder), before) << "crash " << crash << " step " << n;
-            ASSERT_LT(n, 300);
         }
     }
 }
