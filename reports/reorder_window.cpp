@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
@@ -349,7 +350,24 @@ void ReorderWindow::watchBook(QWidget* window) {
 }
 
 void ReorderWindow::scheduleRefresh() {
-    // One refresh after the action, however many writes it made.
+    // One refresh after the action, however many writes it made. Hidden
+    // behind a maximized book, the report waits until it comes to the front,
+    // so stepping through a large book does not scan it at every step.
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub) {
+        const auto windows = sub->mdiArea()->subWindowList();
+        const bool covered = std::any_of(windows.begin(), windows.end(), [sub](QMdiSubWindow* w) {
+            return w != sub && w->isVisible() && w->isMaximized();
+        });
+        if (covered) {
+            if (!stale_) {
+                stale_ = true;
+                connect(sub, &QMdiSubWindow::aboutToActivate, this, &ReorderWindow::refreshIfStale,
+                        Qt::UniqueConnection);
+            }
+            return;
+        }
+    }
     if (refreshPending_) return;
     refreshPending_ = true;
     QMetaObject::invokeMethod(
@@ -361,7 +379,12 @@ void ReorderWindow::scheduleRefresh() {
         Qt::QueuedConnection);
 }
 
+void ReorderWindow::refreshIfStale() {
+    if (stale_) refresh();
+}
+
 void ReorderWindow::refresh() {
+    stale_ = false;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString problem;
     ReorderReport report;

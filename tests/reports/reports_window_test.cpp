@@ -430,7 +430,15 @@ TEST_F(ReportsMenuTest, ReorderReportRefreshesWhenThePartsBookWrites) {
     book->setFieldText("qty", "1");
     book->engine().next();
     QCoreApplication::processEvents();
+    // Behind the maximized book it waits until it comes to the front.
+    EXPECT_EQ(w->report().lineCount(), 4);
+    auto* reportSub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(reportSub);
+    frame->mdiArea()->setActiveSubWindow(reportSub);
     EXPECT_EQ(w->report().lineCount(), 5);
+    // Beside the book (tiled), it follows every write at once.
+    frame->mdiArea()->tileSubWindows();
+    frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(book->parentWidget()));
     // Deleting it takes it out again.
     book->engine().prev();
     platform.buttons.push_back(Button::Yes);
