@@ -437,7 +437,7 @@ void BookEngine::changeFiles(const std::function<int()>& change) {
     int firstWritten = 0;
     try {
         firstWritten = change();
-    } catch (...) {
+    } catch (const FileError&) {
         reopen(RecordCount + 1);
         throw;
     }
