@@ -185,6 +185,16 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     const QString path = ctx.folder.absoluteFilePath(*source);
     CsvTable table;
     try {
+        // Read whole into memory: far more rows than any book is meant to
+        // take in at once would only exhaust it.
+        constexpr qint64 kLargestFile = qint64(256) << 20;
+        if (ctx.fs.length(path) > kLargestFile) {
+            ctx.platform.messageBox(QStringLiteral("%1 is larger than 256 MB: too large to import "
+                                                   "at once. Split it into smaller files.")
+                                        .arg(QFileInfo(path).fileName()),
+                                    style::kExclamation, kTitle);
+            return;
+        }
         BusyCursor busy;
         table = readCsvFile(ctx.fs, path);
     } catch (const std::exception&) {

@@ -168,6 +168,29 @@ TEST(CsvRead, SemicolonsWindows1252AndQuotedLineBreaks) {
     }
 }
 
+TEST(CsvImportFile, ASemicolonWindows1252FileLandsInTheBooksCodePage) {
+    test::TempFolder folder;
+    Book book(test::kBooks[1], folder);  // the Address Book
+    folder.write("firmen.csv",
+                 "Company Name;City;Telephone\r\n"
+                 "M\xFCller & S\xF6hne;K\xF6ln;\"+49 221; 0\"\r\n");
+    const CsvTable table = readCsvFile(Book::fs(), folder.path("firmen.csv"));
+    EXPECT_EQ(table.encoding, "Windows-1252");
+    const ImportPlan plan = planFile(Book::fs(), book.def, folder.dir(), table);
+    ASSERT_EQ(plan.addedCount(), 1);
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), folder.dir(), book.def, plan, book.lines()).firstRecord;
+    });
+    const QByteArray data = folder.read("note.dat");
+    const int tet1 = member("Tet1").offset, tet5 = member("Tet5").offset,
+              tet9 = member("Tet9").offset;
+    EXPECT_EQ(data.mid(tet1, 15), "M\xFCller & S\xF6hne ");
+    EXPECT_EQ(data.mid(tet5, 4), "K\xF6ln");
+    EXPECT_EQ(data.mid(tet9, 11), "+49 221; 0 ");
+    EXPECT_EQ(folder.read("mann.lst"), "M\xFCller & S\xF6hne\r\n");
+    EXPECT_EQ(folder.read("man.lst"), "M\xFCller & S\xF6hne\r\n+49 221; 0\r\n");
+}
+
 TEST(CsvMapping, HeadersMatchIgnoringCaseBlanksAndAColon) {
     const auto columns = csvColumns(partsDefinition());
     const QStringList header = {"part number:", "DESCRIPTION", "Suppliertelephone", "dealer",
