@@ -6,11 +6,12 @@
 #include <QFile>
 #include <stdexcept>
 
-#include "bench/bench_book.h"
 #include "bench/bench_data.h"
 #include "books/parts_book.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
+#include "tests/support/map_form.h"
+#include "tests/support/scripted_platform.h"
 
 namespace tolvern::bench {
 namespace {
@@ -54,8 +55,8 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
         last = f.read(kRecordLen);
     }
     FileSystem& fs = PosixFileSystem::instance();
-    QuietPlatform platform;
-    MapBookForm form(partsDefinition());
+    test::ScriptedPlatform platform;
+    test::MapForm form(partsDefinition());
     PartsBook book(form, platform, fs, folder);
 
     // The records the import writes, made once for the reference.

@@ -7,9 +7,9 @@
 #include <QString>
 #include <vector>
 
+#include "platform/print_document.h"
 #include "reports/csv_export.h"
 #include "store/file_system.h"
-#include "store/print_document.h"
 
 namespace tolvern {
 

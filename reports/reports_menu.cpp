@@ -8,25 +8,18 @@
 #include <QMenu>
 
 #include "books/book_catalog.h"
-#include "platform/qt/qt_platform.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
-#include "reports/record_preview.h"
 #include "reports/reorder_window.h"
+#include "store/attempt.h"
+#include "store/same_file.h"
 
 namespace tolvern {
 namespace {
 
-const QString kTitle = QStringLiteral("Tolvern");
 const QString kReorderForm = QStringLiteral("frmReorder");
 constexpr int kCriticalOk = 16;  // OK with the critical icon
-
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
 
 }  // namespace
 
@@ -80,21 +73,11 @@ void openReorderReport(AppContext& ctx) {
 }
 
 void previewRecord(AppContext& ctx, BookWindow& book) {
-    QPrinter* printerLike = nullptr;
-    if (auto* qt = dynamic_cast<QtPlatform*>(&ctx.platform)) printerLike = &qt->printer();
-    auto* preview = new RecordPreview(book.engine().printOut(), book.definition().caption,
-                                      printerLike, ctx.frame);
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    if (ctx.frame) preview->resize(ctx.frame->size() * 0.8);
     const QString caption = book.definition().caption;
-    QObject::connect(preview, &RecordPreview::savePdfRequested, preview, [&ctx, preview, caption] {
-        const auto target = askExportTarget(ctx, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
-                                            ctx.folder.filePath(caption + QStringLiteral(".pdf")));
-        if (target && !preview->savePdf(*target))
-            ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                    style::kExclamation, kTitle);
+    ctx.platform.preview(book.engine().printOut(), caption, [&ctx, caption] {
+        return askExportTarget(ctx, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
+                               ctx.folder.filePath(caption + QStringLiteral(".pdf")));
     });
-    preview->open();
 }
 
 void exportBookToCsv(AppContext& ctx, BookWindow& book) {
@@ -103,16 +86,16 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
         askExportTarget(ctx, QStringLiteral("Export Book to CSV"), QStringLiteral("csv"),
                         ctx.folder.filePath(def.caption + QStringLiteral(".csv")));
     if (!target) return;
-    try {
-        const CsvExportResult result =
-            exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
+    CsvExportResult result;
+    if (attempt([&] {
+            result = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
+        }))
         ctx.platform.messageBox(exportedMessage(result.records, QStringLiteral("record"),
                                                 QStringLiteral("records"), *target, result.guarded),
-                                style::kInformation, kTitle);
-    } catch (const std::exception&) {
+                                style::kInformation, kAppTitle);
+    else
         ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                style::kExclamation, kTitle);
-    }
+                                style::kExclamation, kAppTitle);
 }
 
 QString exportedMessage(int count, const QString& one, const QString& many, const QString& target,
@@ -145,10 +128,10 @@ void saveRefusedRows(AppContext& ctx, const BookDefinition& def, const CsvTable&
         writeRefusedRows(ctx.fs, table.header, plan, *target);
         ctx.platform.messageBox(exportedMessage(plan.refusedCount(), QStringLiteral("refused row"),
                                                 QStringLiteral("refused rows"), *target, 0),
-                                style::kInformation, kTitle);
-    } catch (const std::exception&) {
+                                style::kInformation, kAppTitle);
+    } catch (const FileError&) {
         ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                style::kExclamation, kTitle);
+                                style::kExclamation, kAppTitle);
     }
 }
 
@@ -192,20 +175,20 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
             ctx.platform.messageBox(QStringLiteral("%1 is larger than 256 MB: too large to import "
                                                    "at once. Split it into smaller files.")
                                         .arg(QFileInfo(path).fileName()),
-                                    style::kExclamation, kTitle);
+                                    style::kExclamation, kAppTitle);
             return;
         }
         BusyCursor busy;
         table = readCsvFile(ctx.fs, path);
-    } catch (const std::exception&) {
+    } catch (const FileError&) {
         ctx.platform.messageBox(QStringLiteral("The file could not be read:\r\n") + path,
-                                style::kExclamation, kTitle);
+                                style::kExclamation, kAppTitle);
         return;
     }
     if (table.header.isEmpty() || table.rows.empty()) {
         ctx.platform.messageBox(
             QStringLiteral("%1 holds no rows to import.").arg(QFileInfo(path).fileName()),
-            style::kExclamation, kTitle);
+            style::kExclamation, kAppTitle);
         return;
     }
     const std::vector<CsvColumn> columns = csvColumns(def);
@@ -220,10 +203,10 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
         BusyCursor busy;
         plan = planImport(def, table, mapping,
                           readBookKeys(ctx.fs, def, book.engine().filePath(def.dataFile)));
-    } catch (const std::exception&) {
+    } catch (const FileError&) {
         ctx.platform.messageBox(
             QStringLiteral("The book's records could not be read, so nothing was imported."),
-            style::kExclamation, kTitle);
+            style::kExclamation, kAppTitle);
         return;
     }
     {
@@ -244,17 +227,17 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
         ctx.platform.messageBox(
             QStringLiteral("The records were not imported: %1. The book is as it was.")
                 .arg(failureReason(e)),
-            kCriticalOk, kTitle);
+            kCriticalOk, kAppTitle);
         return;
     }
     const QString done = importSummary(result.added, plan.refusedCount(), true);
     if (plan.refusedCount() == 0) {
-        ctx.platform.messageBox(done, style::kInformation, kTitle);
+        ctx.platform.messageBox(done, style::kInformation, kAppTitle);
         return;
     }
     const Button answer = ctx.platform.messageBox(
         done + QStringLiteral("\r\n\r\nSave the refused rows with the reason for each?"),
-        style::kQuestionYesNo, kTitle);
+        style::kQuestionYesNo, kAppTitle);
     if (answer == Button::Yes) saveRefusedRows(ctx, def, table, plan);
 }
 
@@ -275,7 +258,7 @@ std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, co
             ctx.platform.messageBox(
                 QStringLiteral("\"%1\" holds the records of a book. Choose another name.")
                     .arg(name),
-                style::kExclamation, kTitle);
+                style::kExclamation, kAppTitle);
             return std::nullopt;
         }
     }

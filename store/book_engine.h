@@ -3,17 +3,16 @@
 // window state, runs every toolbar action under one guard, and talks to its
 // window through BookForm and to the world through Platform and FileSystem.
 
+#include <QDir>
+#include <functional>
+#include <optional>
+
 #include "platform/platform.h"
 #include "store/book_definition.h"
 #include "store/book_form.h"
 #include "store/book_record.h"
 #include "store/data_file.h"
 #include "store/file_system.h"
-
-#include <QDir>
-
-#include <functional>
-#include <optional>
 
 namespace tolvern {
 
@@ -27,7 +26,7 @@ struct ListAppend {
 };
 
 class BookEngine {
-public:
+  public:
     BookEngine(const BookDefinition& def, BookForm& form, Platform& platform, FileSystem& fs,
                const QDir& folder);
     virtual ~BookEngine();
@@ -70,8 +69,8 @@ public:
     // the file again and counts its records. `change` returns the first
     // record it wrote. The form keeps what it shows; a window that stood on a
     // record from there on (the empty record at the end) stands on the new
-    // empty record at the end. What `change` throws reaches the caller after
-    // the reopen.
+    // empty record at the end. A FileError from `change` reaches the caller
+    // after the reopen.
     void changeFiles(const std::function<int()>& change);
     // Called after an action that wrote the data file (a record saved,
     // deleted, restored or imported), for views that show the book's records.
@@ -84,7 +83,7 @@ public:
     bool isOpen() const { return FileNum.isOpen(); }
     QString filePath(const QString& name) const { return folder_.filePath(name); }
 
-protected:
+  protected:
     // Hooks: what a book does differently. Defaults do nothing.
     virtual std::vector<ListAppend> listLines(const BookForm& values) const {
         (void)values;
@@ -109,7 +108,7 @@ protected:
     Platform& platform() const { return platform_; }
     FileSystem& fileSystem() const { return fs_; }
 
-private:
+  private:
     template <class Action>
     void guarded(Action&& action);
     // The guard of an action on the records: a data file that a failed step
@@ -127,7 +126,11 @@ private:
     void reopenAtFirst();
     template <class Step>
     void withDiskRetry(Step&& step);
-    void copyUnderGuard(bool isRestore);
+    // Backup and Restore: which file, and the copy that replaces a file whole.
+    std::optional<QString> askCopyTarget(const QString& title);
+    void copyThenRename(const QString& from, const QString& staging, const QString& to,
+                        const std::function<void()>& beforeRename);
+    void reportMissingSource(const FileError& e, const QString& source, const QString& message);
 
     const BookDefinition& def_;
     BookForm& form_;
@@ -138,7 +141,7 @@ private:
     std::function<void()> changed_;
     bool wrote_ = false;  // the data file changed during the action
 
-protected:
+  protected:
     // The book window's state.
     DataFile FileNum;
     const int RecordLen = kRecordLen;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 
+#include "books/parts_book.h"
 #include "reports/csv_export.h"
 #include "store/batch_append.h"
 #include "store/cp1252.h"

@@ -17,17 +17,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
-#include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
 
 #include "app/main_window.h"
 #include "books/book_window.h"
 #include "platform/qt/painter_surface.h"
+#include "platform/qt/record_preview.h"
 #include "reports/import_dialogs.h"
-#include "reports/record_preview.h"
 #include "reports/reorder_window.h"
 #include "store/data_file.h"
 #include "store/print_layout.h"
@@ -54,11 +54,23 @@ QString pdfText(const QString& pdf) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Scripted dialogs, but the real preview over the frame, as the Qt platform shows it.
+class PreviewingPlatform : public test::ScriptedPlatform {
+  public:
+    QWidget* frame = nullptr;
+    void preview(const PrintDocument& doc, const QString& caption,
+                 PdfTarget askPdfTarget) override {
+        ScriptedPlatform::preview(doc, caption, askPdfTarget);
+        showPreview(*this, doc, caption, nullptr, frame, std::move(askPdfTarget));
+    }
+};
+
 class ReportsMenuTest : public ::testing::Test {
   protected:
     ReportsMenuTest() {
         folder.write("part.dat", test::partsFile(kBook));
         frame = std::make_unique<MainWindow>(platform, PosixFileSystem::instance(), folder.dir());
+        platform.frame = frame.get();
         frame->resize(1024, 768);
         frame->show();
     }
@@ -82,7 +94,7 @@ class ReportsMenuTest : public ::testing::Test {
     }
 
     test::TempFolder folder;
-    test::ScriptedPlatform platform;
+    PreviewingPlatform platform;
     std::unique_ptr<MainWindow> frame;
 };
 
