@@ -157,6 +157,10 @@ void BookWindow::build() {
     outer->addWidget(scroll, 1);
 
     engine_ = makeEngine_(*this, platform_, fs_, folder_);
+    engine_->setChangeListener([this] {
+        emit recordsChanged();
+        notifyPositionLater();  // an import changes the count outside run()
+    });
     engine_->load();
     emit positionChanged(engine_->currentRecord(), engine_->recordCount());
 }

@@ -55,6 +55,9 @@ class BookWindow : public QWidget, public BookForm {
   signals:
     // After every action: the record shown and the count.
     void positionChanged(int current, int count);
+    // After an action that changed the data file: a record saved, deleted,
+    // restored or imported.
+    void recordsChanged();
 
   protected:
     // Places the boxes and labels in `page`; the boxes exist already.
