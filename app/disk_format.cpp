@@ -1,5 +1,7 @@
 #include "app/disk_format.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cmath>
 #include <cstdint>
@@ -11,10 +13,17 @@ namespace {
 // format dialog straight on a device, and that dialog bears this title.
 struct Formatter {
     const char* program;  // looked up on PATH
+    const char* package;  // the Debian package that brings it
     const char* arguments[2];
     const char* windowTitle;
 };
-const Formatter kFormatter = {"gnome-disks", {"--format-device", "/dev/fd0"}, "Format Volume"};
+const Formatter kFormatter = {
+    "gnome-disks", "gnome-disk-utility", {"--format-device", "/dev/fd0"}, "Format Volume"};
+
+bool sameFolder(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    return !ca.isEmpty() && ca == cb;
+}
 
 // A 16-bit whole number, a half rounded to the even one; 0 where it does not fit.
 std::int16_t whole16(double value) {
@@ -42,12 +51,35 @@ void CenterWindowByTitle(Platform& platform, const QString& title) {
     platform.processEvents();
 }
 
-void formatDisk(Platform& platform) {
+QString findOnPath(const QString& program, const QDir& programFolder) {
+    // Absolute folders only, and never the program folder: a "." or empty
+    // entry would let a file planted beside the data be started.
+    QStringList folders;
+    const QString path = QString::fromLocal8Bit(qgetenv("PATH"));
+    for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
+        if (!QDir::isAbsolutePath(folder)) continue;
+        if (sameFolder(folder, programFolder.path()) || sameFolder(folder, QDir::currentPath()))
+            continue;
+        folders << folder;
+    }
+    if (folders.isEmpty() || program.contains(u'/')) return {};
+    return QStandardPaths::findExecutable(program, folders);
+}
+
+void formatDisk(Platform& platform, const QDir& programFolder) {
     const QString title = QString::fromUtf8(kFormatter.windowTitle);
     // A formatter left open by an earlier Format comes to the middle at once.
     CenterWindowByTitle(platform, title);
-    const QString program = QStandardPaths::findExecutable(QString::fromUtf8(kFormatter.program));
-    if (program.isEmpty()) return;
+    const QString program = findOnPath(QString::fromUtf8(kFormatter.program), programFolder);
+    if (program.isEmpty()) {
+        // Doing nothing here would look like a broken menu item.
+        platform.messageBox(
+            QStringLiteral("Format A Disk needs the program \"%1\", which is not installed.\r\n"
+                           "Install the package \"%2\" to format disks from here.")
+                .arg(QString::fromUtf8(kFormatter.program), QString::fromUtf8(kFormatter.package)),
+            style::kExclamation, kAppTitle);
+        return;
+    }
     const QStringList arguments = {QString::fromUtf8(kFormatter.arguments[0]),
                                    QString::fromUtf8(kFormatter.arguments[1])};
     if (!platform.startProgram(program, arguments)) return;

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/accessibility.h"
 #include "app/disk_format.h"
 #include "books/book_catalog.h"
 #include "platform/qt/icons.h"
@@ -71,18 +72,24 @@ const Menu kMenus[] = {
       {"mnupOrder", "Purchase &Orders", "PO"},
       {"mnupad", "S&cratch Pad", "Work"},
       {"mnuExit", "E&xit", "Exit"}}},
-    {"mnuUtil", "&Utilities", {{"mnuFormat", "Format A &Disk", "Format"}}},
+    // Ours at the ends of Utilities and Tools: what else only the toolbar offers.
+    {"mnuUtil",
+     "&Utilities",
+     {{"mnuFormat", "Format A &Disk", "Format"}, {"mnusetup", "Printer Set&up...", "Setup"}}},
     {"mnutool",
      "&Tools",
      {{"mnuohm", "&Ohm's Law Chart", "Ohm"},
       {"mnutap", "&Tap And Drill Chart", "Tap"},
-      {"mnucalc", "&Calculator", "Calc"}}},
+      {"mnucalc", "&Calculator", "Calc"},
+      {"mnusearch", "&Search Lists...", "Search2"},
+      {"mnuprint", "&Print Lists...", "Print"}}},
     // Reports and exports that read the books.
     {"mnureports",
      "&Reports",
      {{"mnureorder", "&Reorder Report", nullptr},
       {"mnupreview", "Print Pre&view", nullptr},
-      {"mnuexport", "&Export Book to CSV...", nullptr}}},
+      {"mnuexport", "&Export Book to CSV...", nullptr},
+      {"mnuimport", "&Import CSV into Book...", nullptr}}},
     {"mnuwin",
      "&Window",
      {{"mnutile", "&Tile", nullptr},
@@ -94,6 +101,7 @@ const Menu kMenus[] = {
 
 MainWindow::MainWindow(Platform& platform, FileSystem& fs, const QDir& folder, QWidget* parent)
     : QMainWindow(parent), platform_(platform) {
+    installAccessibility();
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(QStringLiteral("Tolvern "));
     setWindowIcon(appIcon());
@@ -131,6 +139,13 @@ MainWindow::~MainWindow() = default;
 void MainWindow::trackPosition(QWidget* window) {
     auto* book = qobject_cast<BookWindow*>(window);
     if (!book) return;
+    // Ctrl+W is the book's own Close (its Exit), not a second, ambiguous one
+    // of the child window's system menu.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(book->parentWidget()); sub && sub->systemMenu())
+        for (QAction* a : sub->systemMenu()->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W))) a->setShortcuts(keys);
+        }
     connect(book, &BookWindow::positionChanged, this, [this, book](int current, int count) {
         QMdiSubWindow* active = area_->activeSubWindow();
         if (active && active->widget() == book)
@@ -180,8 +195,8 @@ void MainWindow::makeMenus() {
         if (menu->objectName() == u"mnuFile") fileMenu_ = menu;
         if (menu->objectName() == u"mnuwin") windowMenu_ = menu;
     }
-    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnutile")), &QAction::triggered, area_,
-            &QMdiArea::tileSubWindows);
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnutile")), &QAction::triggered, this,
+            &MainWindow::tileChildren);
     connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnucas")), &QAction::triggered, area_,
             &QMdiArea::cascadeSubWindows);
     connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnuabout")), &QAction::triggered, this,
@@ -190,6 +205,55 @@ void MainWindow::makeMenus() {
     if (auto* reports = menuBar()->findChild<QMenu*>(QStringLiteral("mnureports")))
         connectReportsMenu(*context_, area_, reports);
     fillWindowMenu();
+    makeRecordMenu();
+}
+
+void MainWindow::makeRecordMenu() {
+    // Between Reports and Window, only while a book is the active child.
+    // "&Reports" has R already.
+    recordMenu_ = new QMenu(QStringLiteral("Rec&ord"), this);
+    recordMenu_->setObjectName(QStringLiteral("mnurecord"));
+    menuBar()->insertMenu(windowMenu_->menuAction(), recordMenu_);
+    connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::fillRecordMenu);
+    fillRecordMenu();
+}
+
+void MainWindow::fillRecordMenu() {
+    recordMenu_->clear();
+    BookWindow* book = activeBook(area_);
+    recordMenu_->menuAction()->setVisible(book != nullptr);
+    if (!book) return;
+    // The book's own commands in groups; the print preview is the Reports menu's.
+    const QString search = QStringLiteral("mnu") + book->definition().searchKey;
+    for (QAction* a : book->recordActions()) {
+        const QString name = a->objectName();
+        if (name == u"mnuFirst" || name == u"mnuBack" || name == search || name == u"mnuExit")
+            recordMenu_->addSeparator();
+        recordMenu_->addAction(a);
+        QAction* preview = menuBar()->findChild<QAction*>(QStringLiteral("mnupreview"));
+        if (name == u"mnuPrint" && preview) {
+            QAction* p = recordMenu_->addAction(preview->icon(), QStringLiteral("Print Pre&view"));
+            p->setObjectName(QStringLiteral("mnuPreview"));
+            connect(p, &QAction::triggered, preview, &QAction::trigger);
+        }
+    }
+}
+
+void MainWindow::tileChildren() {
+    // Tiled horizontally: each child as wide as the frame, one above the other.
+    QList<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* sub : area_->subWindowList())
+        if (!sub->isMinimized() && !sub->isHidden()) subs << sub;
+    if (subs.isEmpty()) return;
+    const QRect room = area_->viewport()->rect();
+    const int each = room.height() / int(subs.size());
+    for (int i = 0; i < subs.size(); ++i) {
+        QMdiSubWindow* sub = subs[i];
+        if (sub->isMaximized()) sub->showNormal();
+        const int bottom = i + 1 == subs.size() ? room.bottom() + 1 : room.top() + each * (i + 1);
+        sub->setGeometry(room.left(), room.top() + each * i, room.width(),
+                         bottom - (room.top() + each * i));
+    }
 }
 
 void MainWindow::fillWindowMenu() {
@@ -206,7 +270,8 @@ void MainWindow::fillWindowMenu() {
     int n = 1;
     for (QMdiSubWindow* sub : subs) {
         QAction* a =
-            windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
+            windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle().replace(
+                QStringLiteral("[*]"), sub->isWindowModified() ? QStringLiteral("*") : QString())));
         a->setProperty("windowList", true);
         a->setCheckable(true);
         a->setChecked(sub == area_->activeSubWindow());
@@ -220,7 +285,7 @@ void MainWindow::dispatch(const QString& key) {
         for (const ToolbarButton& b : kToolbar) {
             if (key != QLatin1String(b.key)) continue;
             if (b.form) return open(QString::fromLatin1(b.form));
-            if (key == u"Format") return formatDisk(platform_);
+            if (key == u"Format") return formatDisk(platform_, context_->folder);
             if (key == u"Setup") return platform_.printerSetup();
             if (key == u"Exit") return exitProgram();
         }

@@ -33,6 +33,9 @@ class MainWindow : public QMainWindow {
     void makeToolbar();
     void makeMenus();
     void fillWindowMenu();
+    void makeRecordMenu();
+    void fillRecordMenu();
+    void tileChildren();
     void open(const QString& formName);
     void exitProgram();
     void trackPosition(QWidget* window);
@@ -43,6 +46,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<AppContext> context_;
     QMenu* fileMenu_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QMenu* recordMenu_ = nullptr;
     QLabel* position_ = nullptr;
 };
 

@@ -50,14 +50,17 @@ void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
 }  // namespace
 
 StartupResult startUp(FileSystem& fs, const QString& programFolder) {
-    StartupResult result{QDir(programFolder)};
     QString folder = programFolder;
     if (installed(folder)) {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
         bringAlong(fs, QDir(programFolder), QDir(folder));
     }
-    result.folder = QDir(folder);
+    return startUpInFolder(fs, folder);
+}
+
+StartupResult startUpInFolder(FileSystem& fs, const QString& folder) {
+    StartupResult result{QDir(folder)};
     if (!QDir::setCurrent(folder)) return result;
     try {
         fs.mkdir(result.folder.filePath(QStringLiteral("Backup")));

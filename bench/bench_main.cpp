@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
         if (wanted("lists")) bench.lists();
         if (wanted("startup")) bench.startUp();
         if (wanted("reports")) bench.reports();
+        if (wanted("import")) bench.import();
         return bench.finish() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolvern-bench: %s\n", e.what());

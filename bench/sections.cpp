@@ -15,6 +15,7 @@
 #include "bench/bench_data.h"
 #include "bench/bench_search_rows.h"
 #include "bench/child_process.h"
+#include "bench/import_bench.h"
 #include "bench/measure.h"
 #include "bench/references.h"
 #include "bench/report_sort.h"
@@ -275,6 +276,13 @@ void Bench::startUp() {
         [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env); });
     table_.add({"Start-up: empty window with one menu (info)", "-", text.ours, text.reference,
                 Unit::Seconds, std::nullopt});
+}
+
+void Bench::import() {
+    const bool room =
+        !opt_.skipLargest && freeBytes(root_.path()) >= 1.3 * kLargestBook * kRecordLen;
+    if (!room) table_.note("the CSV import runs on a book of 10,000 records (no room for 100,000)");
+    benchImport(table_, QDir(folderFor("import")), room ? kLargestBook : 10000, opt_.runs);
 }
 
 void Bench::reports() {

@@ -16,6 +16,7 @@ class Bench {
     void lists();
     void startUp();
     void reports();
+    void import();
     bool finish() const { return table_.finish(); }
 
   private:

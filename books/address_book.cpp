@@ -49,8 +49,7 @@ const BookDefinition& addressDefinition() {
     return def;
 }
 
-std::vector<ListAppend> AddressBook::listLines() const {
-    const BookForm& f = form();
+std::vector<ListAppend> AddressBook::listLines(const BookForm& f) const {
     // The telephone line is written even when the box is empty, so the
     // summary keeps its two lines a company.
     return {

@@ -16,7 +16,7 @@ class AddressBook : public BookEngine {
     // The Search window's "Go To:" for the option "Address Book".
 
   protected:
-    std::vector<ListAppend> listLines() const override;
+    std::vector<ListAppend> listLines(const BookForm& f) const override;
     PrintDocument printRecord() const override;
 };
 

@@ -66,6 +66,10 @@ class AddressWindow : public BookWindow {
         outer->addWidget(frame);
         outer->addStretch(1);
 
+        // The two "Address:" boxes told apart for a screen reader.
+        box("Tet3")->setAccessibleName(QStringLiteral("Address line 1"));
+        box("Tet4")->setAccessibleName(QStringLiteral("Address line 2"));
+
         setFieldOrder({"Tet1", "Tet2", "Tet3", "Tet4", "Tet5", "Tet6", "Tet7", "Tet8", "Tet9",
                        "Tet10", "Tet11", "Tet12"});
     }

@@ -1,6 +1,7 @@
 #include "books/book_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,14 +10,109 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/qt/icons.h"
+#include "store/book_record.h"
 
 namespace tolvern {
+namespace {
+
+// Characters as the record stores them: a line break is CR LF, two.
+qsizetype storedLength(const QString& plain) {
+    return plain.size() + plain.count(u'\n');
+}
+
+// A multi-line box that holds no more than its member: typing and pasting
+// past the width are refused, and near the limit a counter under the text
+// tells how much is used.
+class LimitedTextEdit : public QPlainTextEdit {
+  public:
+    LimitedTextEdit(int limit, QWidget* parent) : QPlainTextEdit(parent), limit_(limit) {
+        counter_ = new QLabel(this);
+        counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        counter_->setAccessibleDescription(QStringLiteral("Characters used"));
+        counter_->hide();
+        connect(document(), &QTextDocument::contentsChange, this, &LimitedTextEdit::refuseExcess);
+        connect(this, &QPlainTextEdit::textChanged, this, &LimitedTextEdit::updateCounter);
+    }
+    QLabel* counter() const { return counter_; }
+    // Shows a stored text as it is: what the record holds is never cut here,
+    // even where its lone line breaks count longer than they are stored.
+    void showStored(const QString& plain) {
+        cutting_ = true;
+        setPlainText(plain);
+        cutting_ = false;
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QPlainTextEdit::resizeEvent(event);
+        placeCounter();
+    }
+
+  private:
+    void refuseExcess(int position, int, int added) {
+        if (cutting_ || added <= 0) return;
+        qsizetype excess = storedLength(toPlainText()) - limit_;
+        if (excess <= 0) return;
+        // Take back the end of what came in, as much as is too much.
+        const QString all = toPlainText();
+        added = qMin(added, int(all.size()) - position);
+        if (added <= 0) return;
+        int keep = added;
+        while (keep > 0 && excess > 0) {
+            --keep;
+            excess -= all.at(position + keep) == u'\n' ? 2 : 1;
+        }
+        cutting_ = true;
+        QTextCursor cursor(document());
+        cursor.setPosition(position + keep);
+        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cutting_ = false;
+        QApplication::beep();
+    }
+    void updateCounter() {
+        const qsizetype used = storedLength(toPlainText());
+        const bool show = used * 10 > limit_ * 9;
+        if (show) {
+            QLocale locale;
+            locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+            const QString text =
+                QStringLiteral("%1 / %2").arg(locale.toString(used), locale.toString(limit_));
+            counter_->setText(text);
+            counter_->setAccessibleName(text);
+        }
+        if (show == counter_->isVisible()) return;
+        counter_->setVisible(show);
+        setViewportMargins(0, 0, 0, show ? counter_->sizeHint().height() : 0);
+        placeCounter();
+    }
+    void placeCounter() {
+        const QRect inside = contentsRect();
+        const int h = counter_->sizeHint().height();
+        const int scrollBar = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
+        counter_->setGeometry(inside.left(), inside.bottom() + 1 - h,
+                              inside.width() - scrollBar - 4, h);
+    }
+
+    int limit_;
+    QLabel* counter_;
+    bool cutting_ = false;
+};
+
+// The order marker's name says what its "****" means.
+void nameOrderMarker(QLabel* marker) {
+    marker->setAccessibleName(marker->text().isEmpty() ? QStringLiteral("Not on the order list")
+                                                       : QStringLiteral("On the order list"));
+}
+
+}  // namespace
+
 QString multiLineText(const QString& plain) {
     QString out = plain;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -33,7 +129,8 @@ BookWindow::BookWindow(const BookDefinition& def, Platform& platform, FileSystem
       folder_(folder),
       makeEngine_(std::move(makeEngine)) {
     setObjectName(def.formName);
-    setWindowTitle(def.caption);
+    // Qt's modified mark shows unsaved edits: "Parts Inventory*".
+    setWindowTitle(def.caption + QStringLiteral("[*]"));
 }
 
 BookWindow::~BookWindow() {
@@ -55,12 +152,31 @@ void BookWindow::build() {
     auto* page = new QWidget(scroll);
     page->setObjectName(QStringLiteral("page"));
     layoutForm(page);
+    keepUsableSizes();
     scroll->setWidget(page);
     outer->addWidget(scroll, 1);
 
     engine_ = makeEngine_(*this, platform_, fs_, folder_);
+    engine_->setChangeListener([this] {
+        emit recordsChanged();
+        notifyPositionLater();  // an import changes the count outside run()
+    });
     engine_->load();
     emit positionChanged(engine_->currentRecord(), engine_->recordCount());
+}
+
+void BookWindow::keepUsableSizes() {
+    // In a tiled or small window the form scrolls; its boxes stay wide
+    // enough to read instead of shrinking to slivers.
+    const int character = fontMetrics().averageCharWidth();
+    for (QWidget* w : std::as_const(boxes_)) {
+        if (qobject_cast<QLabel*>(w)) continue;
+        const bool multiLine = qobject_cast<QPlainTextEdit*>(w) != nullptr;
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        const int width = qMin(character * (multiLine ? 24 : 12), w->maximumWidth());
+        w->setMinimumWidth(qMax(least.width(), width));
+        if (multiLine) w->setMinimumHeight(qMax(least.height(), fontMetrics().lineSpacing() * 3));
+    }
 }
 
 void BookWindow::makeFields() {
@@ -75,17 +191,23 @@ void BookWindow::makeFields() {
             bold.setBold(true);
             marker->setFont(bold);
             marker->setStyleSheet(QStringLiteral("color: #b00000;"));
-            marker->setAccessibleName(QStringLiteral("Order marker"));
+            marker->setAccessibleDescription(QStringLiteral("Order marker"));
+            nameOrderMarker(marker);
             w = marker;
         } else if (f.multiLine) {
-            auto* edit = new QPlainTextEdit(this);
+            auto* edit = new LimitedTextEdit(tolvern::member(f.member).width, this);
             edit->setTabChangesFocus(true);
             edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            edit->counter()->setObjectName(member + QStringLiteral("Count"));
             w = edit;
         } else {
-            w = new QLineEdit(this);
+            auto* edit = new QLineEdit(this);
+            // Never more than the record holds: nothing is cut silently at save.
+            edit->setMaxLength(tolvern::member(f.member).width);
+            w = edit;
             w->installEventFilter(this);  // the book's own keys win over the box's
         }
+        trackEdits(w);
         w->setObjectName(member);
         boxes_.insert(member, w);
         if (!f.label.isEmpty()) {
@@ -117,26 +239,59 @@ void BookWindow::makeToolbar(QVBoxLayout* outer) {
         }
     }
     outer->addWidget(bar);
+    makeRecordActions();
+}
 
-    // Keyboard: paging and the common commands, beside the toolbar's keys.
+void BookWindow::makeRecordActions() {
+    // The frame's Record menu offers these while the book is active; their
+    // shortcuts work wherever the focus is inside the book.
     const struct {
-        QKeySequence sequence;
+        const char* caption;
         QString key;
-    } shortcuts[] = {
-        {QKeySequence(Qt::Key_PageUp), QStringLiteral("Prev")},
-        {QKeySequence(Qt::Key_PageDown), QStringLiteral("Next")},
-        {QKeySequence(Qt::CTRL | Qt::Key_Home), QStringLiteral("First")},
-        {QKeySequence(Qt::CTRL | Qt::Key_End), QStringLiteral("Last")},
-        {QKeySequence(Qt::CTRL | Qt::Key_F), def_.searchKey},
-        {QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("Print")},
-        {QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("New")},
+        QKeySequence shortcut;
+    } commands[] = {
+        {"&New", QStringLiteral("New"), QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"&Delete", QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+        {"&First", QStringLiteral("First"), QKeySequence(Qt::CTRL | Qt::Key_Home)},
+        {"&Previous", QStringLiteral("Prev"), QKeySequence(Qt::Key_PageUp)},
+        {"Ne&xt", QStringLiteral("Next"), QKeySequence(Qt::Key_PageDown)},
+        {"&Last", QStringLiteral("Last"), QKeySequence(Qt::CTRL | Qt::Key_End)},
+        {"&Back Up...", QStringLiteral("Back"), {}},
+        {"Res&tore...", QStringLiteral("Store"), {}},
+        {"&Search", def_.searchKey, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {"Pr&int", QStringLiteral("Print"), QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {"&Close", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_W)},
     };
-    for (const auto& s : shortcuts) {
-        auto* shortcut = new QShortcut(s.sequence, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        const QString key = s.key;
-        connect(shortcut, &QShortcut::activated, this, [this, key] { run(key); });
+    for (const auto& c : commands) {
+        QAction* toolbar = toolbarAction(c.key);
+        if (!toolbar) continue;
+        auto* action = new QAction(QString::fromLatin1(c.caption), this);
+        action->setObjectName(QStringLiteral("mnu") + c.key);
+        action->setShortcut(c.shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setIcon(toolbar->icon());
+        action->setToolTip(toolbar->toolTip());
+        connect(action, &QAction::triggered, toolbar, &QAction::trigger);
+        addAction(action);
+        recordActions_ << action;
     }
+}
+
+QAction* BookWindow::toolbarAction(const QString& key) const {
+    auto* bar = findChild<QToolBar*>(QStringLiteral("Toolbar1"), Qt::FindDirectChildrenOnly);
+    if (!bar) return nullptr;
+    for (QAction* a : bar->actions())
+        if (a->data().toString() == key) return a;
+    return nullptr;
+}
+
+void BookWindow::trackEdits(QWidget* box) {
+    const auto edited = [this] {
+        if (!showing_) setWindowModified(true);
+    };
+    if (auto* e = qobject_cast<QLineEdit*>(box)) connect(e, &QLineEdit::textEdited, this, edited);
+    if (auto* e = qobject_cast<QPlainTextEdit*>(box))
+        connect(e, &QPlainTextEdit::textChanged, this, edited);
 }
 
 void BookWindow::run(const QString& key) {
@@ -185,17 +340,24 @@ QString BookWindow::fieldText(std::string_view field) const {
 
 void BookWindow::setFieldText(std::string_view field, const QString& text) {
     notifyPositionLater();
+    // A change the record does not hold yet, unless ShowRecord is filling
+    // the form (it clears the mark when done); the order marker is the
+    // reorder rule's own, no edit.
+    showing_ = true;
+    if (field != "Od") setWindowModified(true);
     QWidget* w = box(field);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(text);
         e->setCursorPosition(0);
-    } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+    } else if (auto* e = dynamic_cast<LimitedTextEdit*>(w)) {
         QString plain = text;
         plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        e->setPlainText(plain);
+        e->showStored(plain);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
+        if (field == "Od") nameOrderMarker(l);
     }
+    showing_ = false;
 }
 
 void BookWindow::focusField(std::string_view field) {
@@ -231,8 +393,8 @@ bool BookWindow::eventFilter(QObject* watched, QEvent* event) {
     // do what Home and End do; in a book they go to the first and last record.
     if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched)) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QShortcut* s : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
-            if (s->key() == pressed) return true;
+        for (const QAction* a : recordActions_)
+            if (a->shortcut() == pressed) return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 
 #include "store/book_engine.h"
 
+class QAction;
 class QLabel;
 class QToolBar;
 class QVBoxLayout;
@@ -39,15 +40,24 @@ class BookWindow : public QWidget, public BookForm {
     QString labelCaption(std::string_view field) const override;
     void closeForm() override;
     void showInFront() override;
+    void matchesStoredRecord() override { setWindowModified(false); }
 
     // The box bound to a member (a QLineEdit, a QPlainTextEdit, or the label Od).
     QWidget* box(std::string_view member) const;
     // The label beside a member's box.
     QLabel* label(std::string_view member) const;
+    // The record commands for the frame's Record menu, in menu order, each
+    // with its shortcut; each runs the toolbar action of its key.
+    const QList<QAction*>& recordActions() const { return recordActions_; }
+    // The toolbar action of a key, or none.
+    QAction* toolbarAction(const QString& key) const;
 
   signals:
     // After every action: the record shown and the count.
     void positionChanged(int current, int count);
+    // After an action that changed the data file: a record saved, deleted,
+    // restored or imported.
+    void recordsChanged();
 
   protected:
     // Places the boxes and labels in `page`; the boxes exist already.
@@ -61,8 +71,12 @@ class BookWindow : public QWidget, public BookForm {
 
   private:
     void makeFields();
+    void keepUsableSizes();
     void makeToolbar(QVBoxLayout* outer);
+    void makeRecordActions();
     void run(const QString& key);
+    // Marks the window modified when the user, not ShowRecord, changes a box.
+    void trackEdits(QWidget* box);
     // Every record shown (whoever asked for it) reaches the status bar once.
     void notifyPositionLater();
 
@@ -73,6 +87,8 @@ class BookWindow : public QWidget, public BookForm {
     std::unique_ptr<BookEngine> engine_;
     QHash<QString, QWidget*> boxes_;
     QHash<QString, QLabel*> labels_;
+    QList<QAction*> recordActions_;
+    bool showing_ = false;  // ShowRecord is filling the boxes
     bool unloaded_ = false;
     bool positionPending_ = false;
 };

@@ -60,8 +60,7 @@ void MachineRecordsBook::stampDate() {
     form().setFieldText("rec4", dateStamp(platform().locale(), platform().today()));
 }
 
-std::vector<ListAppend> MachineRecordsBook::listLines() const {
-    const BookForm& f = form();
+std::vector<ListAppend> MachineRecordsBook::listLines(const BookForm& f) const {
     auto labelled = [&](std::string_view field) {
         return f.labelCaption(field) + QStringLiteral("  ") + f.fieldText(field);
     };

@@ -17,7 +17,7 @@ class MachineRecordsBook : public BookEngine {
     void stampDate();
 
   protected:
-    std::vector<ListAppend> listLines() const override;
+    std::vector<ListAppend> listLines(const BookForm& f) const override;
     PrintDocument printRecord() const override;
 };
 

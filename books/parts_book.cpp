@@ -54,8 +54,7 @@ const BookDefinition& partsDefinition() {
     return def;
 }
 
-std::vector<ListAppend> PartsBook::listLines() const {
-    const BookForm& f = form();
+std::vector<ListAppend> PartsBook::listLines(const BookForm& f) const {
     auto labelled = [&](std::string_view field) {
         return f.labelCaption(field) + u' ' + f.fieldText(field);
     };

@@ -17,7 +17,7 @@ class PartsBook : public BookEngine {
     void CheckReorder();
 
   protected:
-    std::vector<ListAppend> listLines() const override;
+    std::vector<ListAppend> listLines(const BookForm& f) const override;
     PrintDocument printRecord() const override;
     void afterLoad() override { CheckReorder(); }
     void afterStep() override { CheckReorder(); }

@@ -49,6 +49,10 @@ class PartsWindow : public BookWindow {
         grid->setColumnStretch(5, 2);
         outer->addWidget(frame);
 
+        // The two "Telephone:" boxes told apart for a screen reader.
+        box("te")->setAccessibleName(QStringLiteral("Supplier telephone"));
+        box("te2")->setAccessibleName(QStringLiteral("Manufacturer telephone"));
+
         setFieldOrder({"Partnum", "Contact", "qty", "Description", "txtbin", "dat", "Dealer", "te",
                        "manum", "Supply", "te2", "mnum", "Notes", "locate"});
     }

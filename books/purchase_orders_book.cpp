@@ -141,8 +141,8 @@ void PurchaseOrdersBook::stampDate() {
     form().setFieldText("Text1", dateStamp(platform().locale(), platform().today()));
 }
 
-std::vector<ListAppend> PurchaseOrdersBook::listLines() const {
-    return {{"po.lst", {form().fieldText("Text2")}}};
+std::vector<ListAppend> PurchaseOrdersBook::listLines(const BookForm& f) const {
+    return {{"po.lst", {f.fieldText("Text2")}}};
 }
 
 PrintDocument PurchaseOrdersBook::printRecord() const {

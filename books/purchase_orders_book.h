@@ -41,7 +41,7 @@ class PurchaseOrdersBook : public BookEngine {
     void stampDate();
 
   protected:
-    std::vector<ListAppend> listLines() const override;
+    std::vector<ListAppend> listLines(const BookForm& f) const override;
     PrintDocument printRecord() const override;
 };
 

@@ -42,8 +42,8 @@ const BookDefinition& scratchPadDefinition() {
     return def;
 }
 
-std::vector<ListAppend> ScratchPadBook::listLines() const {
-    return {{"scratch.lst", {form().fieldText("rich2")}}};
+std::vector<ListAppend> ScratchPadBook::listLines(const BookForm& f) const {
+    return {{"scratch.lst", {f.fieldText("rich2")}}};
 }
 
 PrintDocument ScratchPadBook::printRecord() const {

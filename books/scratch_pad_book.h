@@ -15,7 +15,7 @@ class ScratchPadBook : public BookEngine {
     // The Search window's "Go To:" for the option "Scratch Pad".
 
   protected:
-    std::vector<ListAppend> listLines() const override;
+    std::vector<ListAppend> listLines(const BookForm& f) const override;
     PrintDocument printRecord() const override;
 };
 

@@ -48,8 +48,8 @@ const BookDefinition& workOrdersDefinition() {
     return def;
 }
 
-std::vector<ListAppend> WorkOrdersBook::listLines() const {
-    return {{"worder.lst", {form().fieldText("order1")}}};
+std::vector<ListAppend> WorkOrdersBook::listLines(const BookForm& f) const {
+    return {{"worder.lst", {f.fieldText("order1")}}};
 }
 
 PrintDocument WorkOrdersBook::printRecord() const {

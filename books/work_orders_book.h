@@ -16,7 +16,7 @@ class WorkOrdersBook : public BookEngine {
     // The Search window's "Go To:" for the option "Work Orders".
 
   protected:
-    std::vector<ListAppend> listLines() const override;
+    std::vector<ListAppend> listLines(const BookForm& f) const override;
     PrintDocument printRecord() const override;
 };
 

@@ -52,6 +52,12 @@ class Platform {
     // leaves the current directory alone; none when cancelled.
     virtual std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
                                                   const QString& startName) = 0;
+    // An open-style dialog for an existing file; none when cancelled. A
+    // platform without one of its own asks with its save dialog.
+    virtual std::optional<QString> openFileDialog(const QString& title, const QString& filter,
+                                                  const QString& startName) {
+        return saveFileDialog(title, filter, startName);
+    }
     // Lets the user choose the printer of later print-outs.
     virtual void printerSetup() = 0;
     // Lays the document out and sends it to the printer. Throws on failure.

@@ -1,5 +1,8 @@
 #include "reports/csv_export.h"
 
+#include <QRegularExpression>
+
+#include "reports/csv_columns.h"
 #include "reports/record_scan.h"
 #include "store/text_rules.h"
 
@@ -7,6 +10,16 @@ namespace tolvern {
 namespace {
 
 constexpr qsizetype kFlushAt = 1 << 20;
+
+bool startsLikeFormula(const QString& text) {
+    if (text.isEmpty()) return false;
+    const QChar c = text.front();
+    if (c != u'=' && c != u'+' && c != u'-' && c != u'@' && c != u'\t' && c != u'\r') return false;
+    // A signed number is data, not a formula: "-40" and "+3.5" stay as they are.
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
+    return !number.match(text).hasMatch();
+}
 
 }  // namespace
 
@@ -17,6 +30,21 @@ QString csvField(const QString& text) {
     QString out = text;
     out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + out + u'"';
+}
+
+bool needsFormulaGuard(const QString& text) {
+    qsizetype quotes = 0;
+    while (quotes < text.size() && text[quotes] == u'\'') ++quotes;
+    return startsLikeFormula(text.mid(quotes));
+}
+
+QString formulaGuarded(const QString& text) {
+    return needsFormulaGuard(text) ? u'\'' + text : text;
+}
+
+QString formulaUnguarded(const QString& field) {
+    if (field.startsWith(u'\'') && needsFormulaGuard(field.mid(1))) return field.mid(1);
+    return field;
 }
 
 CsvFile::CsvFile(FileSystem& fs, const QString& target)
@@ -39,7 +67,12 @@ void CsvFile::row(const QStringList& fields) {
     QString line;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0) line += u',';
-        line += csvField(fields[i]);
+        if (needsFormulaGuard(fields[i])) {
+            line += csvField(u'\'' + fields[i]);
+            ++guarded_;
+        } else {
+            line += csvField(fields[i]);
+        }
     }
     line += QStringLiteral("\r\n");
     buffer_.append(line.toUtf8());
@@ -62,27 +95,22 @@ void CsvFile::commit() {
 
 QStringList csvHeader(const BookDefinition& def) {
     QStringList header;
-    for (const FieldDef& f : def.fields) {
-        QString label = f.label;
-        if (label.endsWith(u':')) label.chop(1);
-        label = trimSpaces(label);
-        header << (label.isEmpty() ? memberName(f.member) : label);
-    }
+    for (const CsvColumn& c : csvColumns(def)) header << c.header;
     return header;
 }
 
-int exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& dataPath,
-                  const QString& target) {
+CsvExportResult exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& dataPath,
+                              const QString& target) {
     std::vector<std::string_view> names;
     std::vector<const MemberInfo*> members;
-    for (const FieldDef& f : def.fields) {
-        names.push_back(f.member);
-        members.push_back(&member(f.member));
+    for (const CsvColumn& c : csvColumns(def)) {
+        names.push_back(c.member);
+        members.push_back(&member(c.member));
     }
     RecordScan scan(fs, dataPath, names);
     CsvFile out(fs, target);
     out.row(csvHeader(def));
-    int written = 0;
+    CsvExportResult result;
     BookRecord record;
     QStringList fields;
     for (int n = 1; n <= scan.recordCount(); ++n) {
@@ -95,10 +123,11 @@ int exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& data
         }
         if (!any) continue;
         out.row(fields);
-        ++written;
+        ++result.records;
     }
     out.commit();
-    return written;
+    result.guarded = out.guardedFields();
+    return result;
 }
 
 }  // namespace tolvern

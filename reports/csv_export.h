@@ -15,6 +15,16 @@ namespace tolvern {
 // doubled; any other field stands as it is.
 QString csvField(const QString& text);
 
+// Spreadsheets run a cell that begins with '=', '+', '-', '@', a tab or a CR
+// as a formula. Such a text (unless it is a plain number such as "-40") is
+// written with a leading apostrophe, which spreadsheets take as "this is
+// text". So that reading the file back gives every text as it was, a text
+// that already begins with apostrophes before such a start gets one more.
+bool needsFormulaGuard(const QString& text);
+QString formulaGuarded(const QString& text);
+// The text as it was before formulaGuarded.
+QString formulaUnguarded(const QString& field);
+
 // Writes beside the target and puts the file in place only when it is
 // complete, so a failure never leaves a cut-off file nor destroys the one
 // that was there. Every call throws FileError on failure.
@@ -25,7 +35,10 @@ class CsvFile {
     CsvFile(const CsvFile&) = delete;
     CsvFile& operator=(const CsvFile&) = delete;
 
+    // Every field guarded against formulas, then quoted where needed.
     void row(const QStringList& fields);
+    // How many fields so far got the formula guard's apostrophe.
+    int guardedFields() const { return guarded_; }
     // Writes what is left, makes it durable and renames it over the target.
     void commit();
 
@@ -37,17 +50,22 @@ class CsvFile {
     std::unique_ptr<File> file_;
     QByteArray buffer_;
     bool committed_ = false;
+    int guarded_ = 0;
 };
 
-// A book's header row: each field's label without its closing colon, or the
-// member's name where the field has no label.
+// A book's header row: its columns' captions (reports/csv_columns.h).
 QStringList csvHeader(const BookDefinition& def);
+
+struct CsvExportResult {
+    int records = 0;  // rows written under the header
+    int guarded = 0;  // fields that got the formula guard's apostrophe
+};
 
 // Writes every record of the book (its own members, as shown: spaces
 // trimmed) under the header row, skipping records whose members are all
 // empty, such as the empty record at the end. Reads the data file record by
-// record and never writes it. Returns the number of records written.
-int exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& dataPath,
-                  const QString& target);
+// record and never writes it.
+CsvExportResult exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& dataPath,
+                              const QString& target);
 
 }  // namespace tolvern

@@ -128,15 +128,21 @@ PrintDocument reorderPrintOut(const ReorderReport& report, const QString& dateSt
     return doc;
 }
 
-void writeReorderCsv(FileSystem& fs, const ReorderReport& report, const QString& target) {
+CsvExportResult writeReorderCsv(FileSystem& fs, const ReorderReport& report,
+                                const QString& target) {
     CsvFile out(fs, target);
+    CsvExportResult result;
     QStringList header = {QStringLiteral("Supplier"), QStringLiteral("Telephone")};
     for (const Column& c : kColumns) header << QString::fromLatin1(c.heading);
     out.row(header);
     for (const SupplierGroup& group : report.groups)
-        for (const ReorderLine& line : group.lines)
+        for (const ReorderLine& line : group.lines) {
             out.row(QStringList{group.supplier, group.telephone} + lineCells(line));
+            ++result.records;
+        }
     out.commit();
+    result.guarded = out.guardedFields();
+    return result;
 }
 
 }  // namespace tolvern

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/print_document.h"
+#include "reports/csv_export.h"
 #include "store/file_system.h"
 
 namespace tolvern {
@@ -49,6 +50,6 @@ PrintDocument reorderPrintOut(const ReorderReport& report, const QString& dateSt
 
 // Writes the report as a CSV file (see csv_export.h): a header, then one row
 // a part with its supplier and telephone first. Throws FileError.
-void writeReorderCsv(FileSystem& fs, const ReorderReport& report, const QString& target);
+CsvExportResult writeReorderCsv(FileSystem& fs, const ReorderReport& report, const QString& target);
 
 }  // namespace tolvern

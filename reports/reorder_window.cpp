@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
@@ -274,7 +275,8 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     printButton->setObjectName(QStringLiteral("cmdPrint"));
     auto* exportButton = new QPushButton(QStringLiteral("&Export CSV"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
-    auto* refreshButton = new QPushButton(QStringLiteral("&Refresh"), this);
+    // Alt+R belongs to the frame's Reports menu.
+    auto* refreshButton = new QPushButton(QStringLiteral("Refres&h"), this);
     refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
     auto* closeButton = new QPushButton(QStringLiteral("&Close"), this);
     closeButton->setObjectName(QStringLiteral("cmdClose"));
@@ -306,9 +308,55 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
 
     resize(900, 560);
     refresh();
+
+    // Fresh figures whenever the Parts book writes its file, opened now or later.
+    watchBook(ctx_.registry.window(QStringLiteral("Form1")));
+    connect(&ctx_.registry, &WindowRegistry::opened, this, &ReorderWindow::watchBook);
+}
+
+void ReorderWindow::watchBook(QWidget* window) {
+    auto* book = qobject_cast<BookWindow*>(window);
+    if (!book || book->definition().dataFile != u"part.dat") return;
+    connect(book, &BookWindow::recordsChanged, this, &ReorderWindow::scheduleRefresh,
+            Qt::UniqueConnection);
+}
+
+void ReorderWindow::scheduleRefresh() {
+    // One refresh after the action, however many writes it made. Hidden
+    // behind a maximized book, the report waits until it comes to the front,
+    // so stepping through a large book does not scan it at every step.
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub) {
+        const auto windows = sub->mdiArea()->subWindowList();
+        const bool covered = std::any_of(windows.begin(), windows.end(), [sub](QMdiSubWindow* w) {
+            return w != sub && w->isVisible() && w->isMaximized();
+        });
+        if (covered) {
+            if (!stale_) {
+                stale_ = true;
+                connect(sub, &QMdiSubWindow::aboutToActivate, this, &ReorderWindow::refreshIfStale,
+                        Qt::UniqueConnection);
+            }
+            return;
+        }
+    }
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPending_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void ReorderWindow::refreshIfStale() {
+    if (stale_) refresh();
 }
 
 void ReorderWindow::refresh() {
+    stale_ = false;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString problem;
     ReorderReport report;
@@ -371,7 +419,12 @@ void ReorderWindow::exportCsv() {
         askExportTarget(ctx_, QStringLiteral("Export Reorder Report"), QStringLiteral("csv"),
                         ctx_.folder.filePath(QStringLiteral("reorder.csv")));
     if (!target) return;
-    if (!attempt([&] { writeReorderCsv(ctx_.fs, model_->report(), *target); }))
+    CsvExportResult result;
+    if (attempt([&] { result = writeReorderCsv(ctx_.fs, model_->report(), *target); }))
+        ctx_.platform.messageBox(exportedMessage(result.records, QStringLiteral("row"),
+                                                 QStringLiteral("rows"), *target, result.guarded),
+                                 style::kInformation, kAppTitle);
+    else
         ctx_.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
                                  style::kExclamation, kAppTitle);
 }

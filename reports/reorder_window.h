@@ -58,7 +58,8 @@ class ReorderWindow : public QWidget {
   public:
     explicit ReorderWindow(AppContext& ctx, QWidget* parent = nullptr);
 
-    // Reads "part.dat" again.
+    // Reads "part.dat" again. Runs by itself after the Parts book writes its
+    // file: at once where the report can be seen, else when it comes to the front.
     void refresh();
     // In the order shown, which Print and Export CSV follow.
     const ReorderReport& report() const { return model_->report(); }
@@ -71,7 +72,12 @@ class ReorderWindow : public QWidget {
     void closeWindow();
 
   private:
+    void watchBook(QWidget* window);
+    void scheduleRefresh();
+    void refreshIfStale();
     AppContext& ctx_;
+    bool refreshPending_ = false;
+    bool stale_ = false;  // the book wrote while the report stood behind it
     ReorderModel* model_;
     QTreeView* view_;
     QLabel* summary_;

@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 
 #include "books/book_catalog.h"
 #include "reports/csv_export.h"
+#include "reports/csv_import.h"
+#include "reports/import_dialogs.h"
 #include "reports/reorder_window.h"
 #include "store/attempt.h"
 #include "store/same_file.h"
@@ -16,6 +19,7 @@ namespace tolvern {
 namespace {
 
 const QString kReorderForm = QStringLiteral("frmReorder");
+constexpr int kCriticalOk = 16;  // OK with the critical icon
 
 }  // namespace
 
@@ -36,7 +40,13 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
     auto* reorder = menu->findChild<QAction*>(QStringLiteral("mnureorder"));
     auto* preview = menu->findChild<QAction*>(QStringLiteral("mnupreview"));
     auto* exportCsv = menu->findChild<QAction*>(QStringLiteral("mnuexport"));
+    auto* importCsv = menu->findChild<QAction*>(QStringLiteral("mnuimport"));
     if (!reorder || !preview || !exportCsv) return;
+    if (importCsv) {
+        QObject::connect(importCsv, &QAction::triggered, menu, [&ctx, area] {
+            if (BookWindow* book = activeBook(area)) importCsvIntoBook(ctx, *book);
+        });
+    }
     QObject::connect(reorder, &QAction::triggered, menu, [&ctx] { openReorderReport(ctx); });
     QObject::connect(preview, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) previewRecord(ctx, *book);
@@ -44,10 +54,11 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
     QObject::connect(exportCsv, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) exportBookToCsv(ctx, *book);
     });
-    auto update = [area, preview, exportCsv] {
+    auto update = [area, preview, exportCsv, importCsv] {
         const bool onBook = activeBook(area) != nullptr;
         preview->setEnabled(onBook);
         exportCsv->setEnabled(onBook);
+        if (importCsv) importCsv->setEnabled(onBook);
     };
     QObject::connect(menu, &QMenu::aboutToShow, menu, update);
     QObject::connect(area, &QMdiArea::subWindowActivated, menu, update);
@@ -75,18 +86,159 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
         askExportTarget(ctx, QStringLiteral("Export Book to CSV"), QStringLiteral("csv"),
                         ctx.folder.filePath(def.caption + QStringLiteral(".csv")));
     if (!target) return;
-    int rows = 0;
+    CsvExportResult result;
     if (attempt([&] {
-            rows = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
+            result = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
         }))
-        ctx.platform.messageBox(QStringLiteral("%1 exported to %2")
-                                    .arg(rows == 1 ? QStringLiteral("1 record")
-                                                   : QStringLiteral("%1 records").arg(rows),
-                                         QFileInfo(*target).fileName()),
+        ctx.platform.messageBox(exportedMessage(result.records, QStringLiteral("record"),
+                                                QStringLiteral("records"), *target, result.guarded),
                                 style::kInformation, kAppTitle);
     else
         ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
                                 style::kExclamation, kAppTitle);
+}
+
+QString exportedMessage(int count, const QString& one, const QString& many, const QString& target,
+                        int guarded) {
+    QString text = QStringLiteral("%1 %2 exported to %3")
+                       .arg(count)
+                       .arg(count == 1 ? one : many, QFileInfo(target).fileName());
+    if (guarded > 0) {
+        text += QStringLiteral(
+                    "\r\n\r\n%1 beginning with =, +, -, @, a tab or a line break %2 an "
+                    "apostrophe in front, so that a spreadsheet shows %3 as text and does not "
+                    "run %3 as a formula.")
+                    .arg(guarded == 1 ? QStringLiteral("1 field")
+                                      : QStringLiteral("%1 fields").arg(guarded),
+                         guarded == 1 ? QStringLiteral("has") : QStringLiteral("have"),
+                         guarded == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    }
+    return text;
+}
+
+namespace {
+
+void saveRefusedRows(AppContext& ctx, const BookDefinition& def, const CsvTable& table,
+                     const ImportPlan& plan) {
+    const auto target =
+        askExportTarget(ctx, QStringLiteral("Save Refused Rows"), QStringLiteral("csv"),
+                        ctx.folder.filePath(def.caption + QStringLiteral(" - refused.csv")));
+    if (!target) return;
+    try {
+        writeRefusedRows(ctx.fs, table.header, plan, *target);
+        ctx.platform.messageBox(exportedMessage(plan.refusedCount(), QStringLiteral("refused row"),
+                                                QStringLiteral("refused rows"), *target, 0),
+                                style::kInformation, kAppTitle);
+    } catch (const FileError&) {
+        ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
+                                style::kExclamation, kAppTitle);
+    }
+}
+
+// Plain words for a failed step, for the message that says nothing was imported.
+QString failureReason(const FileError& e) {
+    switch (e.kind()) {
+        case FileErrorKind::DiskFull:
+            return QStringLiteral("the disk is full");
+        case FileErrorKind::Permission:
+            return QStringLiteral("the book's files may not be written");
+        case FileErrorKind::NotReady:
+            return QStringLiteral("the disk is not ready");
+        case FileErrorKind::NotFound:
+            return QStringLiteral("a file or folder is missing");
+        case FileErrorKind::Io:
+            break;
+    }
+    return QStringLiteral("the disk reported an error");
+}
+
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
+    const BookDefinition& def = book.definition();
+    const auto source =
+        ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),
+                                    QStringLiteral("CSV files|*.csv"), ctx.folder.path());
+    if (!source || source->isEmpty()) return;
+    const QString path = ctx.folder.absoluteFilePath(*source);
+    CsvTable table;
+    try {
+        // Read whole into memory: far more rows than any book is meant to
+        // take in at once would only exhaust it.
+        constexpr qint64 kLargestFile = qint64(256) << 20;
+        if (ctx.fs.length(path) > kLargestFile) {
+            ctx.platform.messageBox(QStringLiteral("%1 is larger than 256 MB: too large to import "
+                                                   "at once. Split it into smaller files.")
+                                        .arg(QFileInfo(path).fileName()),
+                                    style::kExclamation, kAppTitle);
+            return;
+        }
+        BusyCursor busy;
+        table = readCsvFile(ctx.fs, path);
+    } catch (const FileError&) {
+        ctx.platform.messageBox(QStringLiteral("The file could not be read:\r\n") + path,
+                                style::kExclamation, kAppTitle);
+        return;
+    }
+    if (table.header.isEmpty() || table.rows.empty()) {
+        ctx.platform.messageBox(
+            QStringLiteral("%1 holds no rows to import.").arg(QFileInfo(path).fileName()),
+            style::kExclamation, kAppTitle);
+        return;
+    }
+    const std::vector<CsvColumn> columns = csvColumns(def);
+    std::vector<int> mapping = mapByHeader(columns, table.header);
+    if (!mapsEveryColumn(mapping, table.header)) {
+        ImportMappingDialog dialog(columns, table, mapping, ctx.frame);
+        if (dialog.exec() != QDialog::Accepted) return;
+        mapping = dialog.mapping();
+    }
+    ImportPlan plan;
+    try {
+        BusyCursor busy;
+        plan = planImport(def, table, mapping,
+                          readBookKeys(ctx.fs, def, book.engine().filePath(def.dataFile)));
+    } catch (const FileError&) {
+        ctx.platform.messageBox(
+            QStringLiteral("The book's records could not be read, so nothing was imported."),
+            style::kExclamation, kAppTitle);
+        return;
+    }
+    {
+        ImportPreviewDialog preview(
+            plan, def, [&] { saveRefusedRows(ctx, def, table, plan); }, ctx.frame);
+        if (preview.exec() != QDialog::Accepted) return;
+    }
+    ImportResult result;
+    try {
+        BusyCursor busy;
+        BookEngine& engine = book.engine();
+        engine.changeFiles([&] {
+            result = applyImport(ctx.fs, ctx.folder, def, plan,
+                                 [&engine](const BookForm& f) { return engine.listLinesFor(f); });
+            return result.firstRecord;
+        });
+    } catch (const FileError& e) {
+        ctx.platform.messageBox(
+            QStringLiteral("The records were not imported: %1. The book is as it was.")
+                .arg(failureReason(e)),
+            kCriticalOk, kAppTitle);
+        return;
+    }
+    const QString done = importSummary(result.added, plan.refusedCount(), true);
+    if (plan.refusedCount() == 0) {
+        ctx.platform.messageBox(done, style::kInformation, kAppTitle);
+        return;
+    }
+    const Button answer = ctx.platform.messageBox(
+        done + QStringLiteral("\r\n\r\nSave the refused rows with the reason for each?"),
+        style::kQuestionYesNo, kAppTitle);
+    if (answer == Button::Yes) saveRefusedRows(ctx, def, table, plan);
 }
 
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,

@@ -16,9 +16,9 @@ class BookWindow;
 // The reorder report window, `frmReorder`, at most once like every window.
 void registerReportWindows(AppContext& ctx);
 
-// Binds the menu's items `mnureorder`, `mnupreview` and `mnuexport`. The two
-// that act on a book are enabled only while a book is the frame's current
-// child window.
+// Binds the menu's items `mnureorder`, `mnupreview`, `mnuexport` and
+// `mnuimport`. Those that act on a book are enabled only while a book is the
+// frame's current child window.
 void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu);
 
 // The book window that is the frame's current child window, if any.
@@ -31,6 +31,17 @@ void previewRecord(AppContext& ctx, BookWindow& book);
 // Asks for a file name and writes the book's records to it as CSV; says
 // how many were written, or that the file could not be written.
 void exportBookToCsv(AppContext& ctx, BookWindow& book);
+
+// Asks for a CSV file and adds its rows to the book: a mapping dialog where
+// the headers do not all match, a preview of what is added and refused,
+// then one atomic write; says how many were added and refused and offers to
+// save the refused rows.
+void importCsvIntoBook(AppContext& ctx, BookWindow& book);
+
+// "12 records exported to parts.csv", and a word on the formula guard's
+// apostrophes where the export put any.
+QString exportedMessage(int count, const QString& one, const QString& many, const QString& target,
+                        int guarded);
 
 // Asks where to save an export with a save dialog. Adds the suffix when the
 // name has none, refuses a book's data file, and asks before replacing a

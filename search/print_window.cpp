@@ -62,6 +62,7 @@ PrintWindow::PrintWindow(Platform& platform, FileSystem& fs, const QDir& folder,
 
     auto* print = new QPushButton(QStringLiteral("&Print"), this);
     print->setObjectName(QStringLiteral("Command2"));
+    print->setEnabled(false);  // until an option names the list to print
     auto* exit = new QPushButton(QStringLiteral("E&xit"), this);
     exit->setObjectName(QStringLiteral("Command1"));
     for (QPushButton* button : {print, exit}) {
@@ -105,6 +106,7 @@ void PrintWindow::showEvent(QShowEvent* event) {
 
 void PrintWindow::chooseOption(int index) {
     chosen_ = index;
+    if (auto* print = findChild<QPushButton*>(QStringLiteral("Command2"))) print->setEnabled(true);
     model_->setEntries(
         ListEntries(loadListBytes(fs_, folder_.filePath(printOptions()[index].listFile))));
 }

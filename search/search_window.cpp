@@ -130,6 +130,7 @@ SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* paren
 
     goTo_ = new QPushButton(QStringLiteral("Go To:"), this);
     goTo_->setObjectName(QStringLiteral("Command1"));
+    goTo_->setEnabled(false);  // until an option names the book to go to
     remove_ = new QPushButton(QStringLiteral("&Remove Selected Item"), this);
     remove_->setObjectName(QStringLiteral("Command2"));
     remove_->setEnabled(false);
@@ -236,6 +237,7 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void SearchWindow::chooseOption(int index) {
     chosen_ = index;
+    goTo_->setEnabled(true);
     const SearchOption& option = *chosen();
     ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
     entries.sortForSearch();

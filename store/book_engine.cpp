@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "store/attempt.h"
+#include "store/batch_append.h"
 #include "store/list_file.h"
 #include "store/same_file.h"
 #include "store/text_rules.h"
@@ -46,6 +47,13 @@ void BookEngine::guarded(Action&& action) {
     } catch (const Cancelled&) {
     }
     flushDataFile();
+    notifyChange();
+}
+
+void BookEngine::notifyChange() {
+    if (!wrote_) return;
+    wrote_ = false;
+    if (changed_) changed_();
 }
 
 template <class Action>
@@ -66,6 +74,8 @@ void BookEngine::flushDataFile() {
 
 void BookEngine::openDataFile() {
     FileNum.close();
+    // An import that a crash cut short is taken back before the book is read.
+    BatchAppend::recover(fs_, undoNotePath(filePath(def_.dataFile)));
     FileNum = DataFile(fs_, filePath(def_.dataFile));
 }
 
@@ -118,11 +128,14 @@ void BookEngine::ShowRecord() {
     FileNum.read(CurrentRecord, RecordBuffer);
     for (const FieldDef& f : def_.fields)
         form_.setFieldText(f.member, trimSpaces(RecordBuffer.text(f.member)));
+    form_.matchesStoredRecord();
 }
 
 void BookEngine::SaveRecord() {
     for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
+    wrote_ = true;
     FileNum.write(CurrentRecord, RecordBuffer);
+    form_.matchesStoredRecord();
 }
 
 std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
@@ -160,7 +173,8 @@ void BookEngine::runChecks() {
 
 void BookEngine::appendLists() {
     try {
-        for (const ListAppend& a : listLines()) appendListLines(fs_, filePath(a.file), a.lines);
+        for (const ListAppend& a : listLines(form_))
+            appendListLines(fs_, filePath(a.file), a.lines);
     } catch (const FileError&) {
         if (!def_.ignoreListFailures) throw;
     }
@@ -206,6 +220,7 @@ void BookEngine::deleteRecord() {
             out.flush();
         }
         FileNum.close();
+        wrote_ = true;
         fs_.rename(temp, filePath(def_.dataFile));
         openDataFile();
         RecordCount = RecordCount - 1;
@@ -304,9 +319,11 @@ void BookEngine::findByKey(std::string_view member, const QString& key) {
         if (FileNum.isOpen()) FileNum.flush();
     } catch (const FileError&) {
         flushDataFile();
+        notifyChange();
         if (def_.findReportsFailure) throw;
         return;
     }
+    notifyChange();
     focus(def_.findFocus);
 }
 
@@ -388,6 +405,34 @@ void BookEngine::reportMissingSource(const FileError& e, const QString& source,
         platform_.messageBox(message, style::kOkCancel, kAppTitle);
 }
 
+void BookEngine::changeFiles(const std::function<int()>& change) {
+    bool reopened = false;
+    auto reopen = [&](int firstWritten) {
+        guarded([&] {
+            openDataFile();
+            RecordCount = FileNum.recordCount();
+            if (CurrentRecord >= firstWritten) {
+                CurrentRecord = RecordCount;
+                FileNum.read(CurrentRecord, RecordBuffer);
+            }
+            CurrentRecord = std::clamp(CurrentRecord, 1, RecordCount);
+            reopened = true;
+        });
+        if (!reopened) FileNum.close();  // the next action opens it again
+    };
+    flushDataFile();
+    FileNum.close();
+    int firstWritten = 0;
+    try {
+        firstWritten = change();
+    } catch (const FileError&) {
+        reopen(RecordCount + 1);
+        throw;
+    }
+    wrote_ = true;
+    reopen(firstWritten);
+}
+
 void BookEngine::backup() {
     FileNum.close();
     const QString dataPath = filePath(def_.dataFile);
@@ -419,6 +464,7 @@ void BookEngine::restore() {
                                // A journal left by a failed write belongs to the file being
                                // replaced.
                                DataFile::discardJournal(fs_, dataPath);
+                               wrote_ = true;
                            });
         }
     } catch (const FileError& e) {

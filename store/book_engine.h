@@ -4,6 +4,7 @@
 // window through BookForm and to the world through Platform and FileSystem.
 
 #include <QDir>
+#include <functional>
 #include <optional>
 
 #include "platform/platform.h"
@@ -61,6 +62,20 @@ class BookEngine {
     // reports failures to its caller.
     void findByKey(std::string_view member, const QString& key);
 
+    // The lines New appends to the list files for a record showing `values`.
+    std::vector<ListAppend> listLinesFor(const BookForm& values) const { return listLines(values); }
+    // For a change of the book's files made outside the window (an import):
+    // writes what is pending, closes the data file, runs `change`, then opens
+    // the file again and counts its records. `change` returns the first
+    // record it wrote. The form keeps what it shows; a window that stood on a
+    // record from there on (the empty record at the end) stands on the new
+    // empty record at the end. A FileError from `change` reaches the caller
+    // after the reopen.
+    void changeFiles(const std::function<int()>& change);
+    // Called after an action that wrote the data file (a record saved,
+    // deleted, restored or imported), for views that show the book's records.
+    void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
     // State, for windows and tests.
     int currentRecord() const { return CurrentRecord; }
     int recordCount() const { return RecordCount; }
@@ -70,7 +85,10 @@ class BookEngine {
 
   protected:
     // Hooks: what a book does differently. Defaults do nothing.
-    virtual std::vector<ListAppend> listLines() const { return {}; }
+    virtual std::vector<ListAppend> listLines(const BookForm& values) const {
+        (void)values;
+        return {};
+    }
     virtual PrintDocument printRecord() const = 0;
     virtual void afterLoad() {}
     virtual void afterStep() {}           // after Prev and Next, moved or not
@@ -98,6 +116,7 @@ class BookEngine {
     template <class Action>
     void recordAction(Action&& action);
     void flushDataFile();
+    void notifyChange();
     void runChecks();
     void appendLists();
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
@@ -119,6 +138,8 @@ class BookEngine {
     FileSystem& fs_;
     QDir folder_;
     QString lastDialogName_;
+    std::function<void()> changed_;
+    bool wrote_ = false;  // the data file changed during the action
 
   protected:
     // The book window's state.

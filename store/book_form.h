@@ -20,6 +20,9 @@ class BookForm {
     virtual void closeForm() = 0;
     // Brings the window to the front (a look-up from the Search window).
     virtual void showInFront() {}
+    // The fields now hold the record as the file does (after ShowRecord or
+    // SaveRecord): nothing is left unsaved.
+    virtual void matchesStoredRecord() {}
 };
 
 }  // namespace tolvern

@@ -46,16 +46,27 @@ QByteArray readWhole(FileSystem& fs, const QString& path) {
 
 }  // namespace
 
-void appendListLines(FileSystem& fs, const QString& path, const QStringList& lines) {
+QByteArray listAppendBytes(File& file, const QStringList& lines) {
     QByteArray bytes = encodeLines(lines);
+    const qint64 end = file.size();
+    // A last line without its line end keeps its own line instead of running
+    // into the first new one.
+    if (!bytes.isEmpty() && end > 0 && lastLineIsOpen(file, end)) bytes.prepend("\r\n");
+    return bytes;
+}
+
+void completeListAppend(FileSystem& fs, const QString& path) {
+    RedoJournal journal(fs, path, JournalKind::Appends);
+    recoverList(fs, journal, path);
+}
+
+void appendListLines(FileSystem& fs, const QString& path, const QStringList& lines) {
     RedoJournal journal(fs, path, JournalKind::Appends);
     recoverList(fs, journal, path);
     auto file = fs.open(path, OpenMode::Append);
+    const QByteArray bytes = listAppendBytes(*file, lines);
     if (bytes.isEmpty()) return;
     const qint64 end = file->size();
-    // A last line without its line end keeps its own line instead of running
-    // into the first new one.
-    if (end > 0 && lastLineIsOpen(*file, end)) bytes.prepend("\r\n");
     // One write for all the lines, guarded by the journal: a kill cannot
     // leave part of them.
     journal.add(end, bytes.constData(), bytes.size());

@@ -18,6 +18,11 @@ void appendListLines(FileSystem& fs, const QString& path, const QStringList& lin
 // The file's bytes as they stand; a missing or unreadable file gives none.
 // An append that a crash cut short is completed first.
 QByteArray loadListBytes(FileSystem& fs, const QString& path);
+// The bytes that appending the lines adds at the end of the open file: each
+// line with CR LF, after a CR LF first where the file's last line has none.
+QByteArray listAppendBytes(File& file, const QStringList& lines);
+// Completes an append to the file that a crash cut short, if any. Throws FileError.
+void completeListAppend(FileSystem& fs, const QString& path);
 // Every line in file order without its line end; a missing or unreadable file
 // gives none. An append that a crash cut short is completed first.
 QStringList loadListFile(FileSystem& fs, const QString& path);

@@ -125,7 +125,8 @@ void CalculatorEngine::compute(const QString& op) {
         else
             state_.FirstOperand = first / second;
     } else if (op == calc::kEquals) {
-        state_.FirstOperand = state_.SecondOperand;
+        // As a number: the display then shows it in the general numeric form.
+        state_.FirstOperand = second;
     } else if (op == calc::kPercent) {
         // The percent key has already divided the second number by 100.
         state_.FirstOperand = first * second;

@@ -26,7 +26,7 @@ CalculatorWindow::CalculatorWindow(Platform& platform, QWidget* parent)
 
     readout_ = new QLabel(this);
     readout_->setObjectName(QStringLiteral("Readout"));
-    readout_->setAccessibleName(QStringLiteral("Display"));
+    readout_->setAccessibleDescription(QStringLiteral("Calculator display"));
     readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     readout_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     readout_->setAutoFillBackground(true);
@@ -117,6 +117,12 @@ void CalculatorWindow::operatorClicked(QPushButton* button) {
 
 void CalculatorWindow::showDisplay(const QString& text) {
     readout_->setText(text);
+    // A screen reader gets only the label's name: the number shown, without
+    // the trailing separator of a number being typed ("7." reads "7").
+    QString number = text;
+    if (number.size() > 1 && number.endsWith(engine_.separator()))
+        number.chop(engine_.separator().size());
+    readout_->setAccessibleName(number);
 }
 
 QPushButton* CalculatorWindow::operatorButton(const QString& caption) const {

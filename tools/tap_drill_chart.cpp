@@ -174,7 +174,7 @@ TapDrillChartWindow::TapDrillChartWindow(QWidget* parent) : QWidget(parent) {
     layout->addLayout(centred, 1);
     layout->addLayout(footer);
 
-    connect(bolt, &BoltPicture::clicked, this, [this] {
+    connect(bolt, &QAbstractButton::clicked, this, [this] {
         // Inside the frame the sub-window goes, and this window with it.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();
@@ -183,7 +183,7 @@ TapDrillChartWindow::TapDrillChartWindow(QWidget* parent) : QWidget(parent) {
     });
 }
 
-BoltPicture::BoltPicture(QWidget* parent) : QWidget(parent) {
+BoltPicture::BoltPicture(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Click Bolt To Close"));
@@ -219,19 +219,14 @@ void BoltPicture::paintEvent(QPaintEvent*) {
     }
 }
 
-void BoltPicture::mousePressEvent(QMouseEvent*) {
-    emit clicked();
-}
-
 void BoltPicture::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_Space:
-            emit clicked();
+            click();
             break;
         default:
-            QWidget::keyPressEvent(event);
+            QAbstractButton::keyPressEvent(event);  // Space presses and releases the button
     }
 }
 

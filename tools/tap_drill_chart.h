@@ -2,7 +2,7 @@
 // The tap and drill size chart (`Form9`): a maximized child of the frame with
 // the chart text in a read-only box; a click on the bolt closes it.
 
-#include <QWidget>
+#include <QAbstractButton>
 
 class QPlainTextEdit;
 
@@ -18,19 +18,16 @@ class TapDrillChartWindow : public QWidget {
     explicit TapDrillChartWindow(QWidget* parent = nullptr);
 };
 
-// `Image1`: the bolt; a click (or Enter or Space when it has the focus) closes the chart.
-class BoltPicture : public QWidget {
+// `Image1`: the bolt, a button painted as a bolt; a click (or Enter or Space
+// when it has the focus) closes the chart.
+class BoltPicture : public QAbstractButton {
     Q_OBJECT
   public:
     explicit BoltPicture(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {56, 56}; }
 
-  signals:
-    void clicked();
-
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

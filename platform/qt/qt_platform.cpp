@@ -86,17 +86,34 @@ QString QtPlatform::inputBox(const QString& prompt, const QString& title) {
     return ok ? answer : QString();
 }
 
+namespace {
+
+// "part.dat|part.dat": shown text, bar, pattern.
+QString nameFilterOf(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    return parts.size() == 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1]) : filter;
+}
+
+}  // namespace
+
 std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QString& filter,
                                                   const QString& startName) {
-    // "part.dat|part.dat": shown text, bar, pattern.
-    const QStringList parts = filter.split(u'|');
-    const QString nameFilter =
-        parts.size() == 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1]) : filter;
     QFileDialog dialog(parent_, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilter(nameFilter);
+    dialog.setNameFilter(nameFilterOf(filter));
+    if (!startName.isEmpty()) dialog.selectFile(startName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QString& filter,
+                                                  const QString& startName) {
+    QFileDialog dialog(parent_, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({nameFilterOf(filter), QStringLiteral("All files (*)")});
     if (!startName.isEmpty()) dialog.selectFile(startName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -122,9 +139,10 @@ void QtPlatform::print(const PrintDocument& doc) {
     const bool toFile = !p.outputFileName().isEmpty();
     if (!toFile && p.printerName().isEmpty()) {
         // A print-out that silently goes nowhere would look like success.
-        messageBox(QStringLiteral(
-                       "No printer is available. Choose a printer or a PDF file in Printer Setup."),
-                   style::kExclamation, kAppTitle);
+        messageBox(
+            QStringLiteral("No printer is available. Choose a printer or a PDF file in Utilities > "
+                           "Printer Setup (Alt+U, then U)."),
+            style::kExclamation, kAppTitle);
         return;
     }
     if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");

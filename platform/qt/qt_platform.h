@@ -24,6 +24,8 @@ class QtPlatform : public Platform {
     QString inputBox(const QString& prompt, const QString& title) override;
     std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
                                           const QString& startName) override;
+    std::optional<QString> openFileDialog(const QString& title, const QString& filter,
+                                          const QString& startName) override;
     void printerSetup() override;
     void print(const PrintDocument& doc) override;
     void preview(const PrintDocument& doc, const QString& caption, PdfTarget askPdfTarget) override;

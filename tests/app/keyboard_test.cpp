@@ -14,32 +14,14 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "app/main_window.h"
 #include "books/book_catalog.h"
-#include "books/book_window.h"
-#include "tests/support/scripted_platform.h"
-#include "tests/support/temp_folder.h"
+#include "tests/app/active_frame.h"
 
 namespace tolvern {
 namespace {
 
-class KeyboardTest : public ::testing::Test {
+class KeyboardTest : public test::ActiveFrameTest {
   protected:
-    KeyboardTest() : frame(platform, PosixFileSystem::instance(), folder.dir()) {
-        frame.resize(1280, 1024);
-        frame.show();
-        QApplication::setActiveWindow(&frame);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
-    }
-    ~KeyboardTest() override {
-        frame.mdiArea()->closeAllSubWindows();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != &frame && w->isVisible()) w->close();
-    }
-
-    BookWindow* book(const char* form) {
-        return qobject_cast<BookWindow*>(frame.registry().window(QString::fromLatin1(form)));
-    }
     // Parts with three records and the empty one at the end.
     BookWindow* partsWithThreeRecords() {
         frame.dispatch("Parts");
@@ -56,10 +38,6 @@ class KeyboardTest : public ::testing::Test {
             if (l->text().startsWith(u"Record")) return l->text().toStdString();
         return {};
     }
-
-    test::TempFolder folder;
-    test::ScriptedPlatform platform;
-    MainWindow frame;
 };
 
 TEST_F(KeyboardTest, MenusOpenByTheirAccessKeys) {

@@ -74,8 +74,11 @@ TEST_F(FrameTest, MenusWithTheirAccessKeys) {
          "&File",
          {"&Parts In Stock", "&Address Book", "&Machine Records", "&Work Orders",
           "Purchase &Orders", "S&cratch Pad", "E&xit"}},
-        {"mnuUtil", "&Utilities", {"Format A &Disk"}},
-        {"mnutool", "&Tools", {"&Ohm's Law Chart", "&Tap And Drill Chart", "&Calculator"}},
+        {"mnuUtil", "&Utilities", {"Format A &Disk", "Printer Set&up..."}},
+        {"mnutool",
+         "&Tools",
+         {"&Ohm's Law Chart", "&Tap And Drill Chart", "&Calculator", "&Search Lists...",
+          "&Print Lists..."}},
         {"mnuwin", "&Window", {"&Tile", "&Cascade", "&About"}},
     };
     for (const auto& m : menus) {
@@ -95,7 +98,7 @@ TEST_F(FrameTest, AWindowOpenedTwiceExistsOnce) {
     EXPECT_EQ(frame.mdiArea()->subWindowList().size(), 1);
     auto* book = qobject_cast<BookWindow*>(frame.registry().window("Form1"));
     ASSERT_TRUE(book);
-    EXPECT_EQ(book->windowTitle(), "Parts Inventory");
+    EXPECT_EQ(book->windowTitle(), "Parts Inventory[*]") << "with the modified mark's place";
     EXPECT_TRUE(frame.mdiArea()->subWindowList().first()->isMaximized());
     EXPECT_TRUE(folder.exists("part.dat"));
 }

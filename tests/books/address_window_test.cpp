@@ -16,7 +16,7 @@ QPoint topLeft(QWidget* w, QWidget* in) {
 TEST_F(AddressWindowTest, OpensFromTheToolbarWithItsColumns) {
     BookWindow* book = open("Book", "Form4");
     ASSERT_TRUE(book);
-    EXPECT_EQ(book->windowTitle(), "Address Book");
+    EXPECT_EQ(book->windowTitle(), "Address Book[*]");
     EXPECT_TRUE(frame.mdiArea()->subWindowList().first()->isMaximized());
     EXPECT_TRUE(folder.exists("note.dat"));
     expectNamedBoxesWithBuddies(book);

@@ -52,7 +52,7 @@ class MachineRecordsWindowTest : public ::testing::Test {
 
 TEST_F(MachineRecordsWindowTest, BoxesAndLabelsBearTheirNames) {
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->windowTitle(), "Machine Records");
+    EXPECT_EQ(window->windowTitle(), "Machine Records[*]");
     ASSERT_TRUE(window->findChild<QGroupBox*>("Frame1"));
     const struct {
         const char* box;

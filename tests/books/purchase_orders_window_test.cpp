@@ -55,7 +55,7 @@ class PurchaseOrdersWindowTest : public ::testing::Test {
 
 TEST_F(PurchaseOrdersWindowTest, OpensByToolbarAndMenuOnce) {
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->windowTitle(), "Purchase Orders");
+    EXPECT_EQ(window->windowTitle(), "Purchase Orders[*]");
     QAction* menu = frame.findChild<QAction*>("mnupOrder");
     ASSERT_TRUE(menu);
     menu->trigger();

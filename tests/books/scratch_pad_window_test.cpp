@@ -14,7 +14,7 @@ using ScratchPadWindowTest = test::BookWindowTest;
 TEST_F(ScratchPadWindowTest, OpensFromTheToolbarOnDarkBlueWithGreyFrames) {
     BookWindow* book = open("Work", "Form5");
     ASSERT_TRUE(book);
-    EXPECT_EQ(book->windowTitle(), "Scratch Pad");
+    EXPECT_EQ(book->windowTitle(), "Scratch Pad[*]");
     EXPECT_TRUE(folder.exists("idea.dat"));
     expectNamedBoxesWithBuddies(book);
     EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(book->box("rich1")));

@@ -14,7 +14,7 @@ using WorkOrdersWindowTest = test::BookWindowTest;
 TEST_F(WorkOrdersWindowTest, OpensFromTheToolbarWithItsLabels) {
     BookWindow* book = open("worder", "Form6");
     ASSERT_TRUE(book);
-    EXPECT_EQ(book->windowTitle(), "Work Orders");
+    EXPECT_EQ(book->windowTitle(), "Work Orders[*]");
     EXPECT_TRUE(folder.exists("worder.dat"));
     expectNamedBoxesWithBuddies(book);
     EXPECT_EQ(tabOrder(book), (QStringList{"order1", "order2", "order3", "order4", "order5",

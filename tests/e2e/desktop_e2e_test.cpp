@@ -1,8 +1,8 @@
 // The built program as a user meets it: copied into a folder of its own,
 // started on a private Xvfb, and driven with real key presses and mouse
-// clicks (xdotool). Toolbar buttons are found on the screen by their
-// pictures, as a user finds them. Screenshots of every window are kept in the
-// build tree (screenshots/).
+// clicks (xdotool), and once with the keyboard alone. Toolbar buttons are found on the screen by
+// their pictures, as a user finds them. Screenshots of every window are kept in the build tree
+// (screenshots/).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -102,6 +102,24 @@ class ProgramRun {
         QTest::qWait(100);
         screen_.xdo({"click", "1"});
         QTest::qWait(250);
+    }
+    // Once no visible window has a title that matches.
+    bool waitUntilGone(const QString& titlePattern) {
+        return waitFor([&] {
+            const auto left = screen_.xdo({"search", "--onlyvisible", "--name", titlePattern});
+            return !left || left->trimmed().isEmpty();
+        });
+    }
+    // In the open Search window: "Part Description", the first letters of an
+    // entry, "Go To:". True when the window closes after it.
+    bool goToPartDescription(const QString& searchWindow, const QString& letters,
+                             const std::function<void()>& whenTyped) {
+        focus(searchWindow);
+        keys({"Tab", "space"});  // from the search box to "Part Description", chosen
+        type(letters);
+        whenTyped();
+        keys({"Tab", "Tab", "space"});  // past the options to "Go To:"
+        return waitUntilGone(QStringLiteral("^Search Vozederizuz Idororeru$"));
     }
     // Clicks the toolbar button that shows the picture of a key (the topmost
     // such button), once the screen shows it.
@@ -230,15 +248,8 @@ TEST_F(DesktopRun, AddAPartAndFindItAgainWithTheSearchWindow) {
         << "the Search button is on the screen";
     const auto search = program.window(QStringLiteral("^Search Vozederizuz Idororeru$"));
     ASSERT_TRUE(search) << "the Search window opens";
-    program.focus(*search);
-    program.keys({"Tab", "space"});  // from the search box to "Part Description", chosen
-    program.type(QStringLiteral("ga"));
-    screen_.shot(shotPath(QStringLiteral("05-search-typed")));
-    program.keys({"Tab", "Tab", "space"});  // past the options to "Go To:"
-    EXPECT_TRUE(waitFor([&] {
-        const auto left =
-            screen_.xdo({"search", "--onlyvisible", "--name", "^Search Vozederizuz Idororeru$"});
-        return !left || left->trimmed().isEmpty();
+    EXPECT_TRUE(program.goToPartDescription(*search, QStringLiteral("ga"), [&] {
+        screen_.shot(shotPath(QStringLiteral("05-search-typed")));
     })) << "the Search window closes after Go To";
 
     program.focus(*frame);
@@ -260,6 +271,86 @@ TEST_F(DesktopRun, AddAPartAndFindItAgainWithTheSearchWindow) {
     ASSERT_TRUE(waitFor([&] { return program.process().state() == QProcess::NotRunning; }))
         << "Exit ends the program";
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+// The same road by keyboard alone: not one mouse event. The menus by their
+// access keys, the Record menu's shortcuts, Tools > Search Lists...,
+// Utilities > Printer Setup... to a PDF file, and Window > Tile.
+TEST_F(DesktopRun, KeyboardOnlyAddFindPrintTileAndExit) {
+    ProgramRun program(screen_);
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame) << "the main window shows";
+    program.focus(*frame);  // the window system's keyboard focus, no pointer
+
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")))
+        << program.title(*frame).value_or("?").toStdString();
+    // The focus starts on the part number; Contact, Quantity, then Description.
+    program.type(QStringLiteral("P-200"));
+    EXPECT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory*]")))
+        << "typing marks the record modified: "
+        << program.title(*frame).value_or("?").toStdString();
+    program.keys({"Tab", "Tab", "Tab"});
+    program.type(QStringLiteral("Ball valve"));
+    program.keys({"ctrl+n"});
+    const QString data = program.path(QStringLiteral("part.dat"));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(data).size() == 2 * 13860; }))
+        << "Ctrl+N adds the part: " << QFileInfo(data).size();
+    EXPECT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")));
+    EXPECT_EQ(readFile(program.path(QStringLiteral("parts.lst"))), QByteArray("Ball valve\r\n"));
+
+    // The Record menu, with the book's commands and their shortcuts.
+    program.keys({"alt+o"});
+    screen_.shot(shotPath(QStringLiteral("kb-01-record-menu")));
+    program.keys({"Escape", "Escape"});
+
+    // Tools > Search Lists...: "Part Description", the first letters, "Go To:".
+    program.keys({"alt+t", "s"});
+    const auto search = program.window(QStringLiteral("^Search Vozederizuz Idororeru$"));
+    ASSERT_TRUE(search) << "Tools > Search Lists... opens the Search window";
+    EXPECT_TRUE(program.goToPartDescription(*search, QStringLiteral("ba"), [&] {
+        screen_.shot(shotPath(QStringLiteral("kb-02-search-typed")));
+    })) << "the Search window closes after Go To";
+
+    // Utilities > Printer Setup...: print to a PDF file of our choosing.
+    program.focus(*frame);
+    program.keys({"alt+u", "u"});
+    const auto setup = program.window(QStringLiteral("^Printer Setup$"));
+    ASSERT_TRUE(setup) << "Utilities > Printer Setup... opens the dialog";
+    program.focus(*setup);
+    const QString pdf = program.path(QStringLiteral("record.pdf"));
+    program.keys({"alt+f", "ctrl+a"});  // "Output file:"
+    program.type(pdf);
+    screen_.shot(shotPath(QStringLiteral("kb-03-printer-setup")));
+    program.keys({"Return"});
+    EXPECT_TRUE(program.waitUntilGone(QStringLiteral("^Printer Setup$"))) << "the dialog closes";
+
+    // Record > Print: the record found by the search goes to that file.
+    program.focus(*frame);
+    program.keys({"alt+o", "i"});
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(pdf).size() > 0; }))
+        << "the print-out reaches the PDF file";
+    if (test::haveTool(QStringLiteral("pdftotext"))) {
+        QTest::qWait(500);  // the file is complete when the document ends
+        const auto text = test::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->contains(QStringLiteral("P-200"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("Ball valve"))) << text->toStdString();
+    }
+
+    // A second book, then Window > Tile: one above the other, full width.
+    program.keys({"alt+f", "a"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Address Book]")));
+    program.keys({"alt+w", "t"});
+    QTest::qWait(400);
+    screen_.shot(shotPath(QStringLiteral("kb-04-tiled")));
+    EXPECT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern ")))
+        << "no child maximized: " << program.title(*frame).value_or("?").toStdString();
+
+    program.keys({"alt+f", "x"});
+    ASSERT_TRUE(waitFor([&] { return program.process().state() == QProcess::NotRunning; }))
+        << "File > Exit ends the program";
     EXPECT_EQ(program.process().exitCode(), 0);
 }
 

@@ -85,7 +85,8 @@ TEST_F(PrintDestinationTest, WithoutAnyPrinterPrintSaysSoOnce) {
     EXPECT_EQ(seen.boxes, 1);
     EXPECT_EQ(seen.title, "Tolvern");
     EXPECT_EQ(seen.text,
-              "No printer is available. Choose a printer or a PDF file in Printer Setup.");
+              "No printer is available. Choose a printer or a PDF file in Utilities > "
+              "Printer Setup (Alt+U, then U).");
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
 }
 

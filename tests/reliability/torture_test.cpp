@@ -92,7 +92,7 @@ QByteArray readFile(const QString& path) {
 template <class Book>
 struct Open : Book {
     using Book::Book;
-    using Book::listLines;
+    using Book::form;
 };
 
 struct TortureBook {
@@ -111,7 +111,7 @@ std::unique_ptr<BookEngine> makeOpen(BookForm& form, Platform& platform, FileSys
 
 template <class Book>
 std::vector<ListAppend> linesOf(BookEngine& e) {
-    return static_cast<Open<Book>&>(e).listLines();
+    return e.listLinesFor(static_cast<Open<Book>&>(e).form());
 }
 
 const std::vector<TortureBook>& books() {

@@ -4,24 +4,32 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/main_window.h"
 #include "books/book_window.h"
 #include "platform/qt/painter_surface.h"
 #include "platform/qt/record_preview.h"
+#include "reports/import_dialogs.h"
 #include "reports/reorder_window.h"
+#include "store/data_file.h"
 #include "store/print_layout.h"
 #include "tests/reports/part_fixture.h"
 #include "tests/support/scripted_platform.h"
@@ -90,9 +98,10 @@ class ReportsMenuTest : public ::testing::Test {
     std::unique_ptr<MainWindow> frame;
 };
 
-TEST_F(ReportsMenuTest, StandsAfterToolsWithItsThreeItems) {
+TEST_F(ReportsMenuTest, StandsAfterToolsWithItsFourItems) {
     QStringList titles;
-    for (QAction* a : frame->menuBar()->actions()) titles << a->text();
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->isVisible()) titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "&Window"}));
     ASSERT_TRUE(menu());
     QStringList items, names;
@@ -100,15 +109,18 @@ TEST_F(ReportsMenuTest, StandsAfterToolsWithItsThreeItems) {
         items << a->text();
         names << a->objectName();
     }
-    EXPECT_EQ(items, (QStringList{"&Reorder Report", "Print Pre&view", "&Export Book to CSV..."}));
-    EXPECT_EQ(names, (QStringList{"mnureorder", "mnupreview", "mnuexport"}));
+    EXPECT_EQ(items, (QStringList{"&Reorder Report", "Print Pre&view", "&Export Book to CSV...",
+                                  "&Import CSV into Book..."}));
+    EXPECT_EQ(names, (QStringList{"mnureorder", "mnupreview", "mnuexport", "mnuimport"}));
 }
 
 TEST_F(ReportsMenuTest, BookItemsWaitForABook) {
     trigger("mnupreview");
     trigger("mnuexport");
+    trigger("mnuimport");
     EXPECT_FALSE(item("mnupreview")->isEnabled());
     EXPECT_FALSE(item("mnuexport")->isEnabled());
+    EXPECT_FALSE(item("mnuimport")->isEnabled());
     EXPECT_TRUE(item("mnureorder")->isEnabled());
     EXPECT_TRUE(platform.dialogs.empty());
     EXPECT_FALSE(frame->findChild<RecordPreview*>());
@@ -116,6 +128,7 @@ TEST_F(ReportsMenuTest, BookItemsWaitForABook) {
     frame->dispatch("Parts");
     EXPECT_TRUE(item("mnupreview")->isEnabled());
     EXPECT_TRUE(item("mnuexport")->isEnabled());
+    EXPECT_TRUE(item("mnuimport")->isEnabled());
     frame->mdiArea()->closeAllSubWindows();
     emit menu()->aboutToShow();
     EXPECT_FALSE(item("mnupreview")->isEnabled());
@@ -172,10 +185,10 @@ TEST_F(ReportsMenuTest, ExportsTheActiveBook) {
     EXPECT_EQ(platform.dialogs[0].startName, folder.path("Parts Inventory.csv"));
     EXPECT_EQ(platform.messageTexts(), QStringList{"5 records exported to stock.csv"});
     const QByteArray csv = folder.read("stock.csv");
-    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBFPart Number,Description,Supplier,"))
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBFPart Number,Contact,Quantity,Description,"))
         << csv.left(60).data();
     EXPECT_TRUE(
-        csv.contains("\r\nP-1,Valve,Grainger,,\"Brass, two inch\",,A1,555-0100,,3,5,,,,\r\n"));
+        csv.contains("\r\nP-1,,3,Valve,A1,5,Grainger,555-0100,,,,,\"Brass, two inch\",,\r\n"));
 
     const struct {
         const char* choice;
@@ -296,6 +309,7 @@ TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
     platform.fileChoices.push_back(folder.path("order.csv"));
     report()->findChild<QPushButton*>("cmdExport")->click();
     EXPECT_EQ(platform.dialogs.back().startName, folder.path("reorder.csv"));
+    EXPECT_EQ(platform.messageTexts().value(0), "4 rows exported to order.csv");
     EXPECT_EQ(folder.read("order.csv"),
               QByteArray("\xEF\xBB\xBF"
                          "Supplier,Telephone,Part Number,Description,Bin,Quantity,Minimum,"
@@ -309,6 +323,163 @@ TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(report());
     EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
+}
+
+// Answers the modal dialogs as they come up, one handler each, in order.
+class DialogScript : public QObject {
+  public:
+    explicit DialogScript(std::vector<std::function<void(QDialog*)>> steps)
+        : steps_(std::move(steps)) {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == last_ || next_ >= steps_.size()) return;
+            last_ = dialog;
+            seen << dialog->objectName();
+            steps_[next_++](dialog);
+        });
+        timer_.start();
+    }
+    QStringList seen;
+
+  private:
+    std::vector<std::function<void(QDialog*)>> steps_;
+    size_t next_ = 0;
+    QPointer<QDialog> last_;
+    QTimer timer_;
+};
+
+void clickIn(QDialog* d, const char* button) {
+    auto* b = d->findChild<QPushButton*>(button);
+    ASSERT_TRUE(b) << button;
+    b->click();
+}
+
+TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
+    frame->dispatch("Parts");
+    BookWindow* book = partsWindow();
+    ASSERT_TRUE(book);
+    const int before = book->engine().recordCount();
+    folder.write(
+        "new.csv",
+        "\xEF\xBB\xBF"
+        "Part Number,Contact,Quantity,Description,Bin#,Min Qty,Supplier,Supplier Telephone,"
+        "Department,Manufacturer,Manufacturer Telephone,Machine #,Notes,Location On Machine,"
+        "On Order\r\n"
+        "P-20,,1,Gasket,G1,4,Acme,,,,,,'=not a formula,,\r\n"
+        "P-1,,,Again,,,,,,,,,,,\r\n");
+    platform.messages.clear();
+    platform.fileChoices.push_back(folder.path("new.csv"));
+    platform.buttons.push_back(Button::Yes);  // save the refused rows
+    platform.fileChoices.push_back(folder.path("refused"));
+    int rows = 0;
+    QString summary;
+    DialogScript script({[&](QDialog* d) {
+        auto* view = d->findChild<QTableView*>("lstRows");
+        rows = view ? view->model()->rowCount() : -1;
+        summary = d->findChild<QLabel*>("lblSummary")->accessibleName();
+        clickIn(d, "cmdImport");
+    }});
+    trigger("mnuimport");
+    EXPECT_EQ(script.seen, QStringList{"dlgImportPreview"})
+        << "an export's header needs no mapping";
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(summary, "1 record will be added, 1 refused.");
+    EXPECT_EQ(platform.dialogs.front().title, "Import CSV into Book");
+    EXPECT_EQ(
+        platform.messageTexts(),
+        (QStringList{
+            "1 record added, 1 refused\r\n\r\nSave the refused rows with the reason for each?",
+            "1 refused row exported to refused.csv"}));
+    EXPECT_EQ(book->engine().recordCount(), before + 1);
+    EXPECT_TRUE(folder.read("parts.lst").endsWith("Gasket\r\n"));
+    EXPECT_TRUE(folder.read("refused.csv")
+                    .contains("P-1,,,Again,,,,,,,,,,,,P-1  This Part Number already exists!\r\n"));
+    BookRecord added;
+    DataFile(PosixFileSystem::instance(), folder.path("part.dat")).read(before, added);
+    EXPECT_EQ(added.text("Notes").trimmed(), "=not a formula") << "the export's guard is taken off";
+}
+
+TEST_F(ReportsMenuTest, ImportAsksForTheColumnsWhereHeadersDoNotMatch) {
+    frame->dispatch("Parts");
+    BookWindow* book = partsWindow();
+    const int before = book->engine().recordCount();
+    platform.messages.clear();
+    folder.write("other.csv", "Part;Name;Colour\r\nP-30;Bracket;red\r\nP-31;Clamp;blue\r\n");
+    platform.fileChoices.push_back(folder.path("other.csv"));
+    QString previewCell;
+    DialogScript script({[&](QDialog* d) {
+                             auto* m = static_cast<ImportMappingDialog*>(d);
+                             ASSERT_TRUE(m->comboFor("Partnum"));
+                             EXPECT_EQ(m->comboFor("Partnum")->currentText(), "(none)");
+                             m->comboFor("Partnum")->setCurrentIndex(1);
+                             m->comboFor("Description")->setCurrentIndex(2);
+                             auto* preview = d->findChild<QTableView*>("lstPreview");
+                             previewCell = preview->model()->index(1, 3).data().toString();
+                             d->accept();
+                         },
+                         [&](QDialog* d) { clickIn(d, "cmdImport"); }});
+    trigger("mnuimport");
+    EXPECT_EQ(script.seen, (QStringList{"dlgImportMapping", "dlgImportPreview"}));
+    EXPECT_EQ(previewCell, "Clamp") << "the preview follows the choice";
+    EXPECT_EQ(platform.messageTexts().value(0), "2 records added, 0 refused");
+    EXPECT_EQ(book->engine().recordCount(), before + 2);
+    QCoreApplication::processEvents();
+    bool shown = false;
+    for (QLabel* l : frame->statusBar()->findChildren<QLabel*>())
+        shown = shown || l->text() == QStringLiteral("Record 1 of %1").arg(before + 2);
+    EXPECT_TRUE(shown) << "the status bar counts the imported records";
+}
+
+TEST_F(ReportsMenuTest, ReorderReportRefreshesWhenThePartsBookWrites) {
+    trigger("mnureorder");
+    ReorderWindow* w = report();
+    ASSERT_EQ(w->report().lineCount(), 4);
+    frame->dispatch("Parts");  // opened after the report
+    BookWindow* book = partsWindow();
+    // P-3 (record 3) drops below its minimum; Next saves it.
+    book->engine().next();
+    book->engine().next();
+    book->setFieldText("qty", "1");
+    book->engine().next();
+    QCoreApplication::processEvents();
+    // Behind the maximized book it waits until it comes to the front.
+    EXPECT_EQ(w->report().lineCount(), 4);
+    auto* reportSub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(reportSub);
+    frame->mdiArea()->setActiveSubWindow(reportSub);
+    EXPECT_EQ(w->report().lineCount(), 5);
+    // Beside the book (tiled), it follows every write at once.
+    frame->mdiArea()->tileSubWindows();
+    frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(book->parentWidget()));
+    // Deleting it takes it out again.
+    book->engine().prev();
+    platform.buttons.push_back(Button::Yes);
+    book->engine().deleteRecord();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->report().lineCount(), 4);
+    // An import of a part below its minimum.
+    folder.write("low.csv", "Part Number,Description,Quantity,Min Qty\r\nP-40,Spring,0,9\r\n");
+    platform.fileChoices.push_back(folder.path("low.csv"));
+    DialogScript script(
+        {[&](QDialog* d) { d->accept(); }, [&](QDialog* d) { clickIn(d, "cmdImport"); }});
+    trigger("mnuimport");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->report().lineCount(), 5);
+}
+
+TEST_F(ReportsMenuTest, ExportSaysWhereItGuardedAFormula) {
+    folder.write("part.dat", test::partsFile({{"P-1", "=SUM(A1)", "", "", "", "-40", "5"}}));
+    frame->dispatch("Parts");
+    platform.messages.clear();
+    platform.fileChoices.push_back(folder.path("f.csv"));
+    trigger("mnuexport");
+    EXPECT_EQ(
+        platform.messageTexts(),
+        QStringList{"1 record exported to f.csv\r\n\r\n1 field beginning with =, +, -, @, a tab "
+                    "or a line break has an apostrophe in front, so that a spreadsheet shows it "
+                    "as text and does not run it as a formula."});
+    EXPECT_TRUE(folder.read("f.csv").contains("\r\nP-1,,-40,'=SUM(A1),,5,"));
 }
 
 }  // namespace

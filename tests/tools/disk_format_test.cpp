@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include "tests/support/scripted_platform.h"
@@ -112,28 +113,39 @@ TEST(CentreWindowByTitle, WindowWithoutRectangleGoesToHalfTheDesktop) {
     EXPECT_EQ(platform.moves[0].to, QPoint(512, 384));
 }
 
-// A PATH of one folder, put back afterwards.
+// A PATH of one folder, put back afterwards; the program folder is another.
 class FormatDiskTest : public ::testing::Test {
   protected:
     FormatDiskTest() : savedPath(qgetenv("PATH")) { qputenv("PATH", folder.dir().path().toUtf8()); }
     ~FormatDiskTest() override { qputenv("PATH", savedPath); }
 
-    QString installFormatter() {
-        const QString path = folder.path("gnome-disks");
-        folder.write("gnome-disks", "#!/bin/sh\nexit 0\n");
+    static QString installFormatter(const test::TempFolder& where,
+                                    const QString& name = "gnome-disks") {
+        const QString path = where.path(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write("#!/bin/sh\nexit 0\n");
+        f.close();
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
         return path;
     }
+    QString installFormatter() { return installFormatter(folder); }
+    void format() { formatDisk(platform, programFolder.dir()); }
 
     test::TempFolder folder;
+    test::TempFolder programFolder;
     QByteArray savedPath;
     WindowsPlatform platform;
 };
 
+const QString kNoFormatter = QStringLiteral(
+    "Format A Disk needs the program \"gnome-disks\", which is not installed.\r\n"
+    "Install the package \"gnome-disk-utility\" to format disks from here.");
+
 TEST_F(FormatDiskTest, StartsTheFormatterForTheFirstFloppyDriveAndCentresIt) {
     const QString program = installFormatter();
     platform.windows[5] = {"Format Volume", QRect(0, 0, 600, 400)};
-    formatDisk(platform);
+    format();
     ASSERT_EQ(platform.started.size(), 1u);
     EXPECT_EQ(platform.started[0], (QStringList{program, "--format-device", "/dev/fd0"}));
     EXPECT_EQ(platform.lookedFor, (QStringList{"Format Volume", "Format Volume"}));
@@ -142,20 +154,60 @@ TEST_F(FormatDiskTest, StartsTheFormatterForTheFirstFloppyDriveAndCentresIt) {
     EXPECT_TRUE(platform.messages.empty());
 }
 
-TEST_F(FormatDiskTest, MissingFormatterEndsSilently) {
-    formatDisk(platform);
+TEST_F(FormatDiskTest, MissingFormatterIsNamedInAMessage) {
+    format();
     EXPECT_TRUE(platform.started.empty());
-    EXPECT_TRUE(platform.messages.empty());
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, kNoFormatter);
+    EXPECT_EQ(platform.messages[0].style, style::kExclamation);
+    EXPECT_EQ(platform.messages[0].title, "Tolvern");
     EXPECT_TRUE(platform.moves.empty());
 }
 
 TEST_F(FormatDiskTest, FormatterThatCannotStartEndsSilently) {
     installFormatter();
     platform.canStartPrograms = false;
-    formatDisk(platform);
+    format();
     EXPECT_EQ(platform.started.size(), 1u);
     EXPECT_EQ(platform.lookedFor, QStringList{"Format Volume"});
     EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(FormatDiskTest, AFormatterPlantedInTheProgramFolderOrARelativePathIsNotStarted) {
+    // The program folder is the current directory while the program runs.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(programFolder.dir().path());
+    installFormatter(programFolder);
+    installFormatter(programFolder, "bin/gnome-disks");
+    const struct {
+        const char* name;
+        QString path;
+    } paths[] = {
+        {"dot entry", "."},
+        {"empty entry", ":/nonexistent"},
+        {"empty entry at the end", "/nonexistent:"},
+        {"relative entry", "bin"},
+        {"relative entry with dot", "./bin"},
+        {"the program folder itself", programFolder.dir().path()},
+        {"the program folder by another spelling", programFolder.dir().path() + "/bin/.."},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.name);
+        qputenv("PATH", p.path.toUtf8());
+        platform.started.clear();
+        platform.messages.clear();
+        format();
+        EXPECT_TRUE(platform.started.empty());
+        EXPECT_EQ(platform.messageTexts(), QStringList{kNoFormatter});
+    }
+    // An absolute folder elsewhere on PATH still supplies it.
+    const QString program = installFormatter();
+    qputenv("PATH", (QStringLiteral(".:bin::") + folder.dir().path()).toUtf8());
+    platform.started.clear();
+    format();
+    ASSERT_EQ(platform.started.size(), 1u);
+    EXPECT_EQ(platform.started[0].first(), program);
+    QDir::setCurrent(before);
 }
 
 }  // namespace

@@ -1,0 +1,343 @@
+#include "reports/csv_import.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+
+#include "reports/csv_export.h"
+#include "reports/record_scan.h"
+#include "store/batch_append.h"
+#include "store/cp1252.h"
+#include "store/data_file.h"
+#include "store/list_file.h"
+#include "store/redo_journal.h"
+#include "store/text_rules.h"
+
+namespace tolvern {
+namespace {
+
+QString nameOf(std::string_view s) {
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+// The fields of a row by member, and their labels, as the form would hold
+// them, for the book's list-line hook. Built once per import.
+class RowForms {
+  public:
+    RowForms(const BookDefinition& def, const std::vector<CsvColumn>& columns) {
+        for (const FieldDef& f : def.fields) labels_.insert(nameOf(f.member), f.label);
+        for (size_t i = 0; i < columns.size(); ++i)
+            index_.insert(nameOf(columns[i].member), int(i));
+    }
+    class Form : public BookForm {
+      public:
+        Form(const RowForms& forms, const QStringList& values) : forms_(forms), values_(values) {}
+        QString fieldText(std::string_view field) const override {
+            const int i = forms_.index_.value(nameOf(field), -1);
+            return i >= 0 ? values_.value(i) : QString();
+        }
+        void setFieldText(std::string_view, const QString&) override {}
+        void focusField(std::string_view) override {}
+        QString labelCaption(std::string_view field) const override {
+            return forms_.labels_.value(nameOf(field));
+        }
+        void closeForm() override {}
+
+      private:
+        const RowForms& forms_;
+        const QStringList& values_;
+    };
+
+  private:
+    QHash<QString, QString> labels_;
+    QHash<QString, int> index_;
+};
+
+// A member's stored key as the look-up rule compares it: trimmed of spaces,
+// in upper case. Plain ASCII takes a short road.
+QString storedKey(const char* bytes, qsizetype width) {
+    const void* zero = std::memchr(bytes, 0, size_t(width));
+    qsizetype end = zero ? static_cast<const char*>(zero) - bytes : width;
+    qsizetype begin = 0;
+    while (begin < end && bytes[begin] == ' ') ++begin;
+    while (end > begin && bytes[end - 1] == ' ') --end;
+    QString key(end - begin, Qt::Uninitialized);
+    QChar* out = key.data();
+    for (qsizetype i = begin; i < end; ++i) {
+        const char c = bytes[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return cp1252::decode(bytes + begin, end - begin).toUpper();
+        *out++ = QChar(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return key;
+}
+
+// The first character of the text that Windows-1252 cannot hold, if any.
+std::optional<QString> firstForeignCharacter(const QString& text) {
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return std::nullopt;
+    const QString back = cp1252::decode(cp1252::encode(text));
+    if (back == text) return std::nullopt;
+    // Compared by code points, so a character outside the BMP shows whole.
+    const auto ours = text.toUcs4();
+    const auto theirs = back.toUcs4();
+    for (qsizetype i = 0; i < ours.size(); ++i)
+        if (i >= theirs.size() || ours[i] != theirs[i]) {
+            const char32_t c = ours[i];
+            return QString::fromUcs4(&c, 1);
+        }
+    return QString();
+}
+
+int columnIndex(const std::vector<CsvColumn>& columns, std::string_view member) {
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].member == member) return int(i);
+    return -1;
+}
+
+QString refusal(const CheckDef& c, const QString& key) {
+    return c.keyPrefix ? key + c.message : c.message;
+}
+
+}  // namespace
+
+QString headerKey(const QString& header) {
+    QString key = header.trimmed();
+    if (key.endsWith(u':')) key.chop(1);
+    key.remove(u' ');
+    key.remove(u'\t');
+    return key.toCaseFolded();
+}
+
+std::vector<int> mapByHeader(const std::vector<CsvColumn>& columns, const QStringList& header) {
+    std::vector<int> mapping(columns.size(), -1);
+    std::vector<bool> taken(size_t(header.size()), false);
+    // Captions first, so that a column named like another field's member
+    // cannot take a field's own caption away.
+    for (const bool byMember : {false, true}) {
+        for (size_t f = 0; f < columns.size(); ++f) {
+            if (mapping[f] >= 0) continue;
+            const QString want =
+                headerKey(byMember ? nameOf(columns[f].member) : columns[f].header);
+            for (qsizetype c = 0; c < header.size(); ++c) {
+                if (taken[size_t(c)] || headerKey(header[c]) != want) continue;
+                mapping[f] = int(c);
+                taken[size_t(c)] = true;
+                break;
+            }
+        }
+    }
+    return mapping;
+}
+
+bool mapsEveryColumn(const std::vector<int>& mapping, const QStringList& header) {
+    std::vector<bool> used(size_t(header.size()), false);
+    for (const int c : mapping) {
+        if (c < 0) return false;
+        used[size_t(c)] = true;
+    }
+    return std::all_of(used.begin(), used.end(), [](bool u) { return u; });
+}
+
+BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& dataPath) {
+    BookKeys keys(def.checks.size());
+    std::vector<std::string_view> members;
+    std::vector<const MemberInfo*> keyOf(def.checks.size(), nullptr);
+    for (size_t i = 0; i < def.checks.size(); ++i) {
+        if (def.checks[i].kind != CheckKind::Unique) continue;
+        members.push_back(def.checks[i].field);
+        keyOf[i] = &member(def.checks[i].field);
+    }
+    if (members.empty()) return keys;
+    // One pass, reading only the keys' bytes of each record.
+    RecordScan scan(fs, dataPath, members);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keyOf[i]) keys[i].reserve(scan.recordCount());
+    BookRecord record;
+    for (int n = 1; n <= scan.recordCount(); ++n) {
+        scan.read(n, record);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (!keyOf[i]) continue;
+            QString key = storedKey(record.data() + keyOf[i]->offset, keyOf[i]->width);
+            if (!key.isEmpty()) keys[i].insert(std::move(key));
+        }
+    }
+    return keys;
+}
+
+int ImportPlan::addedCount() const {
+    return int(
+        std::count_if(rows.begin(), rows.end(), [](const ImportRow& r) { return r.added(); }));
+}
+
+int ImportPlan::refusedCount() const {
+    return int(rows.size()) - addedCount();
+}
+
+ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
+                      const std::vector<int>& mapping, const BookKeys& bookKeys) {
+    ImportPlan plan;
+    plan.columns = csvColumns(def);
+    const auto& columns = plan.columns;
+    // Keys of the rows added so far, with the row that has each.
+    std::vector<QHash<QString, int>> fileKeys(def.checks.size());
+    std::vector<int> checkColumn;
+    for (const CheckDef& c : def.checks) checkColumn.push_back(columnIndex(columns, c.field));
+    std::vector<const MemberInfo*> members;
+    for (const CsvColumn& c : columns) members.push_back(&member(c.member));
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        const QStringList& cells = table.rows[r];
+        if (std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); }))
+            continue;
+        ImportRow row;
+        row.rowNumber = r < table.rowNumbers.size() ? table.rowNumbers[r] : int(r) + 2;
+        row.cells = cells;
+        for (size_t f = 0; f < columns.size(); ++f) {
+            const int c = f < mapping.size() ? mapping[f] : -1;
+            row.values << (c >= 0 && c < cells.size() ? formulaUnguarded(cells[c]) : QString());
+        }
+        auto value = [&](size_t check) {
+            const int i = checkColumn[check];
+            return i >= 0 ? row.values[i] : QString();
+        };
+        if (cells.size() > table.header.size()) {
+            row.reason = QStringLiteral("The row has %1 fields; the header has %2.")
+                             .arg(cells.size())
+                             .arg(table.header.size());
+        }
+        for (size_t i = 0; i < def.checks.size() && row.added(); ++i) {
+            const CheckDef& c = def.checks[i];
+            const QString text = value(i);
+            if (c.kind == CheckKind::Required) {
+                if (text.isEmpty()) row.reason = c.message;
+                continue;
+            }
+            if (text.isEmpty()) continue;
+            const QString key = typedKey(text);
+            if (bookKeys.size() > i && bookKeys[i].contains(key)) {
+                row.reason = refusal(c, key);
+            } else if (const auto first = fileKeys[i].constFind(key);
+                       first != fileKeys[i].constEnd()) {
+                row.reason =
+                    refusal(c, key) + QStringLiteral(" (as row %1 of this file)").arg(*first);
+            }
+        }
+        for (size_t f = 0; f < columns.size() && row.added(); ++f) {
+            const QString& text = row.values[qsizetype(f)];
+            const MemberInfo& m = *members[f];
+            if (const auto foreign = firstForeignCharacter(text)) {
+                row.reason = QStringLiteral("%1 holds \"%2\", which Windows-1252 cannot store")
+                                 .arg(columns[f].header, *foreign);
+            } else if (text.size() > m.width) {
+                row.reason = QStringLiteral("%1 is %2 characters; at most %3 fit")
+                                 .arg(columns[f].header)
+                                 .arg(text.size())
+                                 .arg(m.width);
+            }
+        }
+        if (row.added()) {
+            // What New would store becomes a key the next rows meet.
+            for (size_t i = 0; i < def.checks.size(); ++i) {
+                if (def.checks[i].kind != CheckKind::Unique) continue;
+                const QString key = trimSpaces(value(i)).toUpper();
+                if (!key.isEmpty() && !fileKeys[i].contains(key))
+                    fileKeys[i].insert(key, row.rowNumber);
+            }
+        }
+        plan.rows.push_back(std::move(row));
+    }
+    return plan;
+}
+
+ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinition& def,
+                         const ImportPlan& plan, const ListLinesOf& listLines) {
+    ImportResult result;
+    const QString dataPath = folder.filePath(def.dataFile);
+    // The list lines of every row, file by file in the order New writes them.
+    QStringList listFiles;
+    QHash<QString, QStringList> lines;
+    const RowForms forms(def, plan.columns);
+    for (const ImportRow& row : plan.rows) {
+        if (!row.added()) continue;
+        ++result.added;
+        if (!listLines) continue;
+        for (const ListAppend& a : listLines(RowForms::Form(forms, row.values))) {
+            if (!lines.contains(a.file)) listFiles << a.file;
+            lines[a.file] += a.lines;
+        }
+    }
+    // Writes of earlier actions that a crash cut short come first; the undo
+    // note records the files as they then stand.
+    BatchAppend::recover(fs, undoNotePath(dataPath));
+    if (fs.exists(RedoJournal::pathFor(dataPath))) DataFile(fs, dataPath).flush();
+    for (const QString& name : listFiles) completeListAppend(fs, folder.filePath(name));
+
+    // Where New would put the first record: on the empty record at the end.
+    int start = 0;
+    BookRecord buffer;
+    {
+        std::unique_ptr<File> data = fs.open(dataPath, OpenMode::ReadWrite);
+        const int count = recordCountFromLength(data->size());
+        auto read = [&](int n) {
+            const qint64 got = data->readAt(qint64(n - 1) * kRecordLen, buffer.data(), kRecordLen);
+            if (got < kRecordLen) std::memset(buffer.data() + got, 0, size_t(kRecordLen - got));
+        };
+        read(count);
+        const bool lastIsEmpty = std::all_of(
+            def.fields.begin(), def.fields.end(),
+            [&](const FieldDef& f) { return trimSpaces(buffer.text(f.member)).isEmpty(); });
+        start = lastIsEmpty ? count : count + 1;
+        if (!lastIsEmpty) read(start);
+    }
+    result.firstRecord = start;
+    if (result.added == 0) return result;
+
+    std::vector<BatchAppend::Target> targets = {{dataPath, qint64(start - 1) * kRecordLen}};
+    for (const QString& name : listFiles) targets.push_back({folder.filePath(name), -1});
+    BatchAppend change(fs, undoNotePath(dataPath), targets);
+
+    // The records, written in large pieces: New's bytes, many at a time.
+    std::vector<const MemberInfo*> members;
+    for (const CsvColumn& c : plan.columns) members.push_back(&member(c.member));
+    constexpr int kRecordsAWrite = 64;
+    QByteArray pending;
+    pending.reserve(qsizetype(kRecordsAWrite) * kRecordLen);
+    auto put = [&] {
+        pending.append(buffer.data(), kRecordLen);
+        if (pending.size() >= qsizetype(kRecordsAWrite) * kRecordLen) {
+            change.write(0, pending);
+            pending.clear();
+        }
+    };
+    for (const ImportRow& row : plan.rows) {
+        if (!row.added()) continue;
+        for (size_t f = 0; f < members.size(); ++f)
+            buffer.store(*members[f], row.values[qsizetype(f)]);
+        put();
+    }
+    for (const FieldDef& f : def.fields) buffer.blank(f.member);
+    put();
+    change.write(0, pending);
+
+    for (int i = 0; i < listFiles.size(); ++i)
+        change.write(i + 1, listAppendBytes(change.file(i + 1), lines.value(listFiles[i])));
+    change.commit();
+    return result;
+}
+
+void writeRefusedRows(FileSystem& fs, const QStringList& header, const ImportPlan& plan,
+                      const QString& target) {
+    CsvFile out(fs, target);
+    out.row(QStringList(header) << QStringLiteral("Reason"));
+    for (const ImportRow& row : plan.rows) {
+        if (row.added()) continue;
+        QStringList cells;
+        // As read: the file's guard goes on again as it is written.
+        for (const QString& c : row.cells) cells << formulaUnguarded(c);
+        while (cells.size() < header.size()) cells << QString();
+        out.row(cells << row.reason);
+    }
+    out.commit();
+}
+
+}  // namespace tolvern

@@ -1,0 +1,81 @@
+#pragma once
+// Bringing a CSV file into a book: its columns mapped to the book's fields,
+// each row checked by the book's own rules for New, and the accepted rows
+// added at the end as New adds them, all in one step that a crash cannot
+// leave half done.
+
+#include <QDir>
+#include <QSet>
+#include <functional>
+#include <vector>
+
+#include "reports/csv_columns.h"
+#include "reports/csv_reader.h"
+#include "store/book_engine.h"
+
+namespace tolvern {
+
+// Header texts compare with case, blanks and a trailing colon ignored.
+QString headerKey(const QString& header);
+
+// For each of the book's columns (csvColumns order), the file's column that
+// holds it, or -1. A header matches a column's caption or its member's name;
+// the first matching header wins.
+std::vector<int> mapByHeader(const std::vector<CsvColumn>& columns, const QStringList& header);
+// Whether the mapping needs no one's eye: every field found a column and
+// every column a field.
+bool mapsEveryColumn(const std::vector<int>& mapping, const QStringList& header);
+
+// The keys the book's uniqueness checks compare with, read once from the
+// data file: for each check (in order; empty for a Required check) the
+// stored keys, trimmed and in upper case.
+using BookKeys = std::vector<QSet<QString>>;
+BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& dataPath);
+
+struct ImportRow {
+    int rowNumber = 0;   // in the file, the header being 1
+    QStringList cells;   // as read, for saving a refused row
+    QStringList values;  // one per book column, as New would see it typed
+    QString reason;      // why it is refused; empty when it is added
+    bool added() const { return reason.isEmpty(); }
+};
+
+struct ImportPlan {
+    std::vector<CsvColumn> columns;
+    std::vector<ImportRow> rows;  // rows whose cells are all empty are left out
+    int addedCount() const;
+    int refusedCount() const;
+};
+
+// Checks every row as New would check it typed into the form: the book's
+// checks in order (a key required; a key already in the book, or on an
+// earlier added row of the file: the first one wins), then each field: a
+// character Windows-1252 cannot hold, a text longer than its member. A field
+// that the export guarded with an apostrophe is read without it.
+ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
+                      const std::vector<int>& mapping, const BookKeys& keys);
+
+// The lines New appends to the list files for a record showing the values
+// (the book's own hook).
+using ListLinesOf = std::function<std::vector<ListAppend>(const BookForm&)>;
+
+struct ImportResult {
+    int added = 0;
+    int firstRecord = 0;  // where the first added record went
+};
+
+// Adds the plan's accepted rows to the book in the folder: the records from
+// the empty record at the end on (after the last record where that one is
+// not empty), a new empty record after them, and each row's list lines in
+// order, exactly as that many News would. One step (store/batch_append.h):
+// the book's open takes back a change that a crash cut short. Throws
+// FileError; the files are then as before.
+ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinition& def,
+                         const ImportPlan& plan, const ListLinesOf& listLines);
+
+// Writes the refused rows under the file's header and a "Reason" column.
+// Throws FileError.
+void writeRefusedRows(FileSystem& fs, const QStringList& header, const ImportPlan& plan,
+                      const QString& target);
+
+}  // namespace tolvern

@@ -1,0 +1,237 @@
+#include "store/batch_append.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <optional>
+
+namespace tolvern {
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("TOLVERN-UNDO-1\n");
+
+struct NoteEntry {
+    QString name;
+    bool existed = false;
+    qint64 length = 0;
+    qint64 from = 0;
+    QByteArray tail;  // the bytes from `from` to `length`
+};
+
+QByteArray encodeNote(const std::vector<NoteEntry>& entries) {
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quint32(entries.size());
+    for (const NoteEntry& e : entries) out << e.name << e.existed << e.length << e.from << e.tail;
+    QByteArray note = kMagic;
+    QDataStream tail(&note, QIODevice::Append);
+    tail << quint32(body.size()) << qChecksum(body) << body;
+    return note;
+}
+
+// None when the note is damaged: a wrong start, a wrong sum, a short body.
+std::optional<std::vector<NoteEntry>> decodeNote(const QByteArray& note) {
+    if (!note.startsWith(kMagic)) return std::nullopt;
+    QDataStream in(note.mid(kMagic.size()));
+    quint32 size = 0;
+    quint16 sum = 0;
+    QByteArray body;
+    in >> size >> sum >> body;
+    if (in.status() != QDataStream::Ok || quint32(body.size()) != size || qChecksum(body) != sum)
+        return std::nullopt;
+    QDataStream data(body);
+    data.setVersion(QDataStream::Qt_6_0);
+    quint32 count = 0;
+    data >> count;
+    std::vector<NoteEntry> entries;
+    for (quint32 i = 0; i < count && data.status() == QDataStream::Ok; ++i) {
+        NoteEntry e;
+        data >> e.name >> e.existed >> e.length >> e.from >> e.tail;
+        entries.push_back(std::move(e));
+    }
+    if (data.status() != QDataStream::Ok) return std::nullopt;
+    for (const NoteEntry& e : entries) {
+        // Only plain names of files beside the note are ever recorded.
+        if (e.name.isEmpty() || e.name.contains(u'/') || e.name == u"." || e.name == u"..")
+            return std::nullopt;
+        if (e.length < 0 || e.from < 0 || e.tail.size() > std::max<qint64>(0, e.length - e.from))
+            return std::nullopt;
+    }
+    return entries;
+}
+
+QByteArray readNote(FileSystem& fs, const QString& path) {
+    auto file = fs.open(path, OpenMode::Read);
+    // A note records a few records' worth of bytes; anything far larger is
+    // not one of ours.
+    const qint64 size = std::min<qint64>(file->size(), 16 << 20);
+    QByteArray bytes(size, Qt::Uninitialized);
+    bytes.truncate(file->readAt(0, bytes.data(), size));
+    return bytes;
+}
+
+void putBack(FileSystem& fs, const QString& path, bool existed, qint64 length, qint64 from,
+             const QByteArray& tail, File* open) {
+    if (!existed) {
+        if (fs.exists(path)) fs.remove(path);
+        return;
+    }
+    std::unique_ptr<File> own;
+    if (!open) {
+        own = fs.open(path, OpenMode::ReadWrite);
+        open = own.get();
+    }
+    if (!tail.isEmpty()) open->writeAt(from, tail.constData(), tail.size());
+    if (open->size() != length) open->resize(length);
+    open->sync();
+}
+
+QString tempNameOf(const QString& notePath) {
+    return notePath + QStringLiteral(".new");
+}
+QString doneNameOf(const QString& notePath) {
+    return notePath + QStringLiteral(".done");
+}
+
+// Renamed away first, which is durable: a power cut after the change is done
+// must not bring the note back, or the next open would take back the change
+// and every record added after it.
+void removeNote(FileSystem& fs, const QString& notePath) {
+    const QString done = doneNameOf(notePath);
+    fs.rename(notePath, done);
+    try {
+        fs.remove(done);
+    } catch (const FileError&) {
+        // A leftover harms nothing: the next change or open removes it.
+    }
+}
+
+}  // namespace
+
+QString undoNotePath(const QString& path) {
+    const QFileInfo info(path);
+    return info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".undo"));
+}
+
+BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
+                         const std::vector<Target>& targets)
+    : fs_(fs), note_(notePath) {
+    // A note left by a crash belongs to a change that never happened.
+    recover(fs_, note_);
+    std::vector<NoteEntry> entries;
+    const QDir folder = QFileInfo(note_).dir();
+    for (const Target& t : targets) {
+        Open o;
+        o.path = folder.filePath(QFileInfo(t.path).fileName());
+        o.existed = fs_.exists(o.path);
+        NoteEntry e{QFileInfo(o.path).fileName(), o.existed, 0, 0, {}};
+        // A missing file is made only once the note says to remove it again.
+        if (o.existed) {
+            o.file = fs_.open(o.path, OpenMode::ReadWrite);
+            if (!o.file->writable())
+                throw FileError(FileErrorKind::Permission, o.path, "the file is read-only");
+            o.length = o.file->size();
+        }
+        o.from = t.from < 0 ? o.length : t.from;
+        o.at = o.from;
+        e.length = o.length;
+        e.from = o.from;
+        if (o.from < o.length) {
+            e.tail.resize(o.length - o.from);
+            e.tail.truncate(o.file->readAt(o.from, e.tail.data(), e.tail.size()));
+        }
+        entries.push_back(std::move(e));
+        open_.push_back(std::move(o));
+    }
+    // Made whole beside its place, then renamed in: a crash never leaves a
+    // half-written note that would cut the files wrongly.
+    const QString temp = tempNameOf(note_);
+    try {
+        if (fs_.exists(temp)) fs_.remove(temp);
+        {
+            const QByteArray note = encodeNote(entries);
+            auto file = fs_.open(temp, OpenMode::Create);
+            file->append(note.constData(), note.size());
+            file->sync();
+        }
+        fs_.rename(temp, note_);
+        for (Open& o : open_)
+            if (!o.file) o.file = fs_.open(o.path, OpenMode::ReadWrite);
+    } catch (const FileError&) {
+        try {
+            if (fs_.exists(temp)) fs_.remove(temp);
+            if (fs_.exists(note_)) rollback();
+        } catch (const FileError&) {
+            // The note stays: the next open takes the change back.
+        }
+        done_ = true;
+        throw;
+    }
+}
+
+BatchAppend::~BatchAppend() {
+    if (done_) return;
+    try {
+        rollback();
+    } catch (const FileError&) {
+        // The note stays: the next open of the book takes the change back.
+    }
+}
+
+qint64 BatchAppend::start(int i) const {
+    return open_.at(size_t(i)).from;
+}
+
+void BatchAppend::write(int i, const char* bytes, qint64 n) {
+    Open& o = open_.at(size_t(i));
+    o.file->writeAt(o.at, bytes, n);
+    o.at += n;
+}
+
+void BatchAppend::commit() {
+    for (Open& o : open_) {
+        // A change that ends before the old end (fewer bytes than it wrote
+        // over) leaves no old bytes behind it.
+        if (o.at < o.length) o.file->resize(o.at);
+        o.file->sync();
+    }
+    removeNote(fs_, note_);
+    done_ = true;
+    open_.clear();
+}
+
+void BatchAppend::rollback() {
+    const auto entries = decodeNote(readNote(fs_, note_));
+    if (!entries) return;
+    for (const NoteEntry& e : *entries) {
+        File* open = nullptr;
+        for (Open& o : open_)
+            if (QFileInfo(o.path).fileName() == e.name) open = o.file.get();
+        putBack(fs_, QFileInfo(note_).dir().filePath(e.name), e.existed, e.length, e.from, e.tail,
+                open);
+    }
+    open_.clear();
+    removeNote(fs_, note_);
+    done_ = true;
+}
+
+void BatchAppend::recover(FileSystem& fs, const QString& notePath) {
+    for (const QString& leftover : {tempNameOf(notePath), doneNameOf(notePath)})
+        if (fs.exists(leftover)) fs.remove(leftover);
+    if (!fs.exists(notePath)) return;
+    const auto entries = decodeNote(readNote(fs, notePath));
+    if (!entries) {
+        const QString aside = notePath + QStringLiteral(".bad");
+        if (fs.exists(aside)) fs.remove(aside);
+        fs.rename(notePath, aside);
+        return;
+    }
+    const QDir folder = QFileInfo(notePath).dir();
+    for (const NoteEntry& e : *entries)
+        putBack(fs, folder.filePath(e.name), e.existed, e.length, e.from, e.tail, nullptr);
+    removeNote(fs, notePath);
+}
+
+}  // namespace tolvern

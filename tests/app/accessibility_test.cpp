@@ -1,0 +1,189 @@
+// What a screen reader gets: labels that carry their values in their names,
+// same-caption boxes told apart, our own windows as frames, the child
+// windows behind a maximized one not showing, the bolt a button, and the
+// buttons that have nothing to act on yet disabled.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "tests/app/active_frame.h"
+
+namespace tolvern {
+namespace {
+
+QString accessibleText(QObject* o, QAccessible::Text t) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(o);
+    return iface ? iface->text(t) : QStringLiteral("<none>");
+}
+QString name(QObject* o) {
+    return accessibleText(o, QAccessible::Name);
+}
+QString description(QObject* o) {
+    return accessibleText(o, QAccessible::Description);
+}
+
+class AccessibilityTest : public test::ActiveFrameTest {
+  protected:
+    AccessibilityTest() : ActiveFrameTest(QSize(1024, 768)) {}
+    BookWindow* open(const char* key, const char* form) {
+        frame.dispatch(key);
+        return qobject_cast<BookWindow*>(frame.registry().window(QString::fromLatin1(form)));
+    }
+};
+
+TEST_F(AccessibilityTest, TheCalculatorDisplayIsNamedByTheNumberItShows) {
+    frame.dispatch("Calc");
+    QWidget* calc = frame.registry().window("Calculator");
+    ASSERT_TRUE(calc);
+    auto* readout = calc->findChild<QLabel*>("Readout");
+    ASSERT_TRUE(readout);
+    EXPECT_EQ(description(readout), "Calculator display");
+    const struct {
+        const char* keys;
+        const char* name;
+    } cases[] = {
+        {"", "0"}, {"7", "7"}, {"12+3=", "15"}, {"59.97", "59.97"}, {"5=3=", "3"}, {"2/4=", "0.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        QTest::keyClick(calc, Qt::Key_Escape);  // C
+        QTest::keyClicks(calc, QString::fromLatin1(c.keys));
+        EXPECT_EQ(name(readout), c.name);
+    }
+}
+
+TEST_F(AccessibilityTest, TheOrderMarkerIsNamedByItsState) {
+    BookWindow* parts = open("Parts", "Form1");
+    ASSERT_TRUE(parts);
+    auto* marker = qobject_cast<QLabel*>(parts->box("Od"));
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(description(marker), "Order marker");
+    EXPECT_EQ(name(marker), "Not on the order list");
+
+    // Three on hand, five the least: the rule marks the part.
+    parts->setFieldText("qty", "3");
+    parts->setFieldText("dat", "5");
+    parts->engine().dispatch("Prev");
+    ASSERT_EQ(marker->text(), "****");
+    EXPECT_EQ(name(marker), "On the order list");
+
+    parts->setFieldText("qty", "5");
+    parts->engine().dispatch("Prev");
+    ASSERT_EQ(marker->text(), "");
+    EXPECT_EQ(name(marker), "Not on the order list");
+}
+
+TEST_F(AccessibilityTest, BoxesWithTheSameCaptionHaveDistinctNames) {
+    const struct {
+        const char* key;
+        const char* form;
+        const char* member;
+        const char* caption;
+        const char* name;
+    } cases[] = {
+        {"Parts", "Form1", "te", "Telephone:", "Supplier telephone"},
+        {"Parts", "Form1", "te2", "Telephone:", "Manufacturer telephone"},
+        {"Book", "Form4", "Tet3", "Address:", "Address line 1"},
+        {"Book", "Form4", "Tet4", "Address:", "Address line 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        BookWindow* book = open(c.key, c.form);
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->label(c.member)->text(), c.caption) << "the caption stays";
+        EXPECT_EQ(name(book->box(c.member)), c.name);
+    }
+}
+
+TEST_F(AccessibilityTest, OwnWindowsAreFramesNotFillers) {
+    for (const char* key : {"Search2", "Print", "Calc", "Ohm"}) frame.dispatch(key);
+    frame.registry().open("Form15");
+    for (const char* form : {"frmListSearch", "Form11", "Calculator", "Form8", "Form15"}) {
+        SCOPED_TRACE(form);
+        QWidget* w = frame.registry().window(QString::fromLatin1(form));
+        ASSERT_TRUE(w);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w->window());
+        ASSERT_TRUE(iface);
+        EXPECT_TRUE(iface->role() == QAccessible::Window || iface->role() == QAccessible::Dialog)
+            << "role " << iface->role();
+        EXPECT_EQ(iface->text(QAccessible::Name), w->window()->windowTitle());
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&frame)->role(), QAccessible::Window);
+}
+
+TEST_F(AccessibilityTest, ChildWindowsBehindAMaximizedOneAreNotShowing) {
+    BookWindow* parts = open("Parts", "Form1");
+    BookWindow* address = open("Book", "Form4");
+    ASSERT_TRUE(parts && address);
+    QApplication::processEvents();
+    auto* front = qobject_cast<QMdiSubWindow*>(address->parentWidget());
+    auto* behind = qobject_cast<QMdiSubWindow*>(parts->parentWidget());
+    ASSERT_TRUE(front && behind && front->isMaximized());
+    const QAccessible::State frontState = QAccessible::queryAccessibleInterface(front)->state();
+    const QAccessible::State behindState = QAccessible::queryAccessibleInterface(behind)->state();
+    EXPECT_TRUE(frontState.active);
+    EXPECT_FALSE(frontState.offscreen);
+    EXPECT_FALSE(behindState.active);
+    EXPECT_TRUE(behindState.offscreen) << "hidden behind the maximized one";
+    EXPECT_EQ(name(front), "Address Book");
+
+    // Side by side, both show.
+    front->showNormal();
+    behind->showNormal();
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(behind)->state().offscreen);
+}
+
+TEST_F(AccessibilityTest, TheBoltIsAButtonThatClosesTheChart) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+    } keys[] = {{"Enter", Qt::Key_Return}, {"Space", Qt::Key_Space}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        frame.dispatch("Tap");
+        QWidget* chart = frame.registry().window("Form9");
+        ASSERT_TRUE(chart);
+        auto* bolt = chart->findChild<QAbstractButton*>("Image1");
+        ASSERT_TRUE(bolt);
+        EXPECT_NE(bolt->focusPolicy() & Qt::TabFocus, 0);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bolt);
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_EQ(iface->text(QAccessible::Name), "Close");
+        bolt->setFocus();
+        QTest::keyClick(bolt, k.key);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(frame.registry().window("Form9")) << "the key closes the chart";
+    }
+}
+
+TEST_F(AccessibilityTest, GoToAndPrintWaitForAnOption) {
+    frame.dispatch("Search2");
+    frame.dispatch("Print");
+    const struct {
+        const char* form;
+        const char* button;
+    } cases[] = {{"frmListSearch", "Command1"}, {"Form11", "Command2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        QWidget* w = frame.registry().window(QString::fromLatin1(c.form));
+        ASSERT_TRUE(w);
+        auto* button = w->findChild<QPushButton*>(c.button);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->isEnabled()) << "no option chosen";
+        w->findChildren<QRadioButton*>().first()->click();
+        EXPECT_TRUE(button->isEnabled());
+    }
+}
+
+}  // namespace
+}  // namespace tolvern

@@ -1,0 +1,42 @@
+#pragma once
+// The frame over a temporary program folder, shown and active so that
+// shortcuts and access keys reach it; every other window closed afterwards.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "books/book_window.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
+
+namespace tolvern::test {
+
+class ActiveFrameTest : public ::testing::Test {
+  protected:
+    explicit ActiveFrameTest(QSize size = QSize(1280, 1024))
+        : frame(platform, PosixFileSystem::instance(), folder.dir()) {
+        frame.resize(size);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+    }
+    ~ActiveFrameTest() override {
+        frame.mdiArea()->closeAllSubWindows();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &frame && w->isVisible()) w->close();
+    }
+    // The open book of that form name, or none.
+    BookWindow* book(const char* form) {
+        return qobject_cast<BookWindow*>(frame.registry().window(QString::fromLatin1(form)));
+    }
+
+    TempFolder folder;
+    ScriptedPlatform platform;
+    MainWindow frame;
+};
+
+}  // namespace tolvern::test

@@ -1,0 +1,192 @@
+// Nothing cut or dropped without a word: one-line boxes hold no more than
+// their members, multi-line boxes refuse the excess and count near the
+// limit, unsaved edits show in the title; and Tile stacks the books.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "books/book_catalog.h"
+#include "store/book_record.h"
+#include "tests/app/active_frame.h"
+
+namespace tolvern {
+namespace {
+
+class BookFormTest : public test::ActiveFrameTest {
+  protected:
+    BookFormTest() : ActiveFrameTest(QSize(1024, 768)) {}
+    BookWindow* open(const QString& form) {
+        return qobject_cast<BookWindow*>(frame.registry().open(form));
+    }
+};
+
+TEST_F(BookFormTest, EveryOneLineBoxHoldsAtMostItsMembersWidth) {
+    int boxes = 0;
+    for (const BookEntry& entry : bookCatalog()) {
+        const BookDefinition& def = entry.definition();
+        BookWindow* book = open(def.formName);
+        ASSERT_TRUE(book);
+        for (const FieldDef& f : def.fields) {
+            auto* edit = qobject_cast<QLineEdit*>(book->box(f.member));
+            if (!edit) continue;
+            ++boxes;
+            EXPECT_EQ(edit->maxLength(), member(f.member).width)
+                << def.caption.toStdString() << " " << f.member;
+        }
+    }
+    EXPECT_GT(boxes, 50);
+}
+
+TEST_F(BookFormTest, AKeyLongerThanItsMemberNeverReachesTheListFile) {
+    BookWindow* parts = open("Form1");
+    auto* description = qobject_cast<QLineEdit*>(parts->box("Description"));
+    const QString typed = QString(30, u'a') + QString(30, u'b');
+    QTest::keyClicks(description, typed);
+    EXPECT_EQ(description->text(), typed.left(50)) << "typing stops at the member's width";
+    parts->engine().dispatch("New");
+    EXPECT_EQ(folder.read("parts.lst"), typed.left(50).toLatin1() + "\r\n");
+}
+
+TEST_F(BookFormTest, MultiLineBoxesRefuseTypingAndPastingPastTheirWidth) {
+    BookWindow* parts = open("Form1");
+    auto* notes = qobject_cast<QPlainTextEdit*>(parts->box("Notes"));  // 1,000
+    auto* counter = parts->findChild<QLabel*>("NotesCount");
+    ASSERT_TRUE(notes && counter);
+
+    notes->setFocus();
+    notes->insertPlainText(QString(880, u'x'));
+    EXPECT_FALSE(counter->isVisibleTo(parts)) << "no counter below 90 %";
+    QTest::keyClicks(notes, QString(30, u'y'));
+    EXPECT_TRUE(counter->isVisibleTo(parts));
+    EXPECT_EQ(counter->text(), "910 / 1,000");
+    EXPECT_EQ(counter->accessibleName(), counter->text());
+
+    // A paste past the limit keeps what fits; a line break counts two (CR LF).
+    QApplication::clipboard()->setText(QString(50, u'z') + u'\n' + QString(100, u'w'));
+    notes->paste();
+    const QString pasted = notes->toPlainText().mid(910);
+    EXPECT_EQ(pasted, QString(50, u'z') + u'\n' + QString(38, u'w'));
+    EXPECT_EQ(parts->fieldText("Notes").size(), 1000);
+    EXPECT_EQ(counter->text(), "1,000 / 1,000");
+    QTest::keyClick(notes, Qt::Key_Q);
+    EXPECT_EQ(parts->fieldText("Notes").size(), 1000) << "typing at the limit is refused";
+
+    // Saved whole: nothing is cut at save.
+    parts->setFieldText("Description", "Gate valve");
+    const QString before = parts->fieldText("Notes");
+    parts->engine().dispatch("New");
+    parts->engine().dispatch("First");
+    EXPECT_EQ(parts->fieldText("Notes"), before);
+    EXPECT_TRUE(counter->isVisibleTo(parts));
+    parts->engine().dispatch("Last");
+    EXPECT_FALSE(counter->isVisibleTo(parts)) << "the empty record at the end";
+}
+
+TEST_F(BookFormTest, AStoredTextIsShownWholeEvenWhereItsLineBreaksCountLonger) {
+    // 999 characters with a lone line feed: stored as 999 bytes, but typed
+    // as CR LF it would count 1,000 and one more. What the file holds shows whole.
+    BookRecord r;
+    r.store("Description", "Seal kit");
+    r.store("Notes", QString(500, u'a') + u'\n' + QString(498, u'b') + u'\n');
+    QFile data(folder.path("part.dat"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write(r.data(), BookRecord::size());
+    data.close();
+    BookWindow* parts = open("Form1");
+    auto* notes = qobject_cast<QPlainTextEdit*>(parts->box("Notes"));
+    EXPECT_EQ(notes->toPlainText().size(), 1000);
+    QTest::keyClick(notes, Qt::Key_Q);
+    EXPECT_EQ(notes->toPlainText().size(), 1000) << "but nothing more is typed";
+}
+
+TEST_F(BookFormTest, TheScratchPadCountsItsThreeThousand) {
+    BookWindow* pad = open("Form5");
+    auto* note = qobject_cast<QPlainTextEdit*>(pad->box("rich1"));
+    auto* counter = pad->findChild<QLabel*>("rich1Count");
+    ASSERT_TRUE(note && counter);
+    note->setPlainText(QString(2950, u'n'));
+    EXPECT_EQ(counter->text(), "2,950 / 3,000");
+    EXPECT_TRUE(counter->isVisibleTo(pad));
+}
+
+TEST_F(BookFormTest, TypingMarksTheTitleModifiedAndNextClearsIt) {
+    BookWindow* parts = open("Form1");
+    auto* sub = qobject_cast<QMdiSubWindow*>(parts->parentWidget());
+    ASSERT_TRUE(sub);
+    parts->setFieldText("Description", "Gate valve");
+    parts->engine().dispatch("New");
+    parts->engine().dispatch("First");
+    EXPECT_FALSE(parts->isWindowModified()) << "a record just shown";
+    QTest::keyClicks(parts->box("Description"), " DN50");
+    EXPECT_TRUE(parts->isWindowModified());
+    EXPECT_TRUE(sub->isWindowModified()) << "the child window's title carries the mark";
+    parts->engine().dispatch("Next");  // saves, and shows the empty record at the end
+    EXPECT_FALSE(parts->isWindowModified());
+    EXPECT_EQ(parts->engine().currentRecord(), 2);
+    QTest::keyClicks(parts->box("Notes"), "seal");
+    EXPECT_TRUE(parts->isWindowModified()) << "a multi-line box too";
+    parts->engine().dispatch("First");  // discards without a question, as always
+    EXPECT_FALSE(parts->isWindowModified());
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(BookFormTest, TheDateButtonsStampIsAnUnsavedChangeTheOrderMarkerIsNot) {
+    BookWindow* machines = open("Form3");
+    ASSERT_FALSE(machines->isWindowModified());
+    auto* date = qobject_cast<QAbstractButton*>(
+        machines->box("rec4")->parentWidget()->findChild<QToolButton*>());
+    ASSERT_TRUE(date);
+    date->click();
+    EXPECT_FALSE(machines->fieldText("rec4").isEmpty());
+    EXPECT_TRUE(machines->isWindowModified());
+
+    BookWindow* parts = open("Form1");
+    parts->setFieldText("Description", "Seal kit");
+    parts->setFieldText("qty", "3");
+    parts->setFieldText("dat", "5");
+    parts->engine().dispatch("New");
+    parts->engine().dispatch("Prev");  // shows the part, then the rule marks it
+    EXPECT_EQ(parts->fieldText("Od"), "****");
+    EXPECT_FALSE(parts->isWindowModified());
+}
+
+TEST_F(BookFormTest, TileStacksTheChildrenFullWidthOneAboveTheOther) {
+    open("Form1");
+    open("Form4");
+    frame.findChild<QAction*>("mnutile")->trigger();
+    QApplication::processEvents();
+    const QList<QMdiSubWindow*> subs = frame.mdiArea()->subWindowList();
+    ASSERT_EQ(subs.size(), 2);
+    const QRect room = frame.mdiArea()->viewport()->rect();
+    QList<QRect> rects;
+    for (QMdiSubWindow* sub : subs) {
+        EXPECT_FALSE(sub->isMaximized());
+        rects << sub->geometry();
+        EXPECT_EQ(sub->geometry().left(), room.left());
+        EXPECT_EQ(sub->geometry().width(), room.width()) << "as wide as the frame";
+    }
+    std::sort(rects.begin(), rects.end(), [](QRect a, QRect b) { return a.top() < b.top(); });
+    EXPECT_EQ(rects[0].top(), room.top());
+    EXPECT_EQ(rects[1].top(), rects[0].bottom() + 1) << "one above the other";
+    EXPECT_EQ(rects[1].bottom(), room.bottom());
+
+    // Each form keeps its boxes readable and scrolls.
+    for (QMdiSubWindow* sub : subs) {
+        auto* book = qobject_cast<BookWindow*>(sub->widget());
+        QWidget* box = book->box(book->definition().fields.front().member);
+        EXPECT_GE(box->width(), box->fontMetrics().averageCharWidth() * 12);
+    }
+}
+
+}  // namespace
+}  // namespace tolvern

@@ -1,0 +1,501 @@
+// CSV import: reading what spreadsheets write, mapping columns to fields,
+// the book's checks of New row by row, the records and list lines exactly as
+// New writes them, and one step that a failure or a kill never leaves half done.
+#include "reports/csv_import.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QMap>
+
+#include "books/parts_book.h"
+#include "reports/csv_export.h"
+#include "store/batch_append.h"
+#include "store/cp1252.h"
+#include "tests/reliability/core_books.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/map_form.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
+
+namespace tolvern {
+namespace {
+
+QString nameOf(std::string_view s) {
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+// Every file of a folder, hidden ones too, by name.
+QMap<QString, QByteArray> filesOf(const test::TempFolder& folder, const QString& except = {}) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder.dir().path(), QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName() != except) files.insert(it.fileName(), folder.read(it.fileName()));
+    }
+    return files;
+}
+
+// A book run through its engine, as a window would run it.
+struct Book {
+    Book(const test::BookCase& c, const test::TempFolder& folder)
+        : def(c.definition()), form(def), engine(c.make(form, platform, fs(), folder.dir())) {
+        engine->load();
+    }
+    static FileSystem& fs() { return PosixFileSystem::instance(); }
+    void add(const QHash<QString, QString>& values) {
+        for (const FieldDef& f : def.fields)
+            form.fields[nameOf(f.member)] = values.value(nameOf(f.member));
+        engine->newRecord();
+    }
+    ListLinesOf lines() {
+        return [this](const BookForm& f) { return engine->listLinesFor(f); };
+    }
+    const BookDefinition& def;
+    test::ScriptedPlatform platform;
+    test::MapForm form;
+    std::unique_ptr<BookEngine> engine;
+};
+
+ImportPlan planFile(FileSystem& fs, const BookDefinition& def, const QDir& folder,
+                    const CsvTable& table) {
+    const auto mapping = mapByHeader(csvColumns(def), table.header);
+    return planImport(def, table, mapping, readBookKeys(fs, def, folder.filePath(def.dataFile)));
+}
+
+// Texts that try the quoting, the formula guard and the code page.
+const QStringList kSamples = {
+    "plain", "comma, inside", "quote \"x\"", "two\r\nlines", "lf\nonly",
+    "=1+1",  "-40",           "-40 sealant", "'=x",          "\xC3\x96l 5\xE2\x82\xAC \xC3\xA9",
+    "@home", "semi;colon",    "+3",          "tab\tin",      "''+y",
+};
+
+bool isKey(const BookDefinition& def, std::string_view member) {
+    return std::any_of(def.checks.begin(), def.checks.end(),
+                       [&](const CheckDef& c) { return c.field == member; });
+}
+
+QHash<QString, QString> sampleRecord(const BookDefinition& def, int i) {
+    QHash<QString, QString> values;
+    int j = 0;
+    for (const FieldDef& f : def.fields) {
+        const QString sample = kSamples[(i * 7 + j) % kSamples.size()];
+        QString v;
+        if (isKey(def, f.member))
+            v = sample + QStringLiteral("-%1").arg(i);
+        else if ((i + j) % 5 != 4)
+            v = sample;
+        values.insert(nameOf(f.member), v.left(member(f.member).width));
+        ++j;
+    }
+    return values;
+}
+
+class RoundTrip : public ::testing::TestWithParam<test::BookCase> {};
+
+TEST_P(RoundTrip, ExportThenImportGivesTheSameFilesByteForByte) {
+    test::TempFolder original, imported;
+    {
+        Book book(GetParam(), original);
+        for (int i = 0; i < 12; ++i) book.add(sampleRecord(book.def, i));
+    }
+    const BookDefinition& def = GetParam().definition();
+    const QString csv = imported.path("book.csv");
+    ASSERT_EQ(exportBookCsv(Book::fs(), def, original.path(def.dataFile), csv).records, 12);
+
+    Book book(GetParam(), imported);
+    const CsvTable table = readCsvFile(Book::fs(), csv);
+    EXPECT_EQ(table.encoding, "UTF-8");
+    const auto mapping = mapByHeader(csvColumns(def), table.header);
+    EXPECT_TRUE(mapsEveryColumn(mapping, table.header)) << "an export maps itself";
+    const ImportPlan plan = planFile(Book::fs(), def, imported.dir(), table);
+    for (const ImportRow& r : plan.rows) EXPECT_TRUE(r.added()) << r.reason.toStdString();
+    int calls = 0;
+    book.engine->setChangeListener([&] { ++calls; });
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), imported.dir(), def, plan, book.lines()).firstRecord;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(filesOf(imported, "book.csv"), filesOf(original));
+    EXPECT_EQ(book.engine->recordCount(), 13);
+    EXPECT_EQ(book.engine->currentRecord(), 13) << "on the empty record at the end";
+
+    // The same file again: every row is already in the book, where the book
+    // has a uniqueness check.
+    const ImportPlan again = planFile(Book::fs(), def, imported.dir(), table);
+    EXPECT_EQ(again.addedCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBook, RoundTrip, ::testing::ValuesIn(test::kBooks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CsvRead, SemicolonsWindows1252AndQuotedLineBreaks) {
+    // As a spreadsheet set to a German locale saves it: no BOM, code page 1252.
+    const QByteArray bytes =
+        "Part Number;Description;Notes\r\n"
+        "P-1;Mutter \xE9\x63rou 5\x80;\"a;b\r\nc \"\"d\"\"\"\r\n"
+        "P-2;Scheibe, flach;\n"
+        "P-3;\"\";x\r";
+    const CsvTable t = parseCsv(decodeCsvBytes(bytes));
+    QString encoding;
+    decodeCsvBytes(bytes, &encoding);
+    EXPECT_EQ(encoding, "Windows-1252");
+    EXPECT_EQ(t.separator, u';');
+    EXPECT_EQ(t.header, (QStringList{"Part Number", "Description", "Notes"}));
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_EQ(t.rows[0],
+              (QStringList{"P-1", QString::fromUtf8("Mutter \xC3\xA9\x63rou 5\xE2\x82\xAC"),
+                           "a;b\r\nc \"d\""}));
+    EXPECT_EQ(t.rows[1], (QStringList{"P-2", "Scheibe, flach", ""}));
+    EXPECT_EQ(t.rows[2], (QStringList{"P-3", "", "x"}));
+    EXPECT_EQ(t.rowNumbers, (std::vector<int>{2, 3, 4}));
+
+    // UTF-8 with and without its mark; a comma header wins over a semicolon
+    // inside quotes.
+    for (const QByteArray& start : {QByteArray("\xEF\xBB\xBF"), QByteArray()}) {
+        QString enc;
+        const CsvTable u =
+            parseCsv(decodeCsvBytes(start + "\"a;b\",c\r\n\xC3\xA9,\"\xE2\x9C\x93\"\r\n", &enc));
+        EXPECT_EQ(enc, "UTF-8");
+        EXPECT_EQ(u.separator, u',');
+        EXPECT_EQ(u.header, (QStringList{"a;b", "c"}));
+        ASSERT_EQ(u.rows.size(), 1u);
+        EXPECT_EQ(u.rows[0],
+                  (QStringList{QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xE2\x9C\x93")}));
+    }
+}
+
+TEST(CsvImportFile, ASemicolonWindows1252FileLandsInTheBooksCodePage) {
+    test::TempFolder folder;
+    Book book(test::kBooks[1], folder);  // the Address Book
+    folder.write("firmen.csv",
+                 "Company Name;City;Telephone\r\n"
+                 "M\xFCller & S\xF6hne;K\xF6ln;\"+49 221; 0\"\r\n");
+    const CsvTable table = readCsvFile(Book::fs(), folder.path("firmen.csv"));
+    EXPECT_EQ(table.encoding, "Windows-1252");
+    const ImportPlan plan = planFile(Book::fs(), book.def, folder.dir(), table);
+    ASSERT_EQ(plan.addedCount(), 1);
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), folder.dir(), book.def, plan, book.lines()).firstRecord;
+    });
+    const QByteArray data = folder.read("note.dat");
+    const int tet1 = member("Tet1").offset, tet5 = member("Tet5").offset,
+              tet9 = member("Tet9").offset;
+    EXPECT_EQ(data.mid(tet1, 15), "M\xFCller & S\xF6hne ");
+    EXPECT_EQ(data.mid(tet5, 4), "K\xF6ln");
+    EXPECT_EQ(data.mid(tet9, 11), "+49 221; 0 ");
+    EXPECT_EQ(folder.read("mann.lst"), "M\xFCller & S\xF6hne\r\n");
+    EXPECT_EQ(folder.read("man.lst"), "M\xFCller & S\xF6hne\r\n+49 221; 0\r\n");
+}
+
+TEST(CsvMapping, HeadersMatchIgnoringCaseBlanksAndAColon) {
+    const auto columns = csvColumns(partsDefinition());
+    const QStringList header = {"part number:", "DESCRIPTION", "Suppliertelephone", "dealer",
+                                "Colour"};
+    const auto mapping = mapByHeader(columns, header);
+    QHash<QString, int> byMember;
+    for (size_t i = 0; i < columns.size(); ++i) byMember[nameOf(columns[i].member)] = mapping[i];
+    EXPECT_EQ(byMember["Partnum"], 0);
+    EXPECT_EQ(byMember["Description"], 1);
+    EXPECT_EQ(byMember["te"], 2);
+    EXPECT_EQ(byMember["Dealer"], 3) << "a member's name matches too";
+    EXPECT_EQ(byMember["qty"], -1);
+    EXPECT_FALSE(mapsEveryColumn(mapping, header));
+}
+
+TEST(CsvMapping, AMissingColumnImportsAsEmptyAfterTheUserPicksTheRest) {
+    test::TempFolder folder;
+    Book book(test::kBooks[0], folder);
+    // "Descr" matches nothing: the user points Description at it, the rest
+    // of the fields have no column and stay empty.
+    const CsvTable table = parseCsv("Part Number,Descr,Supplier\r\nP-7,Gasket,Acme\r\n");
+    auto mapping = mapByHeader(csvColumns(book.def), table.header);
+    const auto columns = csvColumns(book.def);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].member == "Description") {
+            EXPECT_EQ(mapping[i], -1);
+            mapping[i] = 1;
+        }
+    }
+    const ImportPlan plan = planImport(book.def, table, mapping,
+                                       readBookKeys(Book::fs(), book.def, folder.path("part.dat")));
+    ASSERT_EQ(plan.addedCount(), 1);
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), folder.dir(), book.def, plan, book.lines()).firstRecord;
+    });
+    BookRecord first;
+    DataFile(Book::fs(), folder.path("part.dat")).read(1, first);
+    EXPECT_EQ(first.text("Partnum").trimmed(), "P-7");
+    EXPECT_EQ(first.text("Description").trimmed(), "Gasket");
+    EXPECT_EQ(first.text("Dealer").trimmed(), "Acme");
+    EXPECT_EQ(first.text("qty").trimmed(), "");
+    EXPECT_EQ(folder.read("parts.lst"), "Gasket\r\n");
+    EXPECT_EQ(folder.read("parts.mdl"),
+              "Part Number: P-7\r\nDescription: Gasket\r\nSupplier: Acme\r\nTelephone: \r\n\r\n");
+}
+
+TEST(CsvImportChecks, EachRefusedRowSaysWhy) {
+    test::TempFolder folder;
+    Book book(test::kBooks[0], folder);
+    book.add({{"Partnum", "P-1"}, {"Description", "Valve"}});
+    const QString longText = QString(63, u'x');
+    const QString csv = QStringLiteral(
+                            "Part Number,Description,Notes\r\n"
+                            "P-2,Pump,ok\r\n"           // 2: added
+                            ",Hose,\r\n"                // 3: added (a part number is not required)
+                            "P-3,,\r\n"                 // 4: no description
+                            "p-1,Filter,\r\n"           // 5: part number in the book
+                            "P-4,VALVE,\r\n"            // 6: description in the book
+                            "P-2,Belt,\r\n"             // 7: part number on row 2
+                            "P-5,pump ,\r\n"            // 8: typed keys are not trimmed: added
+                            "P-6,%1,\r\n"               // 9: too long
+                            "P-7,Seal,\u2713 done\r\n"  // 10: not in Windows-1252
+                            "P-8,Nut,a,b\r\n"           // 11: a field too many
+                            ",,\r\n"                    // blank: left out
+                            "P-9,\"Bolt, M8\",\"=A1\"\r\n")  // 13: added
+                            .arg(longText);
+    const ImportPlan plan =
+        planImport(book.def, parseCsv(csv),
+                   mapByHeader(csvColumns(book.def), {"Part Number", "Description", "Notes"}),
+                   readBookKeys(Book::fs(), book.def, folder.path("part.dat")));
+    const std::vector<std::pair<int, QString>> expected = {
+        {2, ""},
+        {3, ""},
+        {4, "Must enter a description!"},
+        {5, "P-1  This Part Number already exists!"},
+        {6, "VALVE  Already In Use! You must choose another Description."},
+        {7, "P-2  This Part Number already exists! (as row 2 of this file)"},
+        {8, ""},
+        {9, "Description is 63 characters; at most 50 fit"},
+        {10, QString::fromUtf8("Notes holds \"\xE2\x9C\x93\", which Windows-1252 cannot store")},
+        {11, "The row has 4 fields; the header has 3."},
+        {13, ""},
+    };
+    ASSERT_EQ(plan.rows.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(plan.rows[i].rowNumber, expected[i].first);
+        EXPECT_EQ(plan.rows[i].reason, expected[i].second) << "row " << expected[i].first;
+    }
+    EXPECT_EQ(plan.addedCount(), 4);
+    EXPECT_EQ(plan.refusedCount(), 7);
+
+    writeRefusedRows(Book::fs(), {"Part Number", "Description", "Notes"}, plan,
+                     folder.path("refused.csv"));
+    const CsvTable refused = readCsvFile(Book::fs(), folder.path("refused.csv"));
+    EXPECT_EQ(refused.header, (QStringList{"Part Number", "Description", "Notes", "Reason"}));
+    ASSERT_EQ(refused.rows.size(), 7u);
+    EXPECT_EQ(refused.rows[0], (QStringList{"P-3", "", "", "Must enter a description!"}));
+    EXPECT_EQ(refused.rows[6].value(4), "The row has 4 fields; the header has 3.");
+}
+
+// A small book and a file of rows for it, and the files as the import leaves them.
+class ImportSteps : public ::testing::Test {
+  protected:
+    void SetUp() override { prepare(true); }
+    // Where the list files are missing, the import makes them.
+    void prepare(bool withLists) {
+        for (const QString& name : filesOf(folder).keys()) QFile::remove(folder.path(name));
+        {
+            Book book(test::kBooks[0], folder);
+            book.add({{"Partnum", "P-1"}, {"Description", "Valve"}, {"Dealer", "Acme"}});
+            book.add({{"Partnum", "P-2"}, {"Description", "Pump"}});
+        }
+        folder.write("parts.lst", folder.read("parts.lst") + "typed elsewhere");  // no line end
+        if (!withLists)
+            for (const char* name : {"parts.lst", "parts.mdl"}) QFile::remove(folder.path(name));
+        before = filesOf(folder);
+        table = parseCsv(
+            "Part "
+            "Number,Description,Supplier\r\nP-3,Hose,Acme\r\nP-4,Belt,\r\nP-5,\"Seal\r\nkit\","
+            "Zeta\r\n");
+        test::TempFolder done;
+        for (auto it = before.begin(); it != before.end(); ++it) done.write(it.key(), it.value());
+        Book book(test::kBooks[0], done);
+        run(Book::fs(), done.dir());
+        after = filesOf(done);
+    }
+    void run(FileSystem& fs, const QDir& dir) {
+        test::ScriptedPlatform platform;
+        test::MapForm form(partsDefinition());
+        PartsBook lines(form, platform, fs, dir);
+        const ImportPlan plan = planFile(fs, partsDefinition(), dir, table);
+        ASSERT_EQ(plan.addedCount(), 3);
+        applyImport(fs, dir, partsDefinition(), plan,
+                    [&](const BookForm& f) { return lines.listLinesFor(f); });
+    }
+    test::TempFolder folder;
+    CsvTable table;
+    QMap<QString, QByteArray> before, after;
+};
+
+TEST_F(ImportSteps, TheFilesAsNewLeavesThem) {
+    EXPECT_EQ(after.value("parts.lst"),
+              "Valve\r\nPump\r\ntyped elsewhere\r\nHose\r\nBelt\r\nSeal\r\nkit\r\n");
+    EXPECT_EQ(after.value("part.dat").size(), 6 * kRecordLen) << "five records and the empty one";
+    EXPECT_EQ(after.keys(), before.keys()) << "no note or journal left";
+}
+
+TEST_F(ImportSteps, AFailureAtEachStepLeavesTheBookAsBefore) {
+    for (const bool withLists : {true, false}) {
+        prepare(withLists);
+        for (const bool crash : {false, true}) {
+            for (int n = 1;; ++n) {
+                for (const QString& name : filesOf(folder).keys()) QFile::remove(folder.path(name));
+                for (auto it = before.begin(); it != before.end(); ++it)
+                    folder.write(it.key(), it.value());
+                test::FaultyFileSystem fs;
+                fs.failAt(n, FileErrorKind::DiskFull, crash);
+                bool failed = false;
+                try {
+                    run(fs, folder.dir());
+                } catch (const FileError&) {
+                    failed = true;
+                }
+                // A crash: nothing after the failing step reached the disk; the
+                // next open of the book takes the change back.
+                // A leftover of a finished import is cleared then too.
+                if (crash || !failed)
+                    BatchAppend::recover(Book::fs(), undoNotePath(folder.path("part.dat")));
+                if (!failed) {
+                    EXPECT_EQ(filesOf(folder), after) << "crash " << crash << " step " << n;
+                    EXPECT_GT(n, 10) << "the import has many steps";
+                    break;
+                }
+                EXPECT_EQ(filesOf(folder), before) << "crash " << crash << " step " << n;
+                ASSERT_LT(n, 300);
+            }
+        }
+    }
+}
+
+TEST_F(ImportSteps, ADamagedNoteIsMovedAsideAndTheFilesStay) {
+    const QString note = undoNotePath(folder.path("part.dat"));
+    folder.write(QFileInfo(note).fileName(), "TOLVERN-UNDO-1\ngarbage");
+    BatchAppend::recover(Book::fs(), note);
+    EXPECT_FALSE(QFile::exists(note));
+    EXPECT_TRUE(QFile::exists(note + ".bad"));
+    auto files = filesOf(folder);
+    files.remove(QFileInfo(note).fileName() + ".bad");
+    EXPECT_EQ(files, before);
+}
+
+TEST(ImportKill, AKilledImportLeavesTheBookAsBeforeOrFullyImported) {
+    test::TempFolder start;
+    {
+        Book book(test::kBooks[0], start);
+        book.add({{"Partnum", "P-0"}, {"Description", "First"}});
+    }
+    QString csv = "Part Number,Description,Notes\r\n";
+    for (int i = 1; i <= 4000; ++i) csv += QStringLiteral("P-%1,Part %1,note %1\r\n").arg(i);
+    const CsvTable table = parseCsv(csv);
+    const auto before = filesOf(start);
+    auto runIn = [&](const QDir& dir) {
+        test::ScriptedPlatform platform;
+        test::MapForm form(partsDefinition());
+        PartsBook lines(form, platform, Book::fs(), dir);
+        const ImportPlan plan = planFile(Book::fs(), partsDefinition(), dir, table);
+        applyImport(Book::fs(), dir, partsDefinition(), plan,
+                    [&](const BookForm& f) { return lines.listLinesFor(f); });
+    };
+    test::TempFolder whole;
+    for (auto it = before.begin(); it != before.end(); ++it) whole.write(it.key(), it.value());
+    QElapsedTimer timer;
+    timer.start();
+    runIn(whole.dir());
+    const qint64 took = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    const auto after = filesOf(whole);
+    ASSERT_EQ(after.value("part.dat").size(), 4002 * qint64(kRecordLen));
+
+    int sawBefore = 0, sawAfter = 0;
+    for (int k = 0; k < 12; ++k) {
+        test::TempFolder dir;
+        for (auto it = before.begin(); it != before.end(); ++it) dir.write(it.key(), it.value());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                runIn(dir.dir());
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        // From the very start to well past the end of a whole import (the
+        // child, a copy of this process, runs slower than the timed run).
+        const qint64 delay = took * k / 4;
+        ::usleep(useconds_t(delay));
+        if (k < 11) ::kill(child, SIGKILL);  // the last one runs to its end
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        // The next open of the book.
+        BatchAppend::recover(Book::fs(), undoNotePath(dir.path("part.dat")));
+        const auto now = filesOf(dir);
+        if (now == before) {
+            ++sawBefore;
+        } else {
+            EXPECT_EQ(now, after) << "killed after " << delay << " us";
+            ++sawAfter;
+        }
+    }
+    EXPECT_GT(sawBefore, 0);
+    EXPECT_GT(sawAfter, 0);
+}
+
+TEST(ImportWindow, TypedTextStaysAndMovesToTheNewEmptyRecord) {
+    test::TempFolder folder;
+    Book book(test::kBooks[0], folder);
+    book.add({{"Partnum", "P-1"}, {"Description", "Valve"}});
+    // Typing into the empty record at the end, not yet added.
+    book.form["Description"] = "Typed, not added";
+    const CsvTable table = parseCsv("Part Number,Description\r\nP-2,Pump\r\n");
+    const ImportPlan plan = planFile(Book::fs(), book.def, folder.dir(), table);
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), folder.dir(), book.def, plan, book.lines()).firstRecord;
+    });
+    EXPECT_EQ(book.form["Description"], "Typed, not added");
+    EXPECT_EQ(book.engine->recordCount(), 3);
+    EXPECT_EQ(book.engine->currentRecord(), 3);
+    // New now adds the typed record after the imported one.
+    book.form["Partnum"] = "P-3";
+    book.engine->newRecord();
+    BookRecord r;
+    DataFile(Book::fs(), folder.path("part.dat")).read(3, r);
+    EXPECT_EQ(r.text("Description").trimmed(), "Typed, not added");
+    EXPECT_EQ(folder.read("parts.lst"), "Valve\r\nPump\r\nTyped, not added\r\n");
+
+    // Standing on an earlier record, the window stays there.
+    book.engine->first();
+    book.form["Notes"] = "edited";
+    const ImportPlan more = planFile(Book::fs(), book.def, folder.dir(),
+                                     parseCsv("Part Number,Description\r\nP-4,Belt\r\n"));
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), folder.dir(), book.def, more, book.lines()).firstRecord;
+    });
+    EXPECT_EQ(book.engine->currentRecord(), 1);
+    EXPECT_EQ(book.form["Notes"], "edited");
+}
+
+TEST(ImportWindow, AFailedImportReachesTheCallerAndTheBookStillWorks) {
+    test::TempFolder folder;
+    Book book(test::kBooks[0], folder);
+    book.add({{"Partnum", "P-1"}, {"Description", "Valve"}});
+    const auto before = filesOf(folder);
+    const ImportPlan plan = planFile(Book::fs(), book.def, folder.dir(),
+                                     parseCsv("Part Number,Description\r\nP-2,Pump\r\n"));
+    test::FaultyFileSystem fs;
+    fs.failPath("parts.mdl", FileErrorKind::Permission);
+    EXPECT_THROW(book.engine->changeFiles([&] {
+        return applyImport(fs, folder.dir(), book.def, plan, book.lines()).firstRecord;
+    }),
+                 FileError);
+    EXPECT_EQ(filesOf(folder), before);
+    EXPECT_TRUE(book.engine->isOpen());
+    EXPECT_EQ(book.engine->recordCount(), 2);
+}
+
+}  // namespace
+}  // namespace tolvern
