@@ -2,16 +2,15 @@
 // Everything the logic asks of the window system, its dialogs and the printer.
 // The Qt implementation lives in platform/qt; tests use a scripted one.
 
-#include "store/print_document.h"
-
 #include <QDate>
 #include <QLocale>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
-
 #include <cstdint>
 #include <optional>
+
+#include "store/print_document.h"
 
 namespace tolvern {
 
@@ -34,7 +33,7 @@ inline constexpr int kSystemModalExclamation = 4144;
 using ForeignWindow = std::uint32_t;
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Modal; an empty title means the application's title. Returns the button pressed.
@@ -64,6 +63,19 @@ public:
     virtual QRect desktopRect() = 0;
     virtual void moveWindow(ForeignWindow w, int x, int y) = 0;
     virtual void processEvents() = 0;
+
+    // Long work on the one thread (a scan of a large book, a Delete's copy):
+    // begin, then steps with how far it has come (`done` of `total`, in
+    // records), then end. The window may show a busy cursor and a progress
+    // dialog, and repaint, but must not let another action start meanwhile.
+    // A platform without a window shows nothing. Use LongWork
+    // (platform/long_work.h), which pairs the calls and spaces the steps.
+    virtual void beginLongWork(const QString& what, qint64 total) {
+        (void)what;
+        (void)total;
+    }
+    virtual void longWorkStep(qint64 done) { (void)done; }
+    virtual void endLongWork() {}
 };
 
 }  // namespace tolvern

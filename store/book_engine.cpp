@@ -1,5 +1,7 @@
 #include "store/book_engine.h"
 
+#include "platform/long_work.h"
+#include "store/book_files.h"
 #include "store/list_file.h"
 #include "store/text_rules.h"
 
@@ -63,7 +65,26 @@ void BookEngine::flushDataFile() {
 
 void BookEngine::openDataFile() {
     FileNum.close();
-    FileNum = DataFile(fs_, filePath(def_.dataFile));
+    const QString path = filePath(def_.dataFile);
+    const QString target = dataFileTarget(path);
+    refuseUnlessDataFile(path, target);
+    FileNum = DataFile(fs_, target);
+    if (const auto aside = FileNum.setAsideJournal())
+        platform_.messageBox(setAsideMessage(def_.dataFile, *aside), style::kExclamation,
+                             kBookTitle);
+}
+
+void BookEngine::refuseUnlessDataFile(const QString& path, const QString& target) {
+    // Said once, when the book finds it; later actions end without a word
+    // until the data file can be opened again.
+    const auto why = dataFileRefusal(def_.dataFile, path, target);
+    if (!why) {
+        toldNotADataFile_ = false;
+        return;
+    }
+    if (!toldNotADataFile_) platform_.messageBox(*why, style::kExclamation, kBookTitle);
+    toldNotADataFile_ = true;
+    throw Refused{};
 }
 
 void BookEngine::reopenIfClosed() {
@@ -122,9 +143,11 @@ void BookEngine::SaveRecord() {
 
 std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
     const MemberInfo& m = tolvern::member(member);
+    LongWork work(platform_, QStringLiteral("Looking through the records"), RecordCount);
     // Only the key member takes part in the comparison, so only its bytes of
     // each record are read into ScanBuffer.
     for (int i = 1; i <= RecordCount; ++i) {
+        work.step(i);
         FileNum.readMember(i, m, ScanBuffer);
         if (storedKeyEquals(ScanBuffer.data() + m.offset, m.width, typedUpper)) return i;
     }
@@ -187,20 +210,25 @@ void BookEngine::deleteRecord() {
         // Writes still in the journal go first; the journal must not outlive
         // the file it belongs to.
         FileNum.flush();
-        DataFile::checkWritable(fs_, filePath(def_.dataFile));
-        const QString temp = filePath(def_.tempFile);
+        // The file the data file's name leads to, replaced in its own folder:
+        // a link at the name stays a link.
+        const QString target = FileNum.path();
+        DataFile::checkWritable(fs_, target);
+        const QString temp = QFileInfo(target).dir().filePath(def_.tempFile);
         if (fs_.exists(temp)) fs_.remove(temp);
         {
-            DataFile out(fs_, temp, DataFile::Journal::Off);
+            DataFile out = DataFile::makeTemporary(fs_, temp);
+            LongWork work(platform_, QStringLiteral("Deleting the record"), RecordCount);
             // The kept records in their order: those before the one shown,
-            // then those after it, each run copied in one step.
+            // then those after it, each run copied in large pieces.
             const int before = std::min(CurrentRecord - 1, RecordCount);
-            out.copyRecords(FileNum, 1, before, 1);
-            out.copyRecords(FileNum, CurrentRecord + 1, RecordCount - CurrentRecord, before + 1);
+            out.copyRecords(FileNum, 1, before, 1, [&](int n) { work.step(n); });
+            out.copyRecords(FileNum, CurrentRecord + 1, RecordCount - CurrentRecord, before + 1,
+                            [&](int n) { work.step(before + n); });
             out.flush();
         }
         FileNum.close();
-        fs_.rename(temp, filePath(def_.dataFile));
+        fs_.rename(temp, target);
         openDataFile();
         RecordCount = RecordCount - 1;
         if (RecordCount == 0) RecordCount = 1;
@@ -300,6 +328,8 @@ void BookEngine::findByKey(std::string_view member, const QString& key) {
         flushDataFile();
         if (def_.findReportsFailure) throw;
         return;
+    } catch (const Refused&) {
+        return;  // the data file cannot be opened; the book has said why
     }
     focus(def_.findFocus);
 }
@@ -351,8 +381,9 @@ bool sameFile(const QString& a, const QString& b) {
 }  // namespace
 
 void BookEngine::copyUnderGuard(bool isRestore) {
-    const QString dataPath = filePath(def_.dataFile);
-    const QString staging = filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
+    const QString dataPath = dataFileTarget(filePath(def_.dataFile));
+    const QString staging = QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile +
+                                                                QStringLiteral(".restoring"));
     QString lastChosen;
     QString partial;
     try {
@@ -362,6 +393,11 @@ void BookEngine::copyUnderGuard(bool isRestore) {
         if (!chosen || chosen->isEmpty() || sameFile(*chosen, dataPath)) return;
         lastChosen = *chosen;
         lastDialogName_ = *chosen;
+        // A folder, a pipe or a device would hang the window or copy without end.
+        if (const auto why = pickedNameRefusal(*chosen, isRestore, def_.dataFile)) {
+            platform_.messageBox(*why, style::kExclamation, kBookTitle);
+            return;
+        }
         if (isRestore) {
             // Copy beside the data file, then rename over it: an interrupted
             // restore leaves the old file whole.
@@ -377,10 +413,12 @@ void BookEngine::copyUnderGuard(bool isRestore) {
         } else {
             // Copy beside the target, then rename over it: an interrupted
             // backup leaves the earlier copy whole.
-            const QFileInfo target(*chosen);
+            // A link picked as the target: the copy goes where it leads.
+            const QString targetPath = dataFileTarget(*chosen);
+            const QFileInfo target(targetPath);
             partial = target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
             withDiskRetry([&] { fs_.copy(dataPath, partial); });
-            withDiskRetry([&] { fs_.rename(partial, *chosen); });
+            withDiskRetry([&] { fs_.rename(partial, targetPath); });
         }
     } catch (const FileError& e) {
         // Only a missing source file speaks; a missing target folder and

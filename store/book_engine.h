@@ -104,6 +104,7 @@ private:
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
     void openDataFile();
+    void refuseUnlessDataFile(const QString& path, const QString& target);
     void reopenIfClosed();
     void reopenAtFirst();
     template <class Step>
@@ -116,6 +117,7 @@ private:
     FileSystem& fs_;
     QDir folder_;
     QString lastDialogName_;
+    bool toldNotADataFile_ = false;
 
 protected:
     // The book window's state.

@@ -26,6 +26,10 @@ DataFile::DataFile(FileSystem& fs, const QString& path, Journal journal)
     }
 }
 
+DataFile DataFile::makeTemporary(FileSystem& fs, const QString& path) {
+    return DataFile(fs.open(path, OpenMode::Create), path);
+}
+
 DataFile::DataFile(DataFile&& other) noexcept = default;
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {
@@ -40,7 +44,9 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
     return *this;
 }
 
-DataFile::~DataFile() { close(); }
+DataFile::~DataFile() {
+    close();
+}
 
 void DataFile::close() {
     if (!file_) return;
@@ -71,7 +77,8 @@ File& DataFile::file() {
 void DataFile::read(int n, BookRecord& buffer) {
     File& f = file();
     const qint64 got = f.readAt(qint64(n - 1) * kRecordLen, buffer.data(), kRecordLen);
-    if (got < kRecordLen) std::memset(buffer.data() + got, 0, static_cast<size_t>(kRecordLen - got));
+    if (got < kRecordLen)
+        std::memset(buffer.data() + got, 0, static_cast<size_t>(kRecordLen - got));
 }
 
 void DataFile::readMember(int n, const MemberInfo& m, BookRecord& buffer) {
@@ -128,7 +135,8 @@ void DataFile::replayJournal() {
     dirty_ = false;
 }
 
-void DataFile::copyRecords(DataFile& source, int first, int count, int to) {
+void DataFile::copyRecords(DataFile& source, int first, int count, int to,
+                           const std::function<void(int copied)>& copied) {
     if (count <= 0) return;
     File& f = file();
     if (journal_ || pending_) {
@@ -136,22 +144,33 @@ void DataFile::copyRecords(DataFile& source, int first, int count, int to) {
         for (int i = 0; i < count; ++i) {
             source.read(first + i, record);
             write(to + i, record);
+            if (copied) copied(i + 1);
         }
         return;
     }
-    const qint64 n = qint64(count) * kRecordLen;
-    const qint64 at = qint64(to - 1) * kRecordLen;
-    qint64 done = f.copyFrom(source.file(), qint64(first - 1) * kRecordLen, at, n);
-    static const BookRecord zeros;
-    while (done < n) {
-        const qint64 part = std::min<qint64>(n - done, kRecordLen);
-        f.writeAt(at + done, zeros.data(), part);
-        done += part;
+    // In pieces large enough that the file system copies at full speed,
+    // small enough that the window hears of it several times a second.
+    constexpr int kPiece = 4096;
+    for (int done = 0; done < count;) {
+        const int records = std::min(kPiece, count - done);
+        const qint64 n = qint64(records) * kRecordLen;
+        const qint64 at = qint64(to - 1 + done) * kRecordLen;
+        qint64 got = f.copyFrom(source.file(), qint64(first - 1 + done) * kRecordLen, at, n);
+        static const BookRecord zeros;
+        while (got < n) {
+            const qint64 part = std::min<qint64>(n - got, kRecordLen);
+            f.writeAt(at + got, zeros.data(), part);
+            got += part;
+        }
+        done += records;
+        dirty_ = true;
+        if (copied) copied(done);
     }
-    dirty_ = true;
 }
 
-int DataFile::recordCount() { return recordCountFromLength(file().size()); }
+int DataFile::recordCount() {
+    return recordCountFromLength(file().size());
+}
 
 void DataFile::flush() {
     File& f = file();

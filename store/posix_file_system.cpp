@@ -1,12 +1,12 @@
-#include <QFile>
-#include <QFileInfo>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "store/file_system.h"
@@ -63,10 +63,12 @@ bool onAbsentRemovableMedium(const QString& path) {
     throw FileError(classifyErrno(err, path), path, std::strerror(err));
 }
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 class PosixFile : public File {
-public:
+  public:
     PosixFile(int fd, QString path, bool writable)
         : fd_(fd), path_(std::move(path)), writable_(writable) {}
     ~PosixFile() override { ::close(fd_); }
@@ -74,7 +76,8 @@ public:
     qint64 readAt(qint64 offset, char* buffer, qint64 n) override {
         qint64 done = 0;
         while (done < n) {
-            const ssize_t r = ::pread(fd_, buffer + done, static_cast<size_t>(n - done), offset + done);
+            const ssize_t r =
+                ::pread(fd_, buffer + done, static_cast<size_t>(n - done), offset + done);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 fail(path_);
@@ -88,7 +91,8 @@ public:
     void writeAt(qint64 offset, const char* buffer, qint64 n) override {
         qint64 done = 0;
         while (done < n) {
-            const ssize_t w = ::pwrite(fd_, buffer + done, static_cast<size_t>(n - done), offset + done);
+            const ssize_t w =
+                ::pwrite(fd_, buffer + done, static_cast<size_t>(n - done), offset + done);
             if (w < 0) {
                 if (errno == EINTR) continue;
                 fail(path_);
@@ -155,11 +159,38 @@ public:
 
     bool writable() const override { return writable_; }
 
-private:
+  private:
     int fd_;
     QString path_;
     bool writable_;
 };
+
+// Opens only a regular file. O_NONBLOCK keeps the open of a pipe from waiting
+// for its other end; a regular file ignores it.
+int openRegular(const QByteArray& path, int flags) {
+    const int fd = ::open(path.constData(), flags | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Removes what stands at a name that is about to be made new: a leftover
+// file, or a link (the link itself, never what it points to). False with
+// errno set where something stands there and cannot be removed.
+bool removeLeftover(const QByteArray& path) {
+    return ::unlink(path.constData()) == 0 || errno == ENOENT;
+}
 
 void syncFolderOf(const QString& path) {
     const QByteArray dir = native(QFileInfo(path).absolutePath());
@@ -177,7 +208,8 @@ FileErrorKind classifyErrno(int err, const QString& path) {
             return FileErrorKind::NotReady;
         case ENOENT:
         case ENOTDIR:
-            return onAbsentRemovableMedium(path) ? FileErrorKind::NotReady : FileErrorKind::NotFound;
+            return onAbsentRemovableMedium(path) ? FileErrorKind::NotReady
+                                                 : FileErrorKind::NotFound;
         case EACCES:
         case EPERM:
         case EROFS:
@@ -191,19 +223,29 @@ FileErrorKind classifyErrno(int err, const QString& path) {
 }
 
 std::unique_ptr<File> PosixFileSystem::open(const QString& path, OpenMode mode) {
+    const QByteArray name = native(path);
     int flags = O_CLOEXEC;
     switch (mode) {
-        case OpenMode::ReadWrite: flags |= O_RDWR | O_CREAT; break;
-        case OpenMode::Append: flags |= O_RDWR | O_CREAT | O_APPEND; break;
-        case OpenMode::Read: flags |= O_RDONLY; break;
-        case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case OpenMode::ReadWrite:
+            flags |= O_RDWR | O_CREAT;
+            break;
+        case OpenMode::Append:
+            flags |= O_RDWR | O_CREAT | O_APPEND;
+            break;
+        case OpenMode::Read:
+            flags |= O_RDONLY;
+            break;
+        case OpenMode::Create:
+            if (!removeLeftover(name)) fail(path);
+            flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+            break;
     }
-    int fd = ::open(native(path).constData(), flags, 0666);
+    int fd = openRegular(name, flags);
     bool writable = mode != OpenMode::Read;
     if (fd < 0 && mode == OpenMode::ReadWrite && (errno == EACCES || errno == EROFS)) {
         // A read-only data file still opens, so the book shows what it holds;
         // writes then fail and end their action.
-        fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+        fd = openRegular(name, O_RDONLY | O_CLOEXEC);
         writable = false;
     }
     if (fd < 0) fail(path);
@@ -225,9 +267,12 @@ void PosixFileSystem::rename(const QString& from, const QString& to) {
 }
 
 void PosixFileSystem::copy(const QString& from, const QString& to) {
-    const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = openRegular(native(from), O_RDONLY | O_CLOEXEC);
     if (in < 0) fail(from);
-    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int out =
+        removeLeftover(native(to))
+            ? openRegular(native(to), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC)
+            : -1;
     if (out < 0) {
         const int err = errno;
         ::close(in);

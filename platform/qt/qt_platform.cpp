@@ -1,8 +1,10 @@
 #include "platform/qt/qt_platform.h"
 
-#include "platform/qt/painter_surface.h"
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -11,21 +13,21 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
-
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/qt/painter_surface.h"
+
 namespace tolvern {
 
 QtPlatform::QtPlatform() = default;
-QtPlatform::~QtPlatform() = default;
 
 Button QtPlatform::messageBox(const QString& text, int style, const QString& title) {
     QMessageBox box(parent_);
@@ -35,16 +37,32 @@ Button QtPlatform::messageBox(const QString& text, int style, const QString& tit
     while (shown.endsWith(u'\n') || shown.endsWith(u'\r')) shown.chop(1);
     box.setText(shown);
     switch (style & 0x70) {
-        case 16: box.setIcon(QMessageBox::Critical); break;
-        case 32: box.setIcon(QMessageBox::Question); break;
-        case 48: box.setIcon(QMessageBox::Warning); break;
-        case 64: box.setIcon(QMessageBox::Information); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
+        case 16:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case 32:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case 48:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case 64:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
     }
     switch (style & 0x0F) {
-        case 1: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case 4: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-        default: box.setStandardButtons(QMessageBox::Ok); break;
+        case 1:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case 4:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
     }
     if (style & 4096) {
         // System-modal: blocks the whole program and stays on top.
@@ -52,16 +70,21 @@ Button QtPlatform::messageBox(const QString& text, int style, const QString& tit
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
     switch (box.exec()) {
-        case QMessageBox::Cancel: return Button::Cancel;
-        case QMessageBox::Yes: return Button::Yes;
-        case QMessageBox::No: return Button::No;
-        default: return (style & 0x0F) == 4 ? Button::No : Button::Ok;
+        case QMessageBox::Cancel:
+            return Button::Cancel;
+        case QMessageBox::Yes:
+            return Button::Yes;
+        case QMessageBox::No:
+            return Button::No;
+        default:
+            return (style & 0x0F) == 4 ? Button::No : Button::Ok;
     }
 }
 
 QString QtPlatform::inputBox(const QString& prompt, const QString& title) {
     bool ok = false;
-    const QString answer = QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, {}, &ok);
+    const QString answer =
+        QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, {}, &ok);
     return ok ? answer : QString();
 }
 
@@ -69,9 +92,8 @@ std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QS
                                                   const QString& startName) {
     // "part.dat|part.dat": shown text, bar, pattern.
     const QStringList parts = filter.split(u'|');
-    const QString nameFilter = parts.size() == 2
-                                   ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1])
-                                   : filter;
+    const QString nameFilter =
+        parts.size() == 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1]) : filter;
     QFileDialog dialog(parent_, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -112,9 +134,13 @@ void QtPlatform::print(const PrintDocument& doc) {
     if (doc.hasFont()) lastFont_ = doc.currentFont();
 }
 
-QDate QtPlatform::today() { return QDate::currentDate(); }
+QDate QtPlatform::today() {
+    return QDate::currentDate();
+}
 
-QLocale QtPlatform::locale() { return QLocale(); }
+QLocale QtPlatform::locale() {
+    return QLocale();
+}
 
 QSize QtPlatform::screenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -284,6 +310,77 @@ void QtPlatform::moveWindow(ForeignWindow w, int x, int y) {
 
 void QtPlatform::processEvents() {
     QCoreApplication::processEvents();
+}
+
+namespace {
+
+constexpr qint64 kBusyCursorAfterMs = 500;
+constexpr qint64 kProgressDialogAfterMs = 2000;
+constexpr qint64 kRepaintEveryMs = 50;
+
+// Shown while long work runs. It can neither be cancelled nor closed: the
+// work below it is never cut short half way or started a second time.
+class WorkDialog : public QProgressDialog {
+  public:
+    explicit WorkDialog(QWidget* parent) : QProgressDialog(parent) {
+        setObjectName(QStringLiteral("frmProgress"));
+        setWindowTitle(kAppTitle);
+        setCancelButton(nullptr);
+        setAutoClose(false);
+        setAutoReset(false);
+        setMinimumDuration(0);
+        setWindowModality(Qt::ApplicationModal);
+    }
+    void reject() override {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+}  // namespace
+
+QtPlatform::~QtPlatform() = default;
+
+void QtPlatform::beginLongWork(const QString& what, qint64 total) {
+    if (work_.depth++ > 0) return;  // a part of the work already shown
+    work_.what = what;
+    work_.total = total;
+    work_.clock.start();
+}
+
+void QtPlatform::longWorkStep(qint64 done) {
+    if (work_.depth != 1) return;
+    const qint64 ms = work_.clock.elapsed();
+    if (!work_.busy && ms >= kBusyCursorAfterMs) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        work_.busy = true;
+        // Sent now: no events are handled before the dialog comes.
+        if (xcb_connection_t* c = x11Connection()) xcb_flush(c);
+    }
+    if (ms < kProgressDialogAfterMs) return;
+    if (!work_.dialog) {
+        work_.dialog = std::make_unique<WorkDialog>(parent_);
+        work_.dialog->setRange(0, int(std::clamp<qint64>(work_.total, 0, INT_MAX)));
+        work_.dialog->show();
+        work_.lastShown = ms - kRepaintEveryMs;
+    }
+    if (ms - work_.lastShown < kRepaintEveryMs) return;
+    work_.lastShown = ms;
+    const QLocale here;
+    work_.dialog->setLabelText(
+        QStringLiteral("%1\nRecord %2 of %3")
+            .arg(work_.what, here.toString(done), here.toString(work_.total)));
+    work_.dialog->setValue(int(std::clamp<qint64>(done, 0, INT_MAX)));
+    // Paints and window-system events; typing and clicks wait, and once the
+    // modal dialog is up they cannot reach another window.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtPlatform::endLongWork() {
+    if (work_.depth == 0 || --work_.depth > 0) return;
+    work_.dialog.reset();
+    if (work_.busy) QGuiApplication::restoreOverrideCursor();
+    work_.busy = false;
 }
 
 }  // namespace tolvern

@@ -2,13 +2,12 @@
 // A platform that answers from queues and records what it was asked, so a
 // test reads as a dialogue: "press New, expect this message, answer OK".
 
-#include "platform/platform.h"
-#include "store/print_document.h"
-
 #include <QString>
-
 #include <deque>
 #include <vector>
+
+#include "platform/platform.h"
+#include "store/print_document.h"
 
 namespace tolvern::test {
 
@@ -20,7 +19,7 @@ struct ShownMessage {
 };
 
 class ScriptedPlatform : public Platform {
-public:
+  public:
     Button messageBox(const QString& text, int style, const QString& title = {}) override;
     QString inputBox(const QString& prompt, const QString& title) override;
     std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
@@ -36,6 +35,15 @@ public:
     QRect desktopRect() override { return QRect(QPoint(0, 0), screen); }
     void moveWindow(ForeignWindow, int, int) override {}
     void processEvents() override {}
+    void beginLongWork(const QString& what, qint64 total) override {
+        longWorks.push_back({what, total, {}, false});
+    }
+    void longWorkStep(qint64 done) override {
+        if (!longWorks.empty()) longWorks.back().steps.push_back(done);
+    }
+    void endLongWork() override {
+        if (!longWorks.empty()) longWorks.back().ended = true;
+    }
 
     // Answers, taken in order; when a queue is empty: OK (or Yes for the
     // yes/no styles), an empty input, a cancelled dialog.
@@ -45,12 +53,23 @@ public:
 
     // What was asked.
     std::vector<ShownMessage> messages;
-    struct Input { QString prompt, title; };
+    struct Input {
+        QString prompt, title;
+    };
     std::vector<Input> inputPrompts;
-    struct Dialog { QString title, filter, startName; };
+    struct Dialog {
+        QString title, filter, startName;
+    };
     std::vector<Dialog> dialogs;
     std::vector<PrintDocument> printed;
     std::vector<QStringList> started;
+    struct Work {
+        QString what;
+        qint64 total;
+        std::vector<qint64> steps;
+        bool ended;
+    };
+    std::vector<Work> longWorks;
     int printerSetups = 0;
 
     QDate todayDate = QDate(2026, 12, 20);
