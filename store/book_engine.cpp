@@ -1,13 +1,12 @@
 #include "store/book_engine.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 #include "platform/long_work.h"
 #include "store/book_files.h"
 #include "store/list_file.h"
 #include "store/text_rules.h"
-
-#include <QFileInfo>
-
-#include <algorithm>
 
 namespace tolvern {
 namespace {
@@ -22,13 +21,17 @@ struct Cancelled {};
 }  // namespace
 
 QStringList bookToolbarKeys(const BookDefinition& def) {
-    return {"New", "Delete", "First", "Prev", "Next", "Last",
-            "Back", "Store", def.searchKey, "Print", "Exit"};
+    return {"New",  "Delete", "First",       "Prev",  "Next", "Last",
+            "Back", "Store",  def.searchKey, "Print", "Exit"};
 }
 
 BookEngine::BookEngine(const BookDefinition& def, BookForm& form, Platform& platform,
                        FileSystem& fs, const QDir& folder)
-    : def_(def), form_(form), platform_(platform), fs_(fs), folder_(folder),
+    : def_(def),
+      form_(form),
+      platform_(platform),
+      fs_(fs),
+      folder_(folder),
       lastDialogName_(def.dataFile) {}
 
 BookEngine::~BookEngine() = default;
@@ -114,7 +117,9 @@ void BookEngine::load() {
     if (!counted) FileNum.close();
 }
 
-void BookEngine::unload() { FileNum.close(); }
+void BookEngine::unload() {
+    FileNum.close();
+}
 
 void BookEngine::dispatch(const QString& key) {
     if (key == u"New") return newRecord();
@@ -199,7 +204,8 @@ void BookEngine::newRecord() {
 }
 
 void BookEngine::deleteRecord() {
-    const Button answer = platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
+    const Button answer =
+        platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
     if (answer != Button::Yes) {
         focus(def_.focusAfterDeleteNo);
         return;
@@ -382,8 +388,8 @@ bool sameFile(const QString& a, const QString& b) {
 
 void BookEngine::copyUnderGuard(bool isRestore) {
     const QString dataPath = dataFileTarget(filePath(def_.dataFile));
-    const QString staging = QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile +
-                                                                QStringLiteral(".restoring"));
+    const QString staging =
+        QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
     QString lastChosen;
     QString partial;
     try {
@@ -416,7 +422,8 @@ void BookEngine::copyUnderGuard(bool isRestore) {
             // A link picked as the target: the copy goes where it leads.
             const QString targetPath = dataFileTarget(*chosen);
             const QFileInfo target(targetPath);
-            partial = target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
+            partial =
+                target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
             withDiskRetry([&] { fs_.copy(dataPath, partial); });
             withDiskRetry([&] { fs_.rename(partial, targetPath); });
         }
@@ -425,9 +432,9 @@ void BookEngine::copyUnderGuard(bool isRestore) {
         // every other failure end the operation silently.
         const QString source = isRestore ? lastChosen : dataPath;
         if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source)) {
-            platform_.messageBox(isRestore ? def_.restoreNotFoundMessage
-                                           : QStringLiteral("File Not Found."),
-                                 style::kOkCancel, kBookTitle);
+            platform_.messageBox(
+                isRestore ? def_.restoreNotFoundMessage : QStringLiteral("File Not Found."),
+                style::kOkCancel, kBookTitle);
         }
     } catch (const Cancelled&) {
     } catch (const std::exception&) {
