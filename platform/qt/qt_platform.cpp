@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/qt/painter_surface.h"
+#include "store/file_kind.h"
 
 namespace tolvern {
 
@@ -100,8 +102,21 @@ std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QS
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(nameFilter);
     if (!startName.isEmpty()) dialog.selectFile(startName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        // Regular files only: a pipe or a device would hang the window or
+        // copy without end, a folder cannot take a file's place.
+        const PathKind kind = pathKind(chosen);
+        if (kind == PathKind::File || kind == PathKind::Missing) return chosen;
+        QMessageBox box(QMessageBox::Warning, kAppTitle,
+                        QStringLiteral("%1 is %2, not a file. Choose a file.")
+                            .arg(QDir::toNativeSeparators(chosen), describeNonFile(chosen)),
+                        QMessageBox::Ok, &dialog);
+        box.setObjectName(QStringLiteral("notAFile"));
+        box.exec();
+    }
 }
 
 QPrinter& QtPlatform::printer() {
