@@ -74,7 +74,8 @@ QStringList csvHeader(const BookDefinition& def) {
 }
 
 int exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& dataPath,
-                  const QString& target) {
+                  const QString& target,
+                  const std::function<void(int record, int count)>& onRecord) {
     std::vector<std::string_view> names;
     std::vector<const MemberInfo*> members;
     for (const FieldDef& f : def.fields) {
@@ -88,6 +89,7 @@ int exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& data
     BookRecord record;
     QStringList fields;
     for (int n = 1; n <= scan.recordCount(); ++n) {
+        if (onRecord) onRecord(n, scan.recordCount());
         scan.read(n, record);
         fields.clear();
         bool any = false;

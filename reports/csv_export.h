@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "store/book_definition.h"
@@ -47,7 +48,10 @@ QStringList csvHeader(const BookDefinition& def);
 // trimmed) under the header row, skipping records whose members are all
 // empty, such as the empty record at the end. Reads the data file record by
 // record and never writes it. Returns the number of records written.
+// `onRecord`, where given, hears each record's number and the count before
+// it is read (for a progress display).
 int exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& dataPath,
-                  const QString& target);
+                  const QString& target,
+                  const std::function<void(int record, int count)>& onRecord = {});
 
 }  // namespace tolvern

@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "books/book_catalog.h"
+#include "platform/long_work.h"
 #include "platform/qt/qt_platform.h"
 #include "reports/csv_export.h"
 #include "reports/record_preview.h"
@@ -93,7 +94,14 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
                         ctx.folder.filePath(def.caption + QStringLiteral(".csv")));
     if (!target) return;
     try {
-        const int rows = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
+        std::optional<LongWork> work;
+        const int rows = exportBookCsv(
+            ctx.fs, def, book.engine().filePath(def.dataFile), *target, [&](int record, int count) {
+                if (!work)
+                    work.emplace(ctx.platform, QStringLiteral("Exporting the records"), count);
+                work->step(record);
+            });
+        work.reset();  // the dialog gone before the message
         ctx.platform.messageBox(QStringLiteral("%1 exported to %2")
                                     .arg(rows == 1 ? QStringLiteral("1 record")
                                                    : QStringLiteral("%1 records").arg(rows),

@@ -299,5 +299,20 @@ TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
     EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
 }
 
+TEST_F(ReportsMenuTest, TheExportReportsItsProgress) {
+    frame->dispatch("Parts");
+    platform.longWorks.clear();
+    platform.fileChoices.push_back(folder.path("stock.csv"));
+    trigger("mnuexport");
+    const int count = partsWindow()->engine().recordCount();
+    ASSERT_EQ(platform.longWorks.size(), 1u);
+    const auto& work = platform.longWorks[0];
+    EXPECT_EQ(work.what, "Exporting the records");
+    EXPECT_EQ(work.total, count);
+    EXPECT_TRUE(work.ended);
+    ASSERT_FALSE(work.steps.empty());
+    EXPECT_EQ(work.steps.back(), count);
+}
+
 }  // namespace
 }  // namespace tolvern
