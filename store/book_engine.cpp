@@ -409,7 +409,7 @@ void BookEngine::copyUnderGuard(bool isRestore) {
             // restore leaves the old file whole.
             withDiskRetry([&] {
                 DataFile::checkWritable(fs_, dataPath);
-                fs_.copy(*chosen, staging);
+                copyShowingProgress(*chosen, staging, QStringLiteral("Restoring the backup"));
             });
             withDiskRetry([&] {
                 // A journal left by a failed write belongs to the file being replaced.
@@ -424,7 +424,9 @@ void BookEngine::copyUnderGuard(bool isRestore) {
             const QFileInfo target(targetPath);
             partial =
                 target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
-            withDiskRetry([&] { fs_.copy(dataPath, partial); });
+            withDiskRetry([&] {
+                copyShowingProgress(dataPath, partial, QStringLiteral("Making the backup"));
+            });
             withDiskRetry([&] { fs_.rename(partial, targetPath); });
         }
     } catch (const FileError& e) {
@@ -445,6 +447,14 @@ void BookEngine::copyUnderGuard(bool isRestore) {
     } catch (const FileError&) {
         // A leftover copy harms nothing: the next backup or restore replaces it.
     }
+}
+
+void BookEngine::copyShowingProgress(const QString& from, const QString& to, const QString& what) {
+    std::optional<LongWork> work;
+    fs_.copyWithProgress(from, to, [&](qint64 done, qint64 total) {
+        if (!work) work.emplace(platform_, what, total / kRecordLen);
+        work->step(done / kRecordLen);
+    });
 }
 
 void BookEngine::backup() {

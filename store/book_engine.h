@@ -109,6 +109,7 @@ class BookEngine {
     template <class Step>
     void withDiskRetry(Step&& step);
     void copyUnderGuard(bool isRestore);
+    void copyShowingProgress(const QString& from, const QString& to, const QString& what);
 
     const BookDefinition& def_;
     BookForm& form_;

@@ -3,6 +3,7 @@
 // to fail a chosen call. Every failure is thrown as FileError.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -76,6 +77,14 @@ class FileSystem {
     // there is replaced, not written through); durable when it returns.
     // `from` must be a regular file.
     virtual void copy(const QString& from, const QString& to) = 0;
+    // The same, telling `copied` how many bytes of how many are done as it
+    // goes (for a progress display). Where the file system cannot tell, it
+    // copies without.
+    virtual void copyWithProgress(const QString& from, const QString& to,
+                                  const std::function<void(qint64 done, qint64 total)>& copied) {
+        (void)copied;
+        copy(from, to);
+    }
     virtual qint64 length(const QString& path) = 0;
     // Makes one folder; throws when it exists already or cannot be made.
     virtual void mkdir(const QString& path) = 0;
@@ -109,6 +118,8 @@ class PosixFileSystem : public FileSystem {
     void remove(const QString& path) override;
     void rename(const QString& from, const QString& to) override;
     void copy(const QString& from, const QString& to) override;
+    void copyWithProgress(const QString& from, const QString& to,
+                          const std::function<void(qint64 done, qint64 total)>& copied) override;
     qint64 length(const QString& path) override;
     void mkdir(const QString& path) override;
 

@@ -267,6 +267,11 @@ void PosixFileSystem::rename(const QString& from, const QString& to) {
 }
 
 void PosixFileSystem::copy(const QString& from, const QString& to) {
+    copyWithProgress(from, to, {});
+}
+
+void PosixFileSystem::copyWithProgress(const QString& from, const QString& to,
+                                       const std::function<void(qint64, qint64)>& copied) {
     const int in = openRegular(native(from), O_RDONLY | O_CLOEXEC);
     if (in < 0) fail(from);
     const int out =
@@ -283,8 +288,12 @@ void PosixFileSystem::copy(const QString& from, const QString& to) {
         ::close(in);
         ::close(out);
     };
+    struct stat st {};
+    const qint64 total = ::fstat(in, &st) == 0 ? qint64(st.st_size) : 0;
+    qint64 copiedSoFar = 0;
     char buffer[1 << 16];
     for (;;) {
+        if (copied) copied(copiedSoFar, total);
         const ssize_t r = ::read(in, buffer, sizeof buffer);
         if (r == 0) break;
         if (r < 0) {
@@ -306,6 +315,7 @@ void PosixFileSystem::copy(const QString& from, const QString& to) {
             }
             done += w;
         }
+        copiedSoFar += r;
     }
     if (::fdatasync(out) != 0) {
         const int err = errno;

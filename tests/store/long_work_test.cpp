@@ -88,6 +88,19 @@ TEST_F(LongWorkTest, DeleteReportsItsCopy) {
     EXPECT_EQ(form["Partnum"], "P6");
 }
 
+TEST_F(LongWorkTest, BackAndStoreReportTheirCopies) {
+    openBookOf(8000);
+    test::TempFolder stick;
+    platform.fileChoices.push_back(stick.path("part.dat"));
+    book->dispatch("Back");
+    platform.fileChoices.push_back(stick.path("part.dat"));
+    book->dispatch("Store");
+    ASSERT_EQ(platform.longWorks.size(), 2u);
+    expectWholeWork(platform.longWorks[0], "Making the backup", 8000, 7950);
+    expectWholeWork(platform.longWorks[1], "Restoring the backup", 8000, 7950);
+    EXPECT_EQ(stick.read("part.dat"), folder.read("part.dat"));
+}
+
 TEST_F(LongWorkTest, ShortWorkAndFailedWorkEndToo) {
     openBookOf(3);
     platform.inputs.push_back("P404");
