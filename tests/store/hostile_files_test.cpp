@@ -159,6 +159,9 @@ struct PlantedCase {
     const char* at;
     const char* action;
 };
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlantedLink : public HostileFilesTest, public ::testing::WithParamInterface<PlantedCase> {};
 
@@ -222,6 +225,9 @@ struct PickedCase {
     bool (*make)(const QString& at);
     const char* says;
 };
+void PrintTo(const PickedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PickedNonFile : public HostileFilesTest, public ::testing::WithParamInterface<PickedCase> {};
 
@@ -277,6 +283,9 @@ struct NotADataFileCase {
     bool (*make)(const QString& folder);
     const char* says;
 };
+void PrintTo(const NotADataFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NotADataFile : public HostileFilesTest,
                      public ::testing::WithParamInterface<NotADataFileCase> {};
@@ -329,6 +338,9 @@ struct ForeignJournalCase {
     const char* name;
     bool (*make)(const QString& journal);
 };
+void PrintTo(const ForeignJournalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -421,6 +433,43 @@ TEST_F(HostileFilesTest, AnUnreadableJournalIsMovedAsideToo) {
                   EXPECT_FALSE(folder.exists(".part.dat.journal"));
               }),
               0);
+}
+
+TEST(PosixFiles, OnlyRegularFilesOpenAndCopyAndNewNamesFollowNoLink) {
+    test::TempFolder folder;
+    FileSystem& fs = PosixFileSystem::instance();
+    ASSERT_TRUE(makePipe(folder.path("pipe")));
+    ASSERT_TRUE(folder.dir().mkdir("sub"));
+    QElapsedTimer clock;
+    clock.start();
+    for (const char* name : {"pipe", "sub"}) {
+        for (const OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite, OpenMode::Append}) {
+            try {
+                fs.open(folder.path(name), mode);
+                ADD_FAILURE() << name << " opened";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.kind(), FileErrorKind::Io) << name;
+            }
+        }
+        EXPECT_THROW(fs.copy(folder.path(name), folder.path("copy")), FileError) << name;
+    }
+    EXPECT_THROW(fs.copy("/dev/zero", folder.path("copy")), FileError);
+    EXPECT_LT(clock.elapsed(), 1000) << "nothing waited for the other end of the pipe";
+    EXPECT_FALSE(folder.exists("copy"));
+
+    // Made new under a name where a link stands: the link goes, its target stays.
+    folder.write("target", "precious");
+    folder.write("source", "new");
+    for (const char* name : {"made", "copied"}) {
+        ASSERT_TRUE(makeLink(folder.path("target"), folder.path(name)));
+        if (QString(name) == "made")
+            fs.open(folder.path(name), OpenMode::Create)->append("new", 3);
+        else
+            fs.copy(folder.path("source"), folder.path(name));
+        EXPECT_EQ(folder.read("target"), "precious") << name;
+        EXPECT_EQ(folder.read(name), "new") << name;
+        EXPECT_EQ(pathKind(folder.path(name), false), PathKind::File) << name;
+    }
 }
 
 // The journal reader on its own: what it makes of each kind of content, and
