@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace tolvern {
@@ -10,6 +11,10 @@ namespace tolvern {
 int recordCountFromLength(qint64 length) {
     const double exact = static_cast<double>(length) / kRecordLen;
     const double rounded = std::nearbyint(exact);  // default rounding: half to even
+    // Record numbers are 32-bit: a larger (sparse) file counts as many as
+    // they reach, leaving one for the empty record New adds.
+    constexpr int kMostRecords = std::numeric_limits<int>::max() - 1;
+    if (rounded >= kMostRecords) return kMostRecords;
     return rounded < 1 ? 1 : static_cast<int>(rounded);
 }
 

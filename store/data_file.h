@@ -16,7 +16,8 @@
 
 namespace tolvern {
 
-// length / 13,860 as a real number, rounded half to even, at least 1.
+// length / 13,860 as a real number, rounded half to even, at least 1 and at
+// most the largest 32-bit record number less one.
 int recordCountFromLength(qint64 length);
 
 class DataFile {
