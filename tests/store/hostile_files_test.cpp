@@ -14,6 +14,7 @@
 #include "books/address_book.h"
 #include "books/parts_book.h"
 #include "store/file_kind.h"
+#include "store/list_file.h"
 #include "store/redo_journal.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
@@ -433,6 +434,18 @@ TEST_F(HostileFilesTest, AnUnreadableJournalIsMovedAsideToo) {
                   EXPECT_FALSE(folder.exists(".part.dat.journal"));
               }),
               0);
+}
+
+TEST(ForeignListJournal, IsMovedAsideAndTheListLoadsAndTakesLines) {
+    test::TempFolder folder;
+    FileSystem& fs = PosixFileSystem::instance();
+    folder.write("parts.lst", "Valve\r\n");
+    folder.write(".parts.lst.journal", QByteArray(100'000, 'x'));
+    EXPECT_EQ(loadListFile(fs, folder.path("parts.lst")), QStringList{"Valve"});
+    EXPECT_FALSE(folder.exists(".parts.lst.journal"));
+    EXPECT_EQ(folder.read(".parts.lst.journal.bad").size(), 100'000);
+    appendListLines(fs, folder.path("parts.lst"), {"Pump"});
+    EXPECT_EQ(folder.read("parts.lst"), "Valve\r\nPump\r\n");
 }
 
 TEST(PosixFiles, OnlyRegularFilesOpenAndCopyAndNewNamesFollowNoLink) {
