@@ -8,15 +8,23 @@
 #include <QSize>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
-#include "store/print_document.h"
+#include "platform/print_document.h"
 
 namespace tolvern {
 
 inline const QString kAppTitle = QStringLiteral("Tolvern");
 
 enum class Button { Ok, Cancel, Yes, No };
+
+// The printer could not take a print-out.
+class PrintError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // Message-box styles by number, as the books give them.
 namespace style {
@@ -48,6 +56,12 @@ class Platform {
     virtual void printerSetup() = 0;
     // Lays the document out and sends it to the printer. Throws on failure.
     virtual void print(const PrintDocument& doc) = 0;
+    // Where a PDF of a preview goes; none when the user cancels.
+    using PdfTarget = std::function<std::optional<QString>()>;
+    // Shows the pages the printer would get and returns at once; from there
+    // the user prints them, or saves a PDF where `askPdfTarget` says.
+    virtual void preview(const PrintDocument& doc, const QString& caption,
+                         PdfTarget askPdfTarget) = 0;
 
     virtual QDate today() = 0;
     virtual QLocale locale() = 0;

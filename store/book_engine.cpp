@@ -2,16 +2,18 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 
 #include "platform/long_work.h"
+#include "store/attempt.h"
 #include "store/book_files.h"
 #include "store/list_file.h"
+#include "store/same_file.h"
 #include "store/text_rules.h"
 
 namespace tolvern {
 namespace {
 
-const QString kBookTitle = QStringLiteral("Tolvern");
 const QString kListEndTitle = QStringLiteral("Tolvern Version 2.0");
 const QString kLineBreak = QStringLiteral("\r\n");
 
@@ -41,10 +43,9 @@ void BookEngine::guarded(Action&& action) {
     // One guard per action: a failing step or a refused check ends the whole
     // action without a further message; what was done before stays done.
     try {
-        action();
+        attempt(action);
     } catch (const Refused&) {
     } catch (const Cancelled&) {
-    } catch (const std::exception&) {
     }
     flushDataFile();
 }
@@ -59,11 +60,10 @@ void BookEngine::recordAction(Action&& action) {
 
 void BookEngine::flushDataFile() {
     // Every action ends with what it wrote on the disk, whichever way it ended.
-    try {
+    // A failure leaves the writes in the journal; the next action or open completes them.
+    attempt([&] {
         if (FileNum.isOpen()) FileNum.flush();
-    } catch (const std::exception&) {
-        // The journal keeps the writes; the next action or open completes them.
-    }
+    });
 }
 
 void BookEngine::openDataFile() {
@@ -74,7 +74,7 @@ void BookEngine::openDataFile() {
     FileNum = DataFile(fs_, target);
     if (const auto aside = FileNum.setAsideJournal())
         platform_.messageBox(setAsideMessage(def_.dataFile, *aside), style::kExclamation,
-                             kBookTitle);
+                             kAppTitle);
 }
 
 void BookEngine::refuseUnlessDataFile(const QString& path, const QString& target) {
@@ -85,7 +85,7 @@ void BookEngine::refuseUnlessDataFile(const QString& path, const QString& target
         toldNotADataFile_ = false;
         return;
     }
-    if (!toldNotADataFile_) platform_.messageBox(*why, style::kExclamation, kBookTitle);
+    if (!toldNotADataFile_) platform_.messageBox(*why, style::kExclamation, kAppTitle);
     toldNotADataFile_ = true;
     throw Refused{};
 }
@@ -160,7 +160,7 @@ std::optional<int> BookEngine::scanForKey(std::string_view member, const QString
 }
 
 void BookEngine::refuse(const QString& message) {
-    platform_.messageBox(message + kLineBreak, style::kOk, kBookTitle);
+    platform_.messageBox(message + kLineBreak, style::kOk, kAppTitle);
     throw Refused{};
 }
 
@@ -293,7 +293,7 @@ void BookEngine::showNotFound(const QString& typedUpper, NotFoundStyle how) {
         platform_.messageBox(typedUpper + QStringLiteral("Not found"), style::kOk);
     else
         platform_.messageBox(typedUpper + QStringLiteral("  NOT FOUND") + kLineBreak, style::kOk,
-                             kBookTitle);
+                             kAppTitle);
 }
 
 void BookEngine::lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle how) {
@@ -360,7 +360,7 @@ void BookEngine::withDiskRetry(Step&& step) {
         } catch (const FileError& e) {
             if (e.kind() != FileErrorKind::NotReady) throw;
             const Button b = platform_.messageBox(QStringLiteral("Disk not ready."),
-                                                  style::kOkCancel, kBookTitle);
+                                                  style::kOkCancel, kAppTitle);
             if (b != Button::Ok) throw Cancelled{};
         }
     }
@@ -378,75 +378,51 @@ void BookEngine::reopenAtFirst() {
     if (!counted) FileNum.close();  // as after a load cut short
 }
 
-namespace {
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
+std::optional<QString> BookEngine::askCopyTarget(const QString& title) {
+    const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), lastDialogName_);
+    if (!chosen || chosen->isEmpty() || sameFile(*chosen, filePath(def_.dataFile)))
+        return std::nullopt;
+    lastDialogName_ = *chosen;
+    return chosen;
 }
-}  // namespace
 
-void BookEngine::copyUnderGuard(bool isRestore) {
-    const QString dataPath = dataFileTarget(filePath(def_.dataFile));
-    const QString staging =
-        QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
-    QString lastChosen;
-    QString partial;
+bool BookEngine::refusePicked(const QString& picked, bool isRestore) {
+    // A folder, a pipe or a device would hang the window or copy without end.
+    const auto why = pickedNameRefusal(picked, isRestore, def_.dataFile);
+    if (why) platform_.messageBox(*why, style::kExclamation, kAppTitle);
+    return why.has_value();
+}
+
+void BookEngine::copyThenRename(const QString& from, const QString& staging, const QString& to,
+                                const QString& what, const std::function<void()>& beforeRename) {
+    // An interrupted copy leaves the file at `to` whole: the new bytes only
+    // take its place by a rename once they are all on the disk.
+    const auto removeLeftover = [&] {
+        try {
+            if (fs_.exists(staging)) fs_.remove(staging);
+        } catch (const FileError&) {
+            // A leftover copy harms nothing: the next backup or restore replaces it.
+        }
+    };
     try {
-        const auto chosen = platform_.saveFileDialog(
-            isRestore ? QStringLiteral("Restore From:") : QStringLiteral("Backup To:"),
-            def_.dialogFilter(), lastDialogName_);
-        if (!chosen || chosen->isEmpty() || sameFile(*chosen, dataPath)) return;
-        lastChosen = *chosen;
-        lastDialogName_ = *chosen;
-        // A folder, a pipe or a device would hang the window or copy without end.
-        if (const auto why = pickedNameRefusal(*chosen, isRestore, def_.dataFile)) {
-            platform_.messageBox(*why, style::kExclamation, kBookTitle);
-            return;
-        }
-        if (isRestore) {
-            // Copy beside the data file, then rename over it: an interrupted
-            // restore leaves the old file whole.
-            withDiskRetry([&] {
-                DataFile::checkWritable(fs_, dataPath);
-                copyShowingProgress(*chosen, staging, QStringLiteral("Restoring the backup"));
-            });
-            withDiskRetry([&] {
-                // A journal left by a failed write belongs to the file being replaced.
-                DataFile::discardJournal(fs_, dataPath);
-                fs_.rename(staging, dataPath);
-            });
-        } else {
-            // Copy beside the target, then rename over it: an interrupted
-            // backup leaves the earlier copy whole.
-            // A link picked as the target: the copy goes where it leads.
-            const QString targetPath = dataFileTarget(*chosen);
-            const QFileInfo target(targetPath);
-            partial =
-                target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
-            withDiskRetry([&] {
-                copyShowingProgress(dataPath, partial, QStringLiteral("Making the backup"));
-            });
-            withDiskRetry([&] { fs_.rename(partial, targetPath); });
-        }
-    } catch (const FileError& e) {
-        // Only a missing source file speaks; a missing target folder and
-        // every other failure end the operation silently.
-        const QString source = isRestore ? lastChosen : dataPath;
-        if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source)) {
-            platform_.messageBox(
-                isRestore ? def_.restoreNotFoundMessage : QStringLiteral("File Not Found."),
-                style::kOkCancel, kBookTitle);
-        }
-    } catch (const Cancelled&) {
-    } catch (const std::exception&) {
+        withDiskRetry([&] { copyShowingProgress(from, staging, what); });
+        withDiskRetry([&] {
+            if (beforeRename) beforeRename();
+            fs_.rename(staging, to);
+        });
+    } catch (...) {
+        removeLeftover();
+        throw;
     }
-    try {
-        if (isRestore && fs_.exists(staging)) fs_.remove(staging);
-        if (!partial.isEmpty() && fs_.exists(partial)) fs_.remove(partial);
-    } catch (const FileError&) {
-        // A leftover copy harms nothing: the next backup or restore replaces it.
-    }
+    removeLeftover();
+}
+
+void BookEngine::reportMissingSource(const FileError& e, const QString& source,
+                                     const QString& message) {
+    // Only a missing source file speaks; a missing target folder and every
+    // other failure end the operation silently.
+    if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source))
+        platform_.messageBox(message, style::kOkCancel, kAppTitle);
 }
 
 void BookEngine::copyShowingProgress(const QString& from, const QString& to, const QString& what) {
@@ -459,14 +435,48 @@ void BookEngine::copyShowingProgress(const QString& from, const QString& to, con
 
 void BookEngine::backup() {
     FileNum.close();
-    copyUnderGuard(false);
+    const QString dataPath = dataFileTarget(filePath(def_.dataFile));
+    try {
+        const auto chosen = askCopyTarget(QStringLiteral("Backup To:"));
+        if (chosen && !refusePicked(*chosen, false)) {
+            // A link picked as the target: the copy goes where it leads.
+            const QString target = dataFileTarget(*chosen);
+            const QFileInfo info(target);
+            const QString partial =
+                info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".backing-up"));
+            copyThenRename(dataPath, partial, target, QStringLiteral("Making the backup"), {});
+        }
+    } catch (const FileError& e) {
+        reportMissingSource(e, dataPath, QStringLiteral("File Not Found."));
+    } catch (const Cancelled&) {
+    }
     // Every way out reopens the book, so it keeps working.
     reopenAtFirst();
 }
 
 void BookEngine::restore() {
     FileNum.close();
-    copyUnderGuard(true);
+    // The file a link at the data file's name leads to is replaced, in its
+    // own folder; the link stays.
+    const QString dataPath = dataFileTarget(filePath(def_.dataFile));
+    const QString staging =
+        QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
+    QString source;
+    try {
+        const auto chosen = askCopyTarget(QStringLiteral("Restore From:"));
+        if (chosen && !refusePicked(*chosen, true)) {
+            source = *chosen;
+            withDiskRetry([&] { DataFile::checkWritable(fs_, dataPath); });
+            copyThenRename(source, staging, dataPath, QStringLiteral("Restoring the backup"), [&] {
+                // A journal left by a failed write belongs to the file being
+                // replaced.
+                DataFile::discardJournal(fs_, dataPath);
+            });
+        }
+    } catch (const FileError& e) {
+        reportMissingSource(e, source, def_.restoreNotFoundMessage);
+    } catch (const Cancelled&) {
+    }
     reopenAtFirst();
 }
 

@@ -108,7 +108,13 @@ class BookEngine {
     void reopenAtFirst();
     template <class Step>
     void withDiskRetry(Step&& step);
-    void copyUnderGuard(bool isRestore);
+    // Backup and Restore: which file, and the copy that replaces a file whole.
+    std::optional<QString> askCopyTarget(const QString& title);
+    // A folder, a pipe or a device picked in the dialog: says so, true.
+    bool refusePicked(const QString& picked, bool isRestore);
+    void copyThenRename(const QString& from, const QString& staging, const QString& to,
+                        const QString& what, const std::function<void()>& beforeRename);
+    void reportMissingSource(const FileError& e, const QString& source, const QString& message);
     void copyShowingProgress(const QString& from, const QString& to, const QString& what);
 
     const BookDefinition& def_;

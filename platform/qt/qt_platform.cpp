@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/qt/painter_surface.h"
+#include "platform/qt/record_preview.h"
 #include "store/file_kind.h"
 
 namespace tolvern {
@@ -144,9 +145,13 @@ void QtPlatform::print(const PrintDocument& doc) {
                    style::kExclamation, kAppTitle);
         return;
     }
-    if (!paintDocument(doc, p, lastFont_)) throw std::runtime_error("the printer cannot start");
+    if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");
     // A document that sets no font of its own prints in the one used last.
     if (doc.hasFont()) lastFont_ = doc.currentFont();
+}
+
+void QtPlatform::preview(const PrintDocument& doc, const QString& caption, PdfTarget askPdfTarget) {
+    showPreview(*this, doc, caption, &printer(), parent_, std::move(askPdfTarget));
 }
 
 QDate QtPlatform::today() {

@@ -28,6 +28,7 @@ class QtPlatform : public Platform {
                                           const QString& startName) override;
     void printerSetup() override;
     void print(const PrintDocument& doc) override;
+    void preview(const PrintDocument& doc, const QString& caption, PdfTarget askPdfTarget) override;
     QDate today() override;
     QLocale locale() override;
     QSize screenSize() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -36,6 +37,8 @@ TEST(SaveDialog, APipeIsRefusedAndTheDialogAsksAgain) {
             // Typed into the name box, as the user does.
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (!name || ++asked > 2) return dialog->reject();
+            // What is typed counts, not a row the list selected meanwhile.
+            for (auto* view : dialog->findChildren<QAbstractItemView*>()) view->clearSelection();
             name->setText(asked == 1 ? pipe : folder.path("copy.dat"));
             QMetaObject::invokeMethod(dialog, "accept");
         }
@@ -44,7 +47,7 @@ TEST(SaveDialog, APipeIsRefusedAndTheDialogAsksAgain) {
     const auto chosen = platform.saveFileDialog("Backup To:", "part.dat|part.dat", "part.dat");
     answer.stop();
     EXPECT_EQ(asked, 2);
-    ASSERT_EQ(said.size(), 1);
+    ASSERT_EQ(said.size(), 1) << said.join(" / ").toStdString();
     EXPECT_EQ(said[0], pipe + " is a named pipe, not a file. Choose a file.");
     EXPECT_EQ(chosen, std::optional<QString>(folder.path("copy.dat")));
 }

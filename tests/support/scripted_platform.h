@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "store/print_document.h"
+#include "platform/print_document.h"
 
 namespace tolvern::test {
 
@@ -26,6 +26,9 @@ class ScriptedPlatform : public Platform {
                                           const QString& startName) override;
     void printerSetup() override { ++printerSetups; }
     void print(const PrintDocument& doc) override { printed.push_back(doc); }
+    void preview(const PrintDocument& doc, const QString& caption, PdfTarget) override {
+        previewed.push_back({doc, caption});
+    }
     QDate today() override { return todayDate; }
     QLocale locale() override { return userLocale; }
     QSize screenSize() override { return screen; }
@@ -62,6 +65,11 @@ class ScriptedPlatform : public Platform {
     };
     std::vector<Dialog> dialogs;
     std::vector<PrintDocument> printed;
+    struct Preview {
+        PrintDocument doc;
+        QString caption;
+    };
+    std::vector<Preview> previewed;
     std::vector<QStringList> started;
     struct Work {
         QString what;
