@@ -4,7 +4,9 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -12,8 +14,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -21,11 +26,11 @@
 
 #include "platform/qt/painter_surface.h"
 #include "platform/qt/record_preview.h"
+#include "store/file_kind.h"
 
 namespace tolvern {
 
 QtPlatform::QtPlatform() = default;
-QtPlatform::~QtPlatform() = default;
 
 Button QtPlatform::messageBox(const QString& text, int style, const QString& title) {
     QMessageBox box(parent_);
@@ -96,6 +101,29 @@ QString nameFilterOf(const QString& filter) {
 
 }  // namespace
 
+namespace {
+
+// Runs the dialog until it is cancelled or gives a regular file (or a name
+// that does not exist yet): a pipe or a device would hang the window or copy
+// without end, a folder cannot take a file's place.
+std::optional<QString> askRegularFile(QFileDialog& dialog) {
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        const PathKind kind = pathKind(chosen);
+        if (kind == PathKind::File || kind == PathKind::Missing) return chosen;
+        QMessageBox box(QMessageBox::Warning, kAppTitle,
+                        QStringLiteral("%1 is %2, not a file. Choose a file.")
+                            .arg(QDir::toNativeSeparators(chosen), describeNonFile(chosen)),
+                        QMessageBox::Ok, &dialog);
+        box.setObjectName(QStringLiteral("notAFile"));
+        box.exec();
+    }
+}
+
+}  // namespace
+
 std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QString& filter,
                                                   const QString& startName) {
     QFileDialog dialog(parent_, title);
@@ -104,8 +132,7 @@ std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QS
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(nameFilterOf(filter));
     if (!startName.isEmpty()) dialog.selectFile(startName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return askRegularFile(dialog);
 }
 
 std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QString& filter,
@@ -115,8 +142,7 @@ std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QS
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({nameFilterOf(filter), QStringLiteral("All files (*)")});
     if (!startName.isEmpty()) dialog.selectFile(startName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return askRegularFile(dialog);
 }
 
 QPrinter& QtPlatform::printer() {
@@ -330,6 +356,77 @@ void QtPlatform::moveWindow(ForeignWindow w, int x, int y) {
 
 void QtPlatform::processEvents() {
     QCoreApplication::processEvents();
+}
+
+namespace {
+
+constexpr qint64 kBusyCursorAfterMs = 500;
+constexpr qint64 kProgressDialogAfterMs = 2000;
+constexpr qint64 kRepaintEveryMs = 50;
+
+// Shown while long work runs. It can neither be cancelled nor closed: the
+// work below it is never cut short half way or started a second time.
+class WorkDialog : public QProgressDialog {
+  public:
+    explicit WorkDialog(QWidget* parent) : QProgressDialog(parent) {
+        setObjectName(QStringLiteral("frmProgress"));
+        setWindowTitle(kAppTitle);
+        setCancelButton(nullptr);
+        setAutoClose(false);
+        setAutoReset(false);
+        setMinimumDuration(0);
+        setWindowModality(Qt::ApplicationModal);
+    }
+    void reject() override {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+}  // namespace
+
+QtPlatform::~QtPlatform() = default;
+
+void QtPlatform::beginLongWork(const QString& what, qint64 total) {
+    if (work_.depth++ > 0) return;  // a part of the work already shown
+    work_.what = what;
+    work_.total = total;
+    work_.clock.start();
+}
+
+void QtPlatform::longWorkStep(qint64 done) {
+    if (work_.depth != 1) return;
+    const qint64 ms = work_.clock.elapsed();
+    if (!work_.busy && ms >= kBusyCursorAfterMs) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        work_.busy = true;
+        // Sent now: no events are handled before the dialog comes.
+        if (xcb_connection_t* c = x11Connection()) xcb_flush(c);
+    }
+    if (ms < kProgressDialogAfterMs) return;
+    if (!work_.dialog) {
+        work_.dialog = std::make_unique<WorkDialog>(parent_);
+        work_.dialog->setRange(0, int(std::clamp<qint64>(work_.total, 0, INT_MAX)));
+        work_.dialog->show();
+        work_.lastShown = ms - kRepaintEveryMs;
+    }
+    if (ms - work_.lastShown < kRepaintEveryMs) return;
+    work_.lastShown = ms;
+    const QLocale here;
+    work_.dialog->setLabelText(
+        QStringLiteral("%1\nRecord %2 of %3")
+            .arg(work_.what, here.toString(done), here.toString(work_.total)));
+    work_.dialog->setValue(int(std::clamp<qint64>(done, 0, INT_MAX)));
+    // Paints and window-system events; typing and clicks wait, and once the
+    // modal dialog is up they cannot reach another window.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtPlatform::endLongWork() {
+    if (work_.depth == 0 || --work_.depth > 0) return;
+    work_.dialog.reset();
+    if (work_.busy) QGuiApplication::restoreOverrideCursor();
+    work_.busy = false;
 }
 
 }  // namespace tolvern

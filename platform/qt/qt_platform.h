@@ -2,6 +2,7 @@
 // The platform over Qt Widgets: message and input boxes, the save dialog,
 // the printer, the screen, and other programs' windows.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "platform/platform.h"
 
 class QPrinter;
+class QProgressDialog;
 
 namespace tolvern {
 
@@ -38,6 +40,12 @@ class QtPlatform : public Platform {
     QRect desktopRect() override;
     void moveWindow(ForeignWindow w, int x, int y) override;
     void processEvents() override;
+    // A busy cursor after half a second, from two seconds on a progress
+    // dialog with the record count, modal to every window (so no action
+    // starts meanwhile), and the windows repainting under it.
+    void beginLongWork(const QString& what, qint64 total) override;
+    void longWorkStep(qint64 done) override;
+    void endLongWork() override;
 
     // The printer of later print-outs (the one chosen in Printer Setup).
     QPrinter& printer();
@@ -47,6 +55,16 @@ class QtPlatform : public Platform {
     std::unique_ptr<QPrinter> printer_;
     bool printerChosen_ = false;
     PrintFont lastFont_;
+
+    struct Work {
+        int depth = 0;
+        QString what;
+        qint64 total = 0;
+        QElapsedTimer clock;
+        qint64 lastShown = 0;  // ms on the clock when the dialog last moved on
+        bool busy = false;
+        std::unique_ptr<QProgressDialog> dialog;
+    } work_;
 };
 
 }  // namespace tolvern
