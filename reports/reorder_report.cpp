@@ -100,6 +100,7 @@ PrintDocument reorderPrintOut(const ReorderReport& report, const QString& dateSt
     const PrintFont closing{"Arial", 10, true, false};
 
     PrintDocument doc;
+    doc.setTitle(QStringLiteral("Reorder Report - ") + dateStamp.trimmed());
     doc.font(title).line(QStringLiteral("Reorder Report"));
     doc.font(body).line(QStringLiteral("Printed") + dateStamp).lineEnd();
     if (report.groups.empty()) {

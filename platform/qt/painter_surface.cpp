@@ -16,6 +16,11 @@ QFont toQFont(const PrintFont& f) {
     return font;
 }
 
+void setDefaultMargins(QPagedPaintDevice& device) {
+    const double m = kDefaultMarginMillimetres;
+    device.setPageMargins(QMarginsF(m, m, m, m), QPageLayout::Millimeter);
+}
+
 namespace {
 
 class PainterMetrics : public PrintMetrics {
