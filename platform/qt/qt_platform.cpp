@@ -147,7 +147,8 @@ bool QtPlatform::writePdf(const PrintDocument& doc, const QString& path) {
 }
 
 void QtPlatform::showStatus(const QString& text) {
-    if (auto* frame = qobject_cast<QMainWindow*>(parent_.data())) frame->statusBar()->showMessage(text);
+    if (auto* frame = qobject_cast<QMainWindow*>(parent_.data()))
+        frame->statusBar()->showMessage(text);
 }
 
 void QtPlatform::print(const PrintDocument& doc) {

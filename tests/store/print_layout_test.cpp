@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+
+// Lines show as text when a comparison fails.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace tolvern {
 namespace {
 
@@ -30,8 +38,8 @@ TEST(PrintLayout, ZonesAreFourteenColumns) {
     PrintDocument doc;
     doc.nextZone().text("a").lineEnd();
     doc.text("b").nextZone().text("c").nextZone().text("d").lineEnd();
-    EXPECT_EQ(firstPage(doc),
-              (QStringList{QString(14, u' ') + "a", "b" + QString(13, u' ') + "c" + QString(13, u' ') + "d"}));
+    EXPECT_EQ(firstPage(doc), (QStringList{QString(14, u' ') + "a", "b" + QString(13, u' ') + "c" +
+                                                                        QString(13, u' ') + "d"}));
 }
 
 TEST(PrintLayout, BlanksAndEmptyLines) {
@@ -52,7 +60,106 @@ TEST(PrintLayout, FullPageGoesOnOnTheNext) {
 TEST(PrintLayout, WideTextWrapsAtTheRightMargin) {
     PrintDocument doc;
     doc.line(QString(25, u'w'));
-    EXPECT_EQ(firstPage(doc, 10), (QStringList{QString(10, u'w'), QString(10, u'w'), QString(5, u'w')}));
+    EXPECT_EQ(firstPage(doc, 10),
+              (QStringList{QString(10, u'w'), QString(10, u'w'), QString(5, u'w')}));
+}
+
+// Ops on a page `columns` wide and the lines they give.
+struct WrapCase {
+    const char* name;
+    int columns;
+    std::function<void(PrintDocument&)> build;
+    QStringList lines;
+};
+
+QString pad(int column, const QString& text) {
+    return QString(column - 1, u' ') + text;
+}
+
+TEST(PrintLayout, LinesBreakAtBlanks) {
+    const WrapCase cases[] = {
+        {"words that fit stay, the rest goes on at column 1",
+         10,
+         [](PrintDocument& d) { d.line("the quick brown fox jumps"); },
+         {"the quick", "brown fox", "jumps"}},
+        {"a text that does not fit in the rest of the line goes whole",
+         10,
+         [](PrintDocument& d) { d.text("abcdefgh").text("ijklmn").lineEnd(); },
+         {"abcdefgh", "ijklmn"}},
+        {"the blank at the break is not printed",
+         10,
+         [](PrintDocument& d) { d.text("abcdefgh").text(" ij").lineEnd(); },
+         {"abcdefgh", "ij"}},
+        {"a label keeps its value when both fit",
+         12,
+         [](PrintDocument& d) { d.text("Label:").blanks(1).text("alpha beta").lineEnd(); },
+         {"Label: alpha", "beta"}},
+        {"blanks past the margin make no line of their own",
+         10,
+         [](PrintDocument& d) { d.text(QString(10, u'a')).blanks(3).text("next").lineEnd(); },
+         {QString(10, u'a'), "next"}},
+        {"a word longer than a line is broken, on a line of its own",
+         10,
+         [](PrintDocument& d) { d.text("ab").blanks(1).text(QString(25, u'x')).lineEnd(); },
+         {"ab", QString(10, u'x'), QString(10, u'x'), QString(5, u'x')}},
+        {"the rest of a broken word goes on with the next words",
+         10,
+         [](PrintDocument& d) { d.line(QString(12, u'x') + " yy zz"); },
+         {QString(10, u'x'), "xx yy zz"}},
+        {"an indented piece goes on at column 1",
+         24,
+         [](PrintDocument& d) { d.nextZone().line("aaaa bbbb cccc"); },
+         {pad(15, "aaaa bbbb"), "cccc"}},
+    };
+    for (const WrapCase& c : cases) {
+        PrintDocument doc;
+        c.build(doc);
+        EXPECT_EQ(firstPage(doc, c.columns), c.lines) << c.name;
+    }
+}
+
+TEST(PrintLayout, ShortTextAtATabEndsAtTheRightMargin) {
+    const WrapCase cases[] = {
+        {"a number at column 75 on a page of 80 columns",
+         80,
+         [](PrintDocument& d) { d.tab(75).line("#WO-2001"); },
+         {pad(73, "#WO-2001")}},
+        {"where it fits it stays at its column",
+         120,
+         [](PrintDocument& d) { d.tab(75).line("#WO-2001"); },
+         {pad(75, "#WO-2001")}},
+        {"a column heading keeps its line",
+         80,
+         [](PrintDocument& d) {
+             d.text("Quantity").tab(20).text("Item").tab(75).text("Unit Cost").tab(0).lineEnd();
+         },
+         {pad(1, "Quantity") + pad(12, "Item") + pad(49, "Unit Cost"), ""}},
+        {"it keeps a blank's distance from the text before it",
+         80,
+         [](PrintDocument& d) { d.text(QString(70, u'a')).tab(75).line("Unit Cost"); },
+         {QString(70, u'a') + " Unit Cost"}},
+        {"with no room beside that text it goes on at its column of the next line",
+         80,
+         [](PrintDocument& d) { d.text(QString(72, u'a')).tab(75).line("Unit Cost"); },
+         {QString(72, u'a'), pad(72, "Unit Cost")}},
+        {"past its column already: the next line, moved left there",
+         80,
+         [](PrintDocument& d) { d.text(QString(78, u'a')).tab(75).line("1,234.50"); },
+         {QString(78, u'a'), pad(73, "1,234.50")}},
+        {"a text wider than the line breaks at blanks as any other",
+         20,
+         [](PrintDocument& d) { d.tab(10).line("one two three four five six"); },
+         {pad(10, "one two"), "three four five six"}},
+        {"only the text right after the tab moves",
+         80,
+         [](PrintDocument& d) { d.tab(75).text("#").text("WO-2001").lineEnd(); },
+         {pad(75, "#"), "WO-2001"}},
+    };
+    for (const WrapCase& c : cases) {
+        PrintDocument doc;
+        c.build(doc);
+        EXPECT_EQ(firstPage(doc, c.columns), c.lines) << c.name;
+    }
 }
 
 TEST(PrintLayout, LineBreaksInsideTextStartNewLines) {
