@@ -170,7 +170,7 @@ void QtPlatform::print(const PrintDocument& doc) {
         const std::optional<QString> path = askPdfFile(doc.title());
         if (!path) return;
         if (!writePdf(doc, *path)) {
-            messageBox(QStringLiteral("The PDF file could not be written:\r\n") +
+            messageBox(QStringLiteral("The PDF file could not be written:\n") +
                            QDir::toNativeSeparators(*path),
                        style::kExclamation, kAppTitle);
             return;
