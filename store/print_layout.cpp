@@ -57,13 +57,20 @@ public:
 
 private:
     void apply(const print_op::SetFont& o) { font_ = o.font; }
+
     void apply(const print_op::Blanks& o) {
         afterTab_ = false;
-        place(QString(std::max(0, o.count), u' '));
+        const QString blanks(std::max(0, o.count), u' ');
+        // Blanks that run past the margin end the line; they never start one.
+        if (x_ + width(blanks) <= pageWidth() + kEpsilon)
+            put(blanks);
+        else
+            x_ = std::max(x_, pageWidth());
     }
+
     void apply(const print_op::LineEnd&) {
         afterTab_ = false;
-        newLine();
+        lineEnd();
     }
 
     void apply(const print_op::Text& o) {
@@ -72,15 +79,15 @@ private:
         const QStringList parts = QString(o.text).remove(u'\r').split(u'\n');
         if (afterTab && parts.size() == 1 && atTabStop(parts[0])) return;
         for (qsizetype i = 0; i < parts.size(); ++i) {
-            if (i > 0) newLine();
+            if (i > 0) lineEnd();
             place(parts[i]);
         }
     }
 
     void apply(const print_op::TabTo& o) {
         const double target = (std::max(o.column, 1) - 1) * m_.averageCharWidth(font_);
-        if (x_ > target + kEpsilon) newLine();
-        x_ = target;
+        if (x_ > target + kEpsilon) lineEnd();
+        x_ = column_ = target;
         afterTab_ = true;
     }
 
@@ -88,79 +95,101 @@ private:
         afterTab_ = false;
         const double zone = kZoneColumns * m_.averageCharWidth(font_);
         const double next = (std::floor(x_ / zone + kEpsilon) + 1) * zone;
-        if (next >= m_.pageWidth() - kEpsilon) {
-            newLine();
+        if (next >= pageWidth() - kEpsilon) {
+            lineEnd();
         } else {
-            x_ = next;
+            x_ = column_ = next;
         }
     }
 
-    // Places a text that stands at a tab stop when it would run past the right
-    // margin and fits on a line: moved left on this line, or, where the line
-    // holds too much already, at the same column of the next.
+    // A short text at a tab stop that would run past the right margin (a
+    // number at column 75, a column heading) is moved left to end at the
+    // margin, keeping a blank's distance from what the line holds; where the
+    // line holds too much, it goes to its column of the next line. Short: no
+    // wider than a print zone, or with a first word that does not fit at its
+    // column at all. A longer text keeps its column and breaks between words.
     bool atTabStop(const QString& text) {
-        if (endAtRightMargin(text)) return true;
-        if (contentEnd_ <= 0 || m_.textWidth(font_, text) > m_.pageWidth() + kEpsilon) return false;
-        if (x_ + m_.textWidth(font_, text) <= m_.pageWidth() + kEpsilon) return false;
-        const double column = x_;
-        newLine();
-        x_ = column;
-        if (!endAtRightMargin(text)) put(text);
-        return true;
-    }
-
-    // A short text at a tab stop near the right margin (a number at column
-    // 75, a column heading) is moved left to end at the margin rather than
-    // being split or pushed onto a line of its own, as long as it keeps a
-    // blank's distance from what the line already holds.
-    bool endAtRightMargin(const QString& text) {
-        const double width = m_.textWidth(font_, text);
-        if (x_ + width <= m_.pageWidth() + kEpsilon) return false;
-        const double start = m_.pageWidth() - width;
-        const double gap = contentEnd_ > 0 ? m_.textWidth(font_, QStringLiteral(" ")) : 0;
-        if (start + kEpsilon < contentEnd_ + gap) return false;
-        x_ = start;
+        const double w = width(text);
+        if (x_ + w <= pageWidth() + kEpsilon || w > pageWidth() + kEpsilon) return false;
+        const bool isShort = w <= kZoneColumns * m_.averageCharWidth(font_) + kEpsilon ||
+                             x_ + width(firstWord(text)) > pageWidth() + kEpsilon;
+        if (!isShort) return false;
+        if (!endAtRightMargin(w)) {
+            if (contentEnd_ <= 0) return false;
+            const double column = x_;
+            newLine();
+            x_ = column;
+            endAtRightMargin(w);
+        }
         put(text);
         return true;
     }
+    bool endAtRightMargin(double w) {
+        const double start = pageWidth() - w;
+        const double gap = contentEnd_ > 0 ? width(QStringLiteral(" ")) : 0;
+        if (start + kEpsilon < contentEnd_ + gap) return false;
+        x_ = start;
+        return true;
+    }
 
-    // Breaks at blanks: the words that fit stay on the line, the rest goes on
-    // at column 1 of the next; the blanks at a break are not printed. Only a
-    // word wider than a whole line is broken between characters.
+    // A text that does not fit in the rest of the line goes whole to the next
+    // one, under the column it was to start at (the tab stop or zone it
+    // follows). A text too long for that goes on word by word, each further
+    // line at that column; the blanks at a break are not printed. Only a word
+    // wider than a whole line is broken between characters.
     void place(QString text) {
         if (text.isEmpty()) put(text);  // keeps the line, for surfaces that count lines
         while (!text.isEmpty()) {
-            const double room = m_.pageWidth() - x_;
-            if (m_.textWidth(font_, text) <= room + kEpsilon) {
+            if (width(text) <= pageWidth() - x_ + kEpsilon) {
                 put(text);
                 return;
             }
-            const qsizetype fit = fitting(text, room);
-            const qsizetype space =
-                text.at(fit) == u' ' ? fit : (fit > 0 ? text.lastIndexOf(u' ', fit - 1) : -1);
-            if (space >= 0) {
-                const QString head = trimmedEnd(text.left(space));
-                if (!head.isEmpty() || x_ > 0) {
-                    if (!head.isEmpty()) put(head);
-                    text = trimmedStart(text.mid(space));
-                    // Blanks that ran past the margin end the line without a line of their own.
-                    if (text.isEmpty()) {
-                        x_ = std::max(x_, m_.pageWidth());
-                        return;
-                    }
-                    newLine();
-                    continue;
-                }
-            }
-            if (x_ > 0) {
-                newLine();  // the word goes whole to the next line
+            if (x_ > 0 && x_ >= pageWidth() - kEpsilon) {
+                wrap(text);
                 continue;
             }
-            const qsizetype cut = std::max<qsizetype>(fit, 1);  // at least one character a line
-            put(text.left(cut));
-            text.remove(0, cut);
-            if (!text.isEmpty()) newLine();
+            if (x_ > column_ + kEpsilon &&
+                width(trimmedStart(text)) <= pageWidth() - column_ + kEpsilon) {
+                wrap(text);
+                continue;  // fits there now
+            }
+            const qsizetype fit = fitting(text, pageWidth() - x_);
+            const qsizetype space =
+                text.at(fit) == u' ' ? fit : (fit > 0 ? text.lastIndexOf(u' ', fit - 1) : -1);
+            const QString head = space >= 0 ? trimmedEnd(text.left(space)) : QString();
+            if (!head.isEmpty()) {
+                put(head);
+                text = text.mid(space);
+                wrap(text);
+            } else if (x_ > column_ + kEpsilon ||
+                       (x_ > 0 && width(firstWord(text)) <= pageWidth() + kEpsilon)) {
+                wrap(text);  // its first word goes whole to the next line
+            } else {
+                const qsizetype cut = std::max<qsizetype>(fit, 1);  // at least one character a line
+                put(text.left(cut));
+                text.remove(0, cut);
+                if (!text.isEmpty()) wrap(text);
+            }
         }
+    }
+
+    // Goes on with `text` on the next line, at the column of the text it
+    // continues where its first word fits there, else at column 1.
+    void wrap(QString& text) {
+        text = trimmedStart(text);
+        if (text.isEmpty()) {
+            // Only blanks were left: they end the line without one of their own.
+            x_ = std::max(x_, pageWidth());
+            return;
+        }
+        if (column_ > 0 && width(firstWord(text)) > pageWidth() - column_ + kEpsilon) column_ = 0;
+        newLine();
+        x_ = column_;
+    }
+
+    static QString firstWord(const QString& text) {
+        const QString t = trimmedStart(text);
+        return t.left(t.indexOf(u' '));
     }
 
     static QString trimmedEnd(QString text) {
@@ -173,12 +202,15 @@ private:
         return text.mid(i);
     }
 
+    double width(const QString& text) { return m_.textWidth(font_, text); }
+    double pageWidth() { return m_.pageWidth(); }
+
     qsizetype fitting(const QString& text, double room) {
-        if (m_.textWidth(font_, text) <= room + kEpsilon) return text.size();
+        if (width(text) <= room + kEpsilon) return text.size();
         qsizetype lo = 0, hi = text.size();
         while (lo < hi) {
             const qsizetype mid = (lo + hi + 1) / 2;
-            if (m_.textWidth(font_, text.left(mid)) <= room + kEpsilon)
+            if (width(text.left(mid)) <= room + kEpsilon)
                 lo = mid;
             else
                 hi = mid - 1;
@@ -190,9 +222,15 @@ private:
         const double h = m_.lineHeight(font_);
         if (y_ > 0 && y_ + h > m_.pageHeight() + kEpsilon) newPage();
         pages_.back().items.push_back({x_, y_, h, font_, text});
-        x_ += m_.textWidth(font_, text);
+        x_ += width(text);
         contentEnd_ = x_;
         lineHeight_ = std::max(lineHeight_, h);
+    }
+
+    // The model's line end: column 1 of the next line.
+    void lineEnd() {
+        newLine();
+        column_ = 0;
     }
 
     void newLine() {
@@ -214,6 +252,7 @@ private:
     std::vector<PrintPage> pages_;
     double x_ = 0, y_ = 0, lineHeight_ = 0;
     double contentEnd_ = 0;  // where the last text on this line ends
+    double column_ = 0;      // where the text of the last tab stop or zone starts
     bool afterTab_ = false;  // the next text stands at a tab stop
 };
 
