@@ -4,6 +4,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace tolvern {
@@ -47,6 +49,54 @@ private:
 
 }  // namespace
 
+namespace {
+
+bool isBlank(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
+}
+
+// The items of one line: those of the same page standing at the same height.
+using LineItems = std::vector<const PlacedText*>;
+
+std::vector<LineItems> linesOf(const PrintPage& page) {
+    std::vector<LineItems> lines;
+    for (const PlacedText& item : page.items) {
+        if (lines.empty() || std::abs(lines.back().front()->y - item.y) > 1e-6) lines.emplace_back();
+        lines.back().push_back(&item);
+    }
+    return lines;
+}
+
+// Blanks before the first text of a line and after its last are not drawn:
+// underlined, they would stand as stray rules (the blank that starts a row,
+// the indent before a title, an empty row of an order).
+void paintLine(QPainter& painter, QPaintDevice& device, const LineItems& items) {
+    const auto text = [](const PlacedText* t) { return !isBlank(t->text); };
+    const auto first = std::find_if(items.begin(), items.end(), text);
+    const auto last = std::find_if(items.rbegin(), items.rend(), text);
+    if (first == items.end()) return;
+    for (auto it = first; it != last.base(); ++it) {
+        const PlacedText& item = **it;
+        const QFont font = toQFont(item.font);
+        const QFontMetricsF fm(font, &device);
+        QString shown = item.text;
+        double x = item.x;
+        if (it == first) {
+            qsizetype lead = 0;
+            while (lead < shown.size() && shown.at(lead) == u' ') ++lead;
+            x += fm.horizontalAdvance(shown.left(lead));
+            shown.remove(0, lead);
+        }
+        if (it + 1 == last.base()) {
+            while (shown.endsWith(u' ')) shown.chop(1);
+        }
+        painter.setFont(font);
+        painter.drawText(QPointF(x, item.y + fm.ascent()), shown);
+    }
+}
+
+}  // namespace
+
 bool paintDocument(const PrintDocument& doc, QPagedPaintDevice& device, const PrintFont& startFont) {
     PainterMetrics metrics(device);
     const auto pages = layoutDocument(doc, metrics, startFont);
@@ -54,13 +104,7 @@ bool paintDocument(const PrintDocument& doc, QPagedPaintDevice& device, const Pr
     if (!painter.begin(&device)) return false;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) device.newPage();
-        for (const PlacedText& item : pages[i].items) {
-            if (item.text.isEmpty()) continue;
-            const QFont font = toQFont(item.font);
-            painter.setFont(font);
-            const QFontMetricsF fm(font, &device);
-            painter.drawText(QPointF(item.x, item.y + fm.ascent()), item.text);
-        }
+        for (const LineItems& line : linesOf(pages[i])) paintLine(painter, device, line);
     }
     return painter.end();
 }
