@@ -17,11 +17,13 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/qt/qt_platform.h"
 
@@ -277,6 +279,48 @@ TEST_F(PrintDestinationTest, APdfFileThatCannotBeWrittenIsReportedNotAnnounced) 
     EXPECT_EQ(box.icon, QMessageBox::Warning);
     EXPECT_TRUE(frame.statusBar()->currentMessage().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// Where the first word of the first page stands, in points from the top left.
+std::optional<QPointF> firstWordAt(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0) return std::nullopt;
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)")re"));
+    const auto m = word.match(QString::fromUtf8(p.readAllStandardOutput()));
+    if (!m.hasMatch()) return std::nullopt;
+    return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+}
+
+TEST_F(PrintDestinationTest, PrintOutsStartAtThePageLayoutsMargins) {
+    QMainWindow frame;
+    QtPlatform platform;
+    platform.setDialogParent(&frame);
+    const QMarginsF byDefault = platform.printer().pageLayout().margins(QPageLayout::Millimeter);
+    EXPECT_EQ(byDefault, QMarginsF(12.7, 12.7, 12.7, 12.7)) << "half an inch unless chosen";
+    choosePdfInPrinterSetup(platform, out_.filePath(QStringLiteral("chosen.pdf")));
+
+    // As Printer Setup's page properties leave them: wider on the left and top.
+    const struct {
+        const char* name;
+        QMarginsF millimetres;
+        QPointF points;
+    } layouts[] = {
+        {"default.pdf", byDefault, {36, 36}},
+        {"chosen.pdf", {25, 20, 12.7, 12.7}, {70.87, 56.69}},
+    };
+    for (const auto& l : layouts) {
+        platform.printer().setPageMargins(l.millimetres, QPageLayout::Millimeter);
+        SaveDialogSeen seen;
+        answerSaveDialog(seen, Replace::NotAsked, out_.filePath(QString::fromLatin1(l.name)));
+        platform.print(titled(QStringLiteral("Parts Inventory"), QStringLiteral("Part number:")));
+        const auto at = firstWordAt(out_.filePath(QString::fromLatin1(l.name)));
+        if (!at) GTEST_SKIP() << "pdftotext is missing";
+        EXPECT_NEAR(at->x(), l.points.x(), 0.5) << l.name;
+        // The top of the line; the word's box starts a little lower.
+        EXPECT_NEAR(at->y(), l.points.y(), 1.5) << l.name;
+    }
 }
 
 TEST(SuggestedPdfName, IsTheTitleMadeSafeForAFileName) {
