@@ -72,6 +72,15 @@ struct WrapCase {
     QStringList lines;
 };
 
+template <std::size_t N>
+void expectLines(const WrapCase (&cases)[N]) {
+    for (const WrapCase& c : cases) {
+        PrintDocument doc;
+        c.build(doc);
+        EXPECT_EQ(firstPage(doc, c.columns), c.lines) << c.name;
+    }
+}
+
 QString pad(int column, const QString& text) {
     return QString(column - 1, u' ') + text;
 }
@@ -133,11 +142,7 @@ TEST(PrintLayout, LinesBreakAtBlanks) {
          [](PrintDocument& d) { d.nextZone().line("aaaa bbbb cccc"); },
          {pad(15, "aaaa bbbb"), pad(15, "cccc")}},
     };
-    for (const WrapCase& c : cases) {
-        PrintDocument doc;
-        c.build(doc);
-        EXPECT_EQ(firstPage(doc, c.columns), c.lines) << c.name;
-    }
+    expectLines(cases);
 }
 
 TEST(PrintLayout, ShortTextAtATabEndsAtTheRightMargin) {
@@ -185,11 +190,7 @@ TEST(PrintLayout, ShortTextAtATabEndsAtTheRightMargin) {
          [](PrintDocument& d) { d.tab(75).text("#").text("WO-2001").lineEnd(); },
          {pad(75, "#"), "WO-2001"}},
     };
-    for (const WrapCase& c : cases) {
-        PrintDocument doc;
-        c.build(doc);
-        EXPECT_EQ(firstPage(doc, c.columns), c.lines) << c.name;
-    }
+    expectLines(cases);
 }
 
 TEST(PrintLayout, LineBreaksInsideTextStartNewLines) {
