@@ -320,5 +320,27 @@ TEST_F(PrintOutsTest, TheWorkOrderNumberAndTheUnitCostHeadingStayOnOneLine) {
     }
 }
 
+// The name a print to PDF proposes: the window, then the record's key.
+TEST_F(PrintOutsTest, EachPrintOutIsNamedAfterItsWindowAndItsKey) {
+    std::vector<PrintOut> outs = bookPrintOuts();
+    for (PrintOut& list : listPrintOuts()) outs.push_back(std::move(list));
+    QStringList titles;
+    for (const PrintOut& out : outs) titles << out.doc.title();
+    titles << reorderPrintOut(ReorderReport{}, " Dec 20 2026").title();
+    EXPECT_EQ(
+        titles,
+        (QStringList{"Parts Inventory - P-100", "Address Book - Harbor Industrial Supply Company",
+                     "Purchase Orders - PO-4711", "Machine Records - R-311",
+                     "Work Orders - WO-2001", "Scratch Pad - Spare parts for the autumn shutdown",
+                     "Print - Parts List", "Print - Parts To Order List", "Print - Manufacturer's",
+                     "Print - Machine Records", "Reorder Report - Dec 20 2026"}));
+
+    // Without a key, the window's name alone.
+    test::MapForm form(partsDefinition());
+    PartsBook parts(form, platform_, PosixFileSystem::instance(), folder_.dir());
+    form["Partnum"] = "   ";
+    EXPECT_EQ(parts.printOut().title(), "Parts Inventory");
+}
+
 }  // namespace
 }  // namespace tolvern
