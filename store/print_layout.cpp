@@ -136,38 +136,44 @@ private:
     // one, under the column it was to start at (the tab stop or zone it
     // follows). A text too long for that goes on word by word, each further
     // line at that column; the blanks at a break are not printed. Only a word
-    // wider than a whole line is broken between characters.
-    void place(QString text) {
-        if (text.isEmpty()) put(text);  // keeps the line, for surfaces that count lines
+    // wider than a whole line is broken between characters. No more than a
+    // line's worth is measured at a time, so that a text of megabytes costs
+    // time in proportion to its length.
+    void place(const QString& whole) {
+        if (whole.isEmpty()) put(whole);  // keeps the line, for surfaces that count lines
+        QStringView text(whole);
         while (!text.isEmpty()) {
-            if (width(text) <= pageWidth() - x_ + kEpsilon) {
-                put(text);
+            const QString probe = text.left(lineLength()).toString();
+            const bool all = probe.size() == text.size();
+            if (all && width(probe) <= pageWidth() - x_ + kEpsilon) {
+                put(probe);
                 return;
             }
             if (x_ > 0 && x_ >= pageWidth() - kEpsilon) {
                 wrap(text);
                 continue;
             }
-            if (x_ > column_ + kEpsilon &&
-                width(trimmedStart(text)) <= pageWidth() - column_ + kEpsilon) {
+            if (x_ > column_ + kEpsilon && all && fitsAtColumn(trimmedStart(probe))) {
                 wrap(text);
                 continue;  // fits there now
             }
-            const qsizetype fit = fitting(text, pageWidth() - x_);
-            const qsizetype space =
-                text.at(fit) == u' ' ? fit : (fit > 0 ? text.lastIndexOf(u' ', fit - 1) : -1);
-            const QString head = space >= 0 ? trimmedEnd(text.left(space)) : QString();
+            const qsizetype fit = fitting(probe, pageWidth() - x_);
+            const qsizetype space = fit < text.size() && text.at(fit) == u' '
+                                        ? fit
+                                        : (fit > 0 ? probe.lastIndexOf(u' ', fit - 1) : -1);
+            const QString head = space >= 0 ? trimmedEnd(probe.left(space)) : QString();
+            const QString word = firstWord(probe);
             if (!head.isEmpty()) {
                 put(head);
                 text = text.mid(space);
                 wrap(text);
             } else if (x_ > column_ + kEpsilon ||
-                       (x_ > 0 && width(firstWord(text)) <= pageWidth() + kEpsilon)) {
+                       (x_ > 0 && !fitsAtColumn(word) && width(word) <= pageWidth() + kEpsilon)) {
                 wrap(text);  // its first word goes whole to the next line
             } else {
                 const qsizetype cut = std::max<qsizetype>(fit, 1);  // at least one character a line
-                put(text.left(cut));
-                text.remove(0, cut);
+                put(probe.left(cut));
+                text = text.mid(cut);
                 if (!text.isEmpty()) wrap(text);
             }
         }
@@ -175,16 +181,26 @@ private:
 
     // Goes on with `text` on the next line, at the column of the text it
     // continues where its first word fits there, else at column 1.
-    void wrap(QString& text) {
-        text = trimmedStart(text);
+    void wrap(QStringView& text) {
+        while (!text.isEmpty() && text.front() == u' ') text = text.mid(1);
         if (text.isEmpty()) {
             // Only blanks were left: they end the line without one of their own.
             x_ = std::max(x_, pageWidth());
             return;
         }
-        if (column_ > 0 && width(firstWord(text)) > pageWidth() - column_ + kEpsilon) column_ = 0;
+        if (column_ > 0 && !fitsAtColumn(firstWord(text.left(lineLength()).toString()))) column_ = 0;
         newLine();
         x_ = column_;
+    }
+
+    bool fitsAtColumn(const QString& text) {
+        return width(text) <= pageWidth() - column_ + kEpsilon;
+    }
+
+    // More characters than a whole line can hold, even of the narrowest.
+    qsizetype lineLength() {
+        const double narrowest = m_.averageCharWidth(font_) / 8;
+        return narrowest > 0 ? static_cast<qsizetype>(pageWidth() / narrowest) + 2 : 1024;
     }
 
     static QString firstWord(const QString& text) {

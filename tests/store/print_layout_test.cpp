@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <functional>
 #include <ostream>
 
@@ -191,6 +192,26 @@ TEST(PrintLayout, ShortTextAtATabEndsAtTheRightMargin) {
          {pad(75, "#"), "WO-2001"}},
     };
     expectLines(cases);
+}
+
+TEST(PrintLayout, AVeryLongLineTakesTimeInProportionToItsLength) {
+    // Four megabytes, as a list file's line may be: words, then one long word.
+    const QString words = QStringLiteral("valve ").repeated(700'000);  // 4.2 million characters
+    const QString word(4'000'000, u'w');
+    QElapsedTimer clock;
+    clock.start();
+    PrintDocument doc;
+    doc.line(words).line(word);
+    GridMetrics grid(80, 1'000'000);
+    const auto pages = layoutDocument(doc, grid);
+    EXPECT_LT(clock.elapsed(), 20'000);
+    ASSERT_EQ(pages.size(), 1u);
+    // Thirteen words a line ("valve " is six columns), then lines of 80 w.
+    const qsizetype wordLines = (700'000 + 12) / 13;
+    const qsizetype longLines = 4'000'000 / 80;
+    EXPECT_EQ(pages[0].items.size(), static_cast<std::size_t>(wordLines + longLines));
+    EXPECT_EQ(pages[0].items.front().text, QStringLiteral("valve ").repeated(13).trimmed());
+    EXPECT_EQ(pages[0].items.back().text, QString(80, u'w'));
 }
 
 TEST(PrintLayout, LineBreaksInsideTextStartNewLines) {
