@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
@@ -99,6 +101,10 @@ QPrinter& QtPlatform::printer() {
 void QtPlatform::printerSetup() {
     QPrintDialog dialog(&printer(), parent_);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    // It chooses the printer of later print-outs; pressing it prints nothing.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
+            accept->setText(QStringLiteral("&OK"));
     if (dialog.exec() == QDialog::Accepted) printerChosen_ = true;
 }
 

@@ -102,6 +102,9 @@ void choosePdfInPrinterSetup(QtPlatform& platform, const QString& file) {
         auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
         ASSERT_TRUE(printers && name);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Ok));
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), "&OK") << "it prints nothing";
         printers->setCurrentIndex(printers->count() - 1);  // "Print to File (PDF)"
         name->setText(file);
         dialog->accept();
