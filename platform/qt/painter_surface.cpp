@@ -32,7 +32,10 @@ public:
     double textWidth(const PrintFont& f, const QString& t) override {
         return metrics(f).horizontalAdvance(t);
     }
-    double lineHeight(const PrintFont& f) override { return metrics(f).lineSpacing(); }
+    // The font's height without its extra leading (three per cent for Arial):
+    // an order with its twelve rows and a short reason then keeps to one
+    // Letter page between half-inch margins.
+    double lineHeight(const PrintFont& f) override { return metrics(f).height(); }
     double pageWidth() override { return device_.width(); }
     double pageHeight() override { return device_.height(); }
 

@@ -306,7 +306,7 @@ TEST_F(PrintOutsTest, TheWorkOrderNumberAndTheUnitCostHeadingStayOnOneLine) {
         EXPECT_LT(number->yMax, heading->yMin) << "on the top line, above the heading";
 
         const auto order = pagesOf(paint(*named("PurchaseOrders"), paper, name));
-        ASSERT_FALSE(order.empty());
+        ASSERT_EQ(order.size(), 1u) << "twelve rows and a reason of three lines keep to a page";
         const Word* unit = find(order[0], QStringLiteral("Unit"));
         const Word* cost = find(order[0], QStringLiteral("Cost"));
         const Word* quantity = find(order[0], QStringLiteral("Quantity"));
