@@ -361,7 +361,8 @@ TEST_F(CupsPrintTest, APartsRecordReachesThePdfQueueInLiberationSansBold12) {
     // The page starts at the half-inch margin: "Part" one blank in from it.
     const auto html = run(QStringLiteral("pdftotext"), {"-bbox", *pdf, "-"});
     ASSERT_TRUE(html);
-    const QRegularExpression part(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>Part<)re"));
+    const QRegularExpression part(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>Part<)re"));
     const auto at = part.match(*html);
     ASSERT_TRUE(at.hasMatch());
     EXPECT_NEAR(at.captured(1).toDouble(), 36 + pointWidth(bold12, QStringLiteral(" ")), 1.0);
