@@ -64,7 +64,8 @@ using LineItems = std::vector<const PlacedText*>;
 std::vector<LineItems> linesOf(const PrintPage& page) {
     std::vector<LineItems> lines;
     for (const PlacedText& item : page.items) {
-        if (lines.empty() || std::abs(lines.back().front()->y - item.y) > 1e-6) lines.emplace_back();
+        if (lines.empty() || std::abs(lines.back().front()->y - item.y) > 1e-6)
+            lines.emplace_back();
         lines.back().push_back(&item);
     }
     return lines;
