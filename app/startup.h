@@ -2,15 +2,14 @@
 // Start-up: the program's folder becomes the folder of every data and list
 // file, and "Backup" is made in it.
 
-#include "store/file_system.h"
-
 #include <QDir>
+
+#include "store/file_system.h"
 
 namespace tolvern {
 
 struct StartupResult {
-    QDir folder;         // where every data and list file lives
-    bool centre = true;  // false when a step failed: the rest was skipped
+    QDir folder;  // where every data and list file lives
 };
 
 // `programFolder` is the folder of the program file. For an installed copy (a

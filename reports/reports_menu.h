@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/app_context.h"
+#include "gui/app_context.h"
 
 class QMdiArea;
 class QMenu;

@@ -1,16 +1,17 @@
 #include "store/book_engine.h"
 
-#include "store/list_file.h"
-#include "store/text_rules.h"
-
 #include <QFileInfo>
-
 #include <algorithm>
+#include <functional>
+
+#include "store/attempt.h"
+#include "store/list_file.h"
+#include "store/same_file.h"
+#include "store/text_rules.h"
 
 namespace tolvern {
 namespace {
 
-const QString kBookTitle = QStringLiteral("Tolvern");
 const QString kListEndTitle = QStringLiteral("Tolvern Version 2.0");
 const QString kLineBreak = QStringLiteral("\r\n");
 
@@ -20,13 +21,17 @@ struct Cancelled {};
 }  // namespace
 
 QStringList bookToolbarKeys(const BookDefinition& def) {
-    return {"New", "Delete", "First", "Prev", "Next", "Last",
-            "Back", "Store", def.searchKey, "Print", "Exit"};
+    return {"New",  "Delete", "First",       "Prev",  "Next", "Last",
+            "Back", "Store",  def.searchKey, "Print", "Exit"};
 }
 
 BookEngine::BookEngine(const BookDefinition& def, BookForm& form, Platform& platform,
                        FileSystem& fs, const QDir& folder)
-    : def_(def), form_(form), platform_(platform), fs_(fs), folder_(folder),
+    : def_(def),
+      form_(form),
+      platform_(platform),
+      fs_(fs),
+      folder_(folder),
       lastDialogName_(def.dataFile) {}
 
 BookEngine::~BookEngine() = default;
@@ -36,10 +41,9 @@ void BookEngine::guarded(Action&& action) {
     // One guard per action: a failing step or a refused check ends the whole
     // action without a further message; what was done before stays done.
     try {
-        action();
+        attempt(action);
     } catch (const Refused&) {
     } catch (const Cancelled&) {
-    } catch (const std::exception&) {
     }
     flushDataFile();
 }
@@ -54,11 +58,10 @@ void BookEngine::recordAction(Action&& action) {
 
 void BookEngine::flushDataFile() {
     // Every action ends with what it wrote on the disk, whichever way it ended.
-    try {
+    // A failure leaves the writes in the journal; the next action or open completes them.
+    attempt([&] {
         if (FileNum.isOpen()) FileNum.flush();
-    } catch (const std::exception&) {
-        // The journal keeps the writes; the next action or open completes them.
-    }
+    });
 }
 
 void BookEngine::openDataFile() {
@@ -93,7 +96,9 @@ void BookEngine::load() {
     if (!counted) FileNum.close();
 }
 
-void BookEngine::unload() { FileNum.close(); }
+void BookEngine::unload() {
+    FileNum.close();
+}
 
 void BookEngine::dispatch(const QString& key) {
     if (key == u"New") return newRecord();
@@ -132,7 +137,7 @@ std::optional<int> BookEngine::scanForKey(std::string_view member, const QString
 }
 
 void BookEngine::refuse(const QString& message) {
-    platform_.messageBox(message + kLineBreak, style::kOk, kBookTitle);
+    platform_.messageBox(message + kLineBreak, style::kOk, kAppTitle);
     throw Refused{};
 }
 
@@ -176,7 +181,8 @@ void BookEngine::newRecord() {
 }
 
 void BookEngine::deleteRecord() {
-    const Button answer = platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
+    const Button answer =
+        platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
     if (answer != Button::Yes) {
         focus(def_.focusAfterDeleteNo);
         return;
@@ -259,7 +265,7 @@ void BookEngine::showNotFound(const QString& typedUpper, NotFoundStyle how) {
         platform_.messageBox(typedUpper + QStringLiteral("Not found"), style::kOk);
     else
         platform_.messageBox(typedUpper + QStringLiteral("  NOT FOUND") + kLineBreak, style::kOk,
-                             kBookTitle);
+                             kAppTitle);
 }
 
 void BookEngine::lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle how) {
@@ -331,7 +337,7 @@ void BookEngine::withDiskRetry(Step&& step) {
         } catch (const FileError& e) {
             if (e.kind() != FileErrorKind::NotReady) throw;
             const Button b = platform_.messageBox(QStringLiteral("Disk not ready."),
-                                                  style::kOkCancel, kBookTitle);
+                                                  style::kOkCancel, kAppTitle);
             if (b != Button::Ok) throw Cancelled{};
         }
     }
@@ -349,76 +355,83 @@ void BookEngine::reopenAtFirst() {
     if (!counted) FileNum.close();  // as after a load cut short
 }
 
-namespace {
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
+std::optional<QString> BookEngine::askCopyTarget(const QString& title) {
+    const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), lastDialogName_);
+    if (!chosen || chosen->isEmpty() || sameFile(*chosen, filePath(def_.dataFile)))
+        return std::nullopt;
+    lastDialogName_ = *chosen;
+    return chosen;
 }
-}  // namespace
 
-void BookEngine::copyUnderGuard(bool isRestore) {
-    const QString dataPath = filePath(def_.dataFile);
-    const QString staging = filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
-    QString lastChosen;
-    QString partial;
-    try {
-        const auto chosen = platform_.saveFileDialog(
-            isRestore ? QStringLiteral("Restore From:") : QStringLiteral("Backup To:"),
-            def_.dialogFilter(), lastDialogName_);
-        if (!chosen || chosen->isEmpty() || sameFile(*chosen, dataPath)) return;
-        lastChosen = *chosen;
-        lastDialogName_ = *chosen;
-        if (isRestore) {
-            // Copy beside the data file, then rename over it: an interrupted
-            // restore leaves the old file whole.
-            withDiskRetry([&] {
-                DataFile::checkWritable(fs_, dataPath);
-                fs_.copy(*chosen, staging);
-            });
-            withDiskRetry([&] {
-                // A journal left by a failed write belongs to the file being replaced.
-                DataFile::discardJournal(fs_, dataPath);
-                fs_.rename(staging, dataPath);
-            });
-        } else {
-            // Copy beside the target, then rename over it: an interrupted
-            // backup leaves the earlier copy whole.
-            const QFileInfo target(*chosen);
-            partial = target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
-            withDiskRetry([&] { fs_.copy(dataPath, partial); });
-            withDiskRetry([&] { fs_.rename(partial, *chosen); });
+void BookEngine::copyThenRename(const QString& from, const QString& staging, const QString& to,
+                                const std::function<void()>& beforeRename) {
+    // An interrupted copy leaves the file at `to` whole: the new bytes only
+    // take its place by a rename once they are all on the disk.
+    const auto removeLeftover = [&] {
+        try {
+            if (fs_.exists(staging)) fs_.remove(staging);
+        } catch (const FileError&) {
+            // A leftover copy harms nothing: the next backup or restore replaces it.
         }
-    } catch (const FileError& e) {
-        // Only a missing source file speaks; a missing target folder and
-        // every other failure end the operation silently.
-        const QString source = isRestore ? lastChosen : dataPath;
-        if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source)) {
-            platform_.messageBox(isRestore ? def_.restoreNotFoundMessage
-                                           : QStringLiteral("File Not Found."),
-                                 style::kOkCancel, kBookTitle);
-        }
-    } catch (const Cancelled&) {
-    } catch (const std::exception&) {
-    }
+    };
     try {
-        if (isRestore && fs_.exists(staging)) fs_.remove(staging);
-        if (!partial.isEmpty() && fs_.exists(partial)) fs_.remove(partial);
-    } catch (const FileError&) {
-        // A leftover copy harms nothing: the next backup or restore replaces it.
+        withDiskRetry([&] { fs_.copy(from, staging); });
+        withDiskRetry([&] {
+            if (beforeRename) beforeRename();
+            fs_.rename(staging, to);
+        });
+    } catch (...) {
+        removeLeftover();
+        throw;
     }
+    removeLeftover();
+}
+
+void BookEngine::reportMissingSource(const FileError& e, const QString& source,
+                                     const QString& message) {
+    // Only a missing source file speaks; a missing target folder and every
+    // other failure end the operation silently.
+    if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source))
+        platform_.messageBox(message, style::kOkCancel, kAppTitle);
 }
 
 void BookEngine::backup() {
     FileNum.close();
-    copyUnderGuard(false);
+    const QString dataPath = filePath(def_.dataFile);
+    try {
+        if (const auto target = askCopyTarget(QStringLiteral("Backup To:"))) {
+            const QFileInfo info(*target);
+            const QString partial =
+                info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".backing-up"));
+            copyThenRename(dataPath, partial, *target, {});
+        }
+    } catch (const FileError& e) {
+        reportMissingSource(e, dataPath, QStringLiteral("File Not Found."));
+    } catch (const Cancelled&) {
+    }
     // Every way out reopens the book, so it keeps working.
     reopenAtFirst();
 }
 
 void BookEngine::restore() {
     FileNum.close();
-    copyUnderGuard(true);
+    const QString dataPath = filePath(def_.dataFile);
+    QString source;
+    try {
+        if (const auto chosen = askCopyTarget(QStringLiteral("Restore From:"))) {
+            source = *chosen;
+            withDiskRetry([&] { DataFile::checkWritable(fs_, dataPath); });
+            copyThenRename(source, filePath(u'.' + def_.dataFile + QStringLiteral(".restoring")),
+                           dataPath, [&] {
+                               // A journal left by a failed write belongs to the file being
+                               // replaced.
+                               DataFile::discardJournal(fs_, dataPath);
+                           });
+        }
+    } catch (const FileError& e) {
+        reportMissingSource(e, source, def_.restoreNotFoundMessage);
+    } catch (const Cancelled&) {
+    }
     reopenAtFirst();
 }
 

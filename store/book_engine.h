@@ -3,16 +3,15 @@
 // window state, runs every toolbar action under one guard, and talks to its
 // window through BookForm and to the world through Platform and FileSystem.
 
+#include <QDir>
+#include <optional>
+
 #include "platform/platform.h"
 #include "store/book_definition.h"
 #include "store/book_form.h"
 #include "store/book_record.h"
 #include "store/data_file.h"
 #include "store/file_system.h"
-
-#include <QDir>
-
-#include <optional>
 
 namespace tolvern {
 
@@ -26,7 +25,7 @@ struct ListAppend {
 };
 
 class BookEngine {
-public:
+  public:
     BookEngine(const BookDefinition& def, BookForm& form, Platform& platform, FileSystem& fs,
                const QDir& folder);
     virtual ~BookEngine();
@@ -70,7 +69,7 @@ public:
     bool isOpen() const { return FileNum.isOpen(); }
     QString filePath(const QString& name) const { return folder_.filePath(name); }
 
-protected:
+  protected:
     // Hooks: what a book does differently. Defaults do nothing.
     virtual std::vector<ListAppend> listLines() const { return {}; }
     virtual PrintDocument printRecord() const = 0;
@@ -92,7 +91,7 @@ protected:
     Platform& platform() const { return platform_; }
     FileSystem& fileSystem() const { return fs_; }
 
-private:
+  private:
     template <class Action>
     void guarded(Action&& action);
     // The guard of an action on the records: a data file that a failed step
@@ -109,7 +108,11 @@ private:
     void reopenAtFirst();
     template <class Step>
     void withDiskRetry(Step&& step);
-    void copyUnderGuard(bool isRestore);
+    // Backup and Restore: which file, and the copy that replaces a file whole.
+    std::optional<QString> askCopyTarget(const QString& title);
+    void copyThenRename(const QString& from, const QString& staging, const QString& to,
+                        const std::function<void()>& beforeRename);
+    void reportMissingSource(const FileError& e, const QString& source, const QString& message);
 
     const BookDefinition& def_;
     BookForm& form_;
@@ -118,7 +121,7 @@ private:
     QDir folder_;
     QString lastDialogName_;
 
-protected:
+  protected:
     // The book window's state.
     DataFile FileNum;
     const int RecordLen = kRecordLen;

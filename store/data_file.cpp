@@ -40,7 +40,9 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
     return *this;
 }
 
-DataFile::~DataFile() { close(); }
+DataFile::~DataFile() {
+    close();
+}
 
 void DataFile::close() {
     if (!file_) return;
@@ -71,7 +73,8 @@ File& DataFile::file() {
 void DataFile::read(int n, BookRecord& buffer) {
     File& f = file();
     const qint64 got = f.readAt(qint64(n - 1) * kRecordLen, buffer.data(), kRecordLen);
-    if (got < kRecordLen) std::memset(buffer.data() + got, 0, static_cast<size_t>(kRecordLen - got));
+    if (got < kRecordLen)
+        std::memset(buffer.data() + got, 0, static_cast<size_t>(kRecordLen - got));
 }
 
 void DataFile::readMember(int n, const MemberInfo& m, BookRecord& buffer) {
@@ -151,7 +154,9 @@ void DataFile::copyRecords(DataFile& source, int first, int count, int to) {
     dirty_ = true;
 }
 
-int DataFile::recordCount() { return recordCountFromLength(file().size()); }
+int DataFile::recordCount() {
+    return recordCountFromLength(file().size());
+}
 
 void DataFile::flush() {
     File& f = file();

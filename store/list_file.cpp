@@ -1,13 +1,12 @@
 #include "store/list_file.h"
 
-#include "store/cp1252.h"
-#include "store/redo_journal.h"
-
 #include <QDir>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <cstring>
+
+#include "store/cp1252.h"
+#include "store/redo_journal.h"
 
 namespace tolvern {
 namespace {

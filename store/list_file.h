@@ -1,9 +1,9 @@
 #pragma once
 // Plain-text list files: one entry a line, CR LF, one byte a character.
 
-#include "store/file_system.h"
-
 #include <QStringList>
+
+#include "store/file_system.h"
 
 namespace tolvern {
 

@@ -6,45 +6,13 @@
 
 namespace tolvern {
 
-PrintDocument& PrintDocument::add(PrintOp op) {
-    if (const auto* f = std::get_if<print_op::SetFont>(&op)) {
-        current_ = f->font;
-        fontSet_ = true;
-    }
-    ops_.push_back(std::move(op));
-    return *this;
-}
-
-PrintDocument& PrintDocument::fontSize(double size) {
-    PrintFont f = current_;
-    f.size = size;
-    return font(f);
-}
-
-PrintDocument& PrintDocument::bold(bool on) {
-    PrintFont f = current_;
-    f.bold = on;
-    return font(f);
-}
-
-PrintDocument& PrintDocument::underline(bool on) {
-    PrintFont f = current_;
-    f.underline = on;
-    return font(f);
-}
-
-PrintDocument& PrintDocument::emptyLines(int n) {
-    for (int i = 0; i < n; ++i) lineEnd();
-    return *this;
-}
-
 namespace {
 
 constexpr double kEpsilon = 1e-6;
 constexpr int kZoneColumns = 14;
 
 class Layout {
-public:
+  public:
     Layout(PrintMetrics& m, const PrintFont& font) : m_(m), font_(font) { pages_.emplace_back(); }
 
     void run(const PrintOp& op) {
@@ -55,7 +23,7 @@ public:
         return std::move(pages_);
     }
 
-private:
+  private:
     void apply(const print_op::SetFont& o) { font_ = o.font; }
 
     void apply(const print_op::Blanks& o) {
@@ -188,7 +156,8 @@ private:
             x_ = std::max(x_, pageWidth());
             return;
         }
-        if (column_ > 0 && !fitsAtColumn(firstWord(text.left(lineLength()).toString()))) column_ = 0;
+        if (column_ > 0 && !fitsAtColumn(firstWord(text.left(lineLength()).toString())))
+            column_ = 0;
         newLine();
         x_ = column_;
     }

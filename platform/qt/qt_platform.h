@@ -2,12 +2,11 @@
 // The platform over Qt Widgets: message and input boxes, the save dialog,
 // the printer, the screen, and other programs' windows.
 
-#include "platform/platform.h"
-
 #include <QPointer>
 #include <QWidget>
-
 #include <memory>
+
+#include "platform/platform.h"
 
 class QPrinter;
 
@@ -18,7 +17,7 @@ namespace tolvern {
 QString suggestedPdfName(const QString& title);
 
 class QtPlatform : public Platform {
-public:
+  public:
     QtPlatform();
     ~QtPlatform() override;
 
@@ -31,6 +30,7 @@ public:
                                           const QString& startName) override;
     void printerSetup() override;
     void print(const PrintDocument& doc) override;
+    void preview(const PrintDocument& doc, const QString& caption, PdfTarget askPdfTarget) override;
     QDate today() override;
     QLocale locale() override;
     QSize screenSize() override;
@@ -44,7 +44,7 @@ public:
     // The printer of later print-outs (the one chosen in Printer Setup).
     QPrinter& printer();
 
-private:
+  private:
     // The save dialog of a print to PDF, in the folder of the last PDF file.
     std::optional<QString> askPdfFile(const QString& title);
     bool writePdf(const PrintDocument& doc, const QString& path);

@@ -18,6 +18,7 @@
 #include <map>
 
 #include "app/main_window.h"
+#include "books/parts_book.h"
 #include "platform/qt/painter_surface.h"
 #include "reports/reorder_report.h"
 #include "tests/reliability/core_books.h"

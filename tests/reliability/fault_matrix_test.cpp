@@ -12,12 +12,12 @@
 #include "books/address_book.h"
 #include "books/machine_records_book.h"
 #include "books/parts_book.h"
-#include "tests/reliability/core_books.h"
 #include "books/purchase_orders_book.h"
 #include "books/scratch_pad_book.h"
 #include "books/work_orders_book.h"
 #include "store/data_file.h"
 #include "store/redo_journal.h"
+#include "tests/reliability/core_books.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
@@ -29,11 +29,10 @@ namespace {
 using test::BookCase;
 using test::kBooks;
 
-
 constexpr int kRecords = 3;  // records of each book before the action
 
 QString textOf(std::string_view member, int n) {
-    return QString::fromLatin1(member.data(), qsizetype(member.size())) + u'-' + QString::number(n);
+    return memberName(member) + u'-' + QString::number(n);
 }
 
 // Every field of the shown record filled for record n: each key is unique.

@@ -6,7 +6,7 @@ namespace tolvern::test {
 namespace {
 
 class FaultyFile : public File {
-public:
+  public:
     FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> inner, QString path)
         : fs_(fs), inner_(std::move(inner)), path_(std::move(path)) {}
     qint64 readAt(qint64 offset, char* buffer, qint64 n) override {
@@ -40,7 +40,7 @@ public:
         return inner_->copyFrom(faulty ? *faulty->inner_ : source, sourceOffset, offset, n);
     }
 
-private:
+  private:
     FaultyFileSystem& fs_;
     std::unique_ptr<File> inner_;
     QString path_;

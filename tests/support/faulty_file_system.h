@@ -3,16 +3,15 @@
 // every FileSystem and File call), with a chosen error, once or from then on
 // (a crash: nothing after it reaches the disk).
 
-#include "store/file_system.h"
-
 #include <QStringList>
-
 #include <functional>
+
+#include "store/file_system.h"
 
 namespace tolvern::test {
 
 class FaultyFileSystem : public FileSystemWrapper {
-public:
+  public:
     explicit FaultyFileSystem(FileSystem& target = PosixFileSystem::instance())
         : FileSystemWrapper(target) {}
 
@@ -52,7 +51,7 @@ public:
     qint64 length(const QString& path) override;
     void mkdir(const QString& path) override;
 
-private:
+  private:
     bool onFailingPath(const QString& path) const;
     int calls_ = 0;
     int failAt_ = 0;
