@@ -357,8 +357,15 @@ void BookEngine::findByKey(std::string_view member, const QString& key) {
     focus(def_.findFocus);
 }
 
+PrintDocument BookEngine::printOut() const {
+    PrintDocument doc = printRecord();
+    const QString key = form_.fieldText(def_.searchMember).trimmed();
+    doc.setTitle(key.isEmpty() ? def_.caption : def_.caption + QStringLiteral(" - ") + key);
+    return doc;
+}
+
 void BookEngine::print() {
-    guarded([&] { platform_.print(printRecord()); });
+    guarded([&] { platform_.print(printOut()); });
 }
 
 void BookEngine::exit() {

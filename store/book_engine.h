@@ -34,8 +34,9 @@ class BookEngine {
     BookEngine& operator=(const BookEngine&) = delete;
 
     const BookDefinition& definition() const { return def_; }
-    // The print-out of the record shown, as Print sends it (for a preview).
-    PrintDocument printOut() const { return printRecord(); }
+    // The print-out of the record shown, as Print sends it (for a preview),
+    // named after the book and the record's key: "Parts Inventory - P-100".
+    PrintDocument printOut() const;
 
     // Window events. A failing load step skips the rest silently.
     void load();

@@ -6,16 +6,23 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
+#include <QStatusBar>
 #include <QWidget>
 #include <algorithm>
 #include <climits>
@@ -146,14 +153,69 @@ std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QS
 }
 
 QPrinter& QtPlatform::printer() {
-    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        setDefaultMargins(*printer_);
+    }
     return *printer_;
 }
 
 void QtPlatform::printerSetup() {
     QPrintDialog dialog(&printer(), parent_);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    // It chooses the printer of later print-outs; pressing it prints nothing.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
+            accept->setText(QStringLiteral("&OK"));
     if (dialog.exec() == QDialog::Accepted) printerChosen_ = true;
+}
+
+QString suggestedPdfName(const QString& title) {
+    // Keys are typed by users: a slash or a leading dot must not make the
+    // name a path or a hidden file, and names stay valid on FAT media.
+    QString name;
+    for (const QChar c : title.simplified())
+        name += (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) ? u'-' : c;
+    while (name.startsWith(u'.') || name.startsWith(u' ')) name.remove(0, 1);
+    if (name.isEmpty()) name = QStringLiteral("Print-out");
+    return name + QStringLiteral(".pdf");
+}
+
+std::optional<QString> QtPlatform::askPdfFile(const QString& title) {
+    // Beside the window that printed, which may be one of its own (Print).
+    QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : parent_.data();
+    QFileDialog dialog(owner, QStringLiteral("Save Print-out as PDF"));
+    dialog.setObjectName(QStringLiteral("dlgSavePdf"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    // The dialog asks before it replaces a file (its default).
+    dialog.setDirectory(QFileInfo(printer().outputFileName()).absolutePath());
+    dialog.selectFile(suggestedPdfName(title));
+    return askRegularFile(dialog);
+}
+
+bool QtPlatform::writePdf(const PrintDocument& doc, const QString& path) {
+    // Written beside the target and renamed over it at the end, so a failed
+    // print leaves a file it replaces as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(printer().resolution());
+        writer.setPageLayout(printer().pageLayout());
+        writer.setTitle(doc.title());
+        writer.setCreator(kAppTitle);
+        painted = paintDocument(doc, writer, lastFont_);
+    }
+    return painted && file.commit();
+}
+
+void QtPlatform::showStatus(const QString& text) {
+    if (auto* frame = qobject_cast<QMainWindow*>(parent_.data()))
+        frame->statusBar()->showMessage(text);
 }
 
 void QtPlatform::print(const PrintDocument& doc) {
@@ -171,7 +233,23 @@ void QtPlatform::print(const PrintDocument& doc) {
             style::kExclamation, kAppTitle);
         return;
     }
-    if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");
+    if (toFile) {
+        // Each print-out gets a file of its own, named by the user.
+        const std::optional<QString> path = askPdfFile(doc.title());
+        if (!path) return;
+        if (!writePdf(doc, *path)) {
+            messageBox(QStringLiteral("The PDF file could not be written:\n") +
+                           QDir::toNativeSeparators(*path),
+                       style::kExclamation, kAppTitle);
+            return;
+        }
+        p.setOutputFileName(*path);  // its folder is the next one proposed
+        showStatus(QStringLiteral("Print-out saved as PDF: ") + QDir::toNativeSeparators(*path));
+    } else {
+        p.setDocName(doc.title().isEmpty() ? kAppTitle : doc.title());
+        if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");
+        showStatus(QStringLiteral("Print-out sent to the printer %1.").arg(p.printerName()));
+    }
     // A document that sets no font of its own prints in the one used last.
     if (doc.hasFont()) lastFont_ = doc.currentFont();
 }

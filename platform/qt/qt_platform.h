@@ -14,6 +14,10 @@ class QProgressDialog;
 
 namespace tolvern {
 
+// The file name a PDF print proposes for a document title:
+// "Parts Inventory - P-100" gives "Parts Inventory - P-100.pdf".
+QString suggestedPdfName(const QString& title);
+
 class QtPlatform : public Platform {
   public:
     QtPlatform();
@@ -51,6 +55,12 @@ class QtPlatform : public Platform {
     QPrinter& printer();
 
   private:
+    // The save dialog of a print to PDF, in the folder of the last PDF file.
+    std::optional<QString> askPdfFile(const QString& title);
+    bool writePdf(const PrintDocument& doc, const QString& path);
+    // On the frame's status bar, where the dialogs' parent is the frame.
+    void showStatus(const QString& text);
+
     QPointer<QWidget> parent_;
     std::unique_ptr<QPrinter> printer_;
     bool printerChosen_ = false;
