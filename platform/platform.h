@@ -83,6 +83,19 @@ class Platform {
     virtual QRect desktopRect() = 0;
     virtual void moveWindow(ForeignWindow w, int x, int y) = 0;
     virtual void processEvents() = 0;
+
+    // Long work on the one thread (a scan of a large book, a Delete's copy):
+    // begin, then steps with how far it has come (`done` of `total`, in
+    // records), then end. The window may show a busy cursor and a progress
+    // dialog, and repaint, but must not let another action start meanwhile.
+    // A platform without a window shows nothing. Use LongWork
+    // (platform/long_work.h), which pairs the calls and spaces the steps.
+    virtual void beginLongWork(const QString& what, qint64 total) {
+        (void)what;
+        (void)total;
+    }
+    virtual void longWorkStep(qint64 done) { (void)done; }
+    virtual void endLongWork() {}
 };
 
 }  // namespace tolvern

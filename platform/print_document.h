@@ -54,6 +54,14 @@ class PrintDocument {
     // A whole line: the text, then a line end.
     PrintDocument& line(const QString& t) { return text(t).lineEnd(); }
 
+    // The document's name: the print job's, and what a PDF file of it is
+    // called unless the user says otherwise ("Parts Inventory - P-100").
+    PrintDocument& setTitle(const QString& t) {
+        title_ = t;
+        return *this;
+    }
+    const QString& title() const { return title_; }
+
     const std::vector<PrintOp>& ops() const { return ops_; }
     bool hasFont() const { return fontSet_; }
     const PrintFont& currentFont() const { return current_; }
@@ -61,6 +69,7 @@ class PrintDocument {
   private:
     PrintDocument& add(PrintOp op);
     std::vector<PrintOp> ops_;
+    QString title_;
     PrintFont current_;
     bool fontSet_ = false;
 };

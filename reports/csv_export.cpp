@@ -100,7 +100,8 @@ QStringList csvHeader(const BookDefinition& def) {
 }
 
 CsvExportResult exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& dataPath,
-                              const QString& target) {
+                              const QString& target,
+                              const std::function<void(int record, int count)>& onRecord) {
     std::vector<std::string_view> names;
     std::vector<const MemberInfo*> members;
     for (const CsvColumn& c : csvColumns(def)) {
@@ -114,6 +115,7 @@ CsvExportResult exportBookCsv(FileSystem& fs, const BookDefinition& def, const Q
     BookRecord record;
     QStringList fields;
     for (int n = 1; n <= scan.recordCount(); ++n) {
+        if (onRecord) onRecord(n, scan.recordCount());
         scan.read(n, record);
         fields.clear();
         bool any = false;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "store/book_definition.h"
@@ -64,8 +65,10 @@ struct CsvExportResult {
 // Writes every record of the book (its own members, as shown: spaces
 // trimmed) under the header row, skipping records whose members are all
 // empty, such as the empty record at the end. Reads the data file record by
-// record and never writes it.
+// record and never writes it. `onRecord`, where given, hears each record's
+// number and the count before it is read (for a progress display).
 CsvExportResult exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& dataPath,
-                              const QString& target);
+                              const QString& target,
+                              const std::function<void(int record, int count)>& onRecord = {});
 
 }  // namespace tolvern

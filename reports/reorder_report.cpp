@@ -18,9 +18,10 @@ struct Column {
     const char* heading;
     int at;
 };
+// Within the 89 columns of 10-point Arial that A4 holds between half-inch margins.
 constexpr Column kColumns[] = {
-    {"Part Number", 1}, {"Description", 20}, {"Bin", 61},
-    {"Quantity", 72},   {"Minimum", 81},     {"Shortfall", 90},
+    {"Part Number", 1}, {"Description", 16}, {"Bin", 56},
+    {"Quantity", 64},   {"Minimum", 73},     {"Shortfall", 81},
 };
 
 QStringList lineCells(const ReorderLine& l) {
@@ -100,6 +101,7 @@ PrintDocument reorderPrintOut(const ReorderReport& report, const QString& dateSt
     const PrintFont closing{"Arial", 10, true, false};
 
     PrintDocument doc;
+    doc.setTitle(QStringLiteral("Reorder Report - ") + dateStamp.trimmed());
     doc.font(title).line(QStringLiteral("Reorder Report"));
     doc.font(body).line(QStringLiteral("Printed") + dateStamp).lineEnd();
     if (report.groups.empty()) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "books/book_catalog.h"
+#include "platform/long_work.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
@@ -87,9 +88,17 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
                         ctx.folder.filePath(def.caption + QStringLiteral(".csv")));
     if (!target) return;
     CsvExportResult result;
-    if (attempt([&] {
-            result = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
-        }))
+    std::optional<LongWork> work;
+    const bool written = attempt([&] {
+        result = exportBookCsv(
+            ctx.fs, def, book.engine().filePath(def.dataFile), *target, [&](int record, int count) {
+                if (!work)
+                    work.emplace(ctx.platform, QStringLiteral("Exporting the records"), count);
+                work->step(record);
+            });
+    });
+    work.reset();  // the dialog gone before the message
+    if (written)
         ctx.platform.messageBox(exportedMessage(result.records, QStringLiteral("record"),
                                                 QStringLiteral("records"), *target, result.guarded),
                                 style::kInformation, kAppTitle);

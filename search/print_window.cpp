@@ -119,6 +119,7 @@ void PrintWindow::print() {
     if (lines.isEmpty()) return;
     // No font of its own: the printer's current one serves.
     PrintDocument doc;
+    doc.setTitle(windowTitle() + QStringLiteral(" - ") + option.label.simplified());
     for (const QString& line : lines) doc.line(line);
     attempt([&] { platform_.print(doc); });
 }

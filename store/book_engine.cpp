@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/long_work.h"
 #include "store/attempt.h"
 #include "store/batch_append.h"
+#include "store/book_files.h"
 #include "store/list_file.h"
 #include "store/same_file.h"
 #include "store/text_rules.h"
@@ -74,9 +76,28 @@ void BookEngine::flushDataFile() {
 
 void BookEngine::openDataFile() {
     FileNum.close();
+    const QString path = filePath(def_.dataFile);
     // An import that a crash cut short is taken back before the book is read.
-    BatchAppend::recover(fs_, undoNotePath(filePath(def_.dataFile)));
-    FileNum = DataFile(fs_, filePath(def_.dataFile));
+    BatchAppend::recover(fs_, undoNotePath(path));
+    const QString target = dataFileTarget(path);
+    refuseUnlessDataFile(path, target);
+    FileNum = DataFile(fs_, target);
+    if (const auto aside = FileNum.setAsideJournal())
+        platform_.messageBox(setAsideMessage(def_.dataFile, *aside), style::kExclamation,
+                             kAppTitle);
+}
+
+void BookEngine::refuseUnlessDataFile(const QString& path, const QString& target) {
+    // Said once, when the book finds it; later actions end without a word
+    // until the data file can be opened again.
+    const auto why = dataFileRefusal(def_.dataFile, path, target);
+    if (!why) {
+        toldNotADataFile_ = false;
+        return;
+    }
+    if (!toldNotADataFile_) platform_.messageBox(*why, style::kExclamation, kAppTitle);
+    toldNotADataFile_ = true;
+    throw Refused{};
 }
 
 void BookEngine::reopenIfClosed() {
@@ -140,9 +161,11 @@ void BookEngine::SaveRecord() {
 
 std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
     const MemberInfo& m = tolvern::member(member);
+    LongWork work(platform_, QStringLiteral("Looking through the records"), RecordCount);
     // Only the key member takes part in the comparison, so only its bytes of
     // each record are read into ScanBuffer.
     for (int i = 1; i <= RecordCount; ++i) {
+        work.step(i);
         FileNum.readMember(i, m, ScanBuffer);
         if (storedKeyEquals(ScanBuffer.data() + m.offset, m.width, typedUpper)) return i;
     }
@@ -207,21 +230,26 @@ void BookEngine::deleteRecord() {
         // Writes still in the journal go first; the journal must not outlive
         // the file it belongs to.
         FileNum.flush();
-        DataFile::checkWritable(fs_, filePath(def_.dataFile));
-        const QString temp = filePath(def_.tempFile);
+        // The file the data file's name leads to, replaced in its own folder:
+        // a link at the name stays a link.
+        const QString target = FileNum.path();
+        DataFile::checkWritable(fs_, target);
+        const QString temp = QFileInfo(target).dir().filePath(def_.tempFile);
         if (fs_.exists(temp)) fs_.remove(temp);
         {
-            DataFile out(fs_, temp, DataFile::Journal::Off);
+            DataFile out = DataFile::makeTemporary(fs_, temp);
+            LongWork work(platform_, QStringLiteral("Deleting the record"), RecordCount);
             // The kept records in their order: those before the one shown,
-            // then those after it, each run copied in one step.
+            // then those after it, each run copied in large pieces.
             const int before = std::min(CurrentRecord - 1, RecordCount);
-            out.copyRecords(FileNum, 1, before, 1);
-            out.copyRecords(FileNum, CurrentRecord + 1, RecordCount - CurrentRecord, before + 1);
+            out.copyRecords(FileNum, 1, before, 1, [&](int n) { work.step(n); });
+            out.copyRecords(FileNum, CurrentRecord + 1, RecordCount - CurrentRecord, before + 1,
+                            [&](int n) { work.step(before + n); });
             out.flush();
         }
         FileNum.close();
         wrote_ = true;
-        fs_.rename(temp, filePath(def_.dataFile));
+        fs_.rename(temp, target);
         openDataFile();
         RecordCount = RecordCount - 1;
         if (RecordCount == 0) RecordCount = 1;
@@ -322,13 +350,22 @@ void BookEngine::findByKey(std::string_view member, const QString& key) {
         notifyChange();
         if (def_.findReportsFailure) throw;
         return;
+    } catch (const Refused&) {
+        return;  // the data file cannot be opened; the book has said why
     }
     notifyChange();
     focus(def_.findFocus);
 }
 
+PrintDocument BookEngine::printOut() const {
+    PrintDocument doc = printRecord();
+    const QString key = form_.fieldText(def_.searchMember).trimmed();
+    doc.setTitle(key.isEmpty() ? def_.caption : def_.caption + QStringLiteral(" - ") + key);
+    return doc;
+}
+
 void BookEngine::print() {
-    guarded([&] { platform_.print(printRecord()); });
+    guarded([&] { platform_.print(printOut()); });
 }
 
 void BookEngine::exit() {
@@ -373,8 +410,15 @@ std::optional<QString> BookEngine::askCopyTarget(const QString& title) {
     return chosen;
 }
 
+bool BookEngine::refusePicked(const QString& picked, bool isRestore) {
+    // A folder, a pipe or a device would hang the window or copy without end.
+    const auto why = pickedNameRefusal(picked, isRestore, def_.dataFile);
+    if (why) platform_.messageBox(*why, style::kExclamation, kAppTitle);
+    return why.has_value();
+}
+
 void BookEngine::copyThenRename(const QString& from, const QString& staging, const QString& to,
-                                const std::function<void()>& beforeRename) {
+                                const QString& what, const std::function<void()>& beforeRename) {
     // An interrupted copy leaves the file at `to` whole: the new bytes only
     // take its place by a rename once they are all on the disk.
     const auto removeLeftover = [&] {
@@ -385,7 +429,7 @@ void BookEngine::copyThenRename(const QString& from, const QString& staging, con
         }
     };
     try {
-        withDiskRetry([&] { fs_.copy(from, staging); });
+        withDiskRetry([&] { copyShowingProgress(from, staging, what); });
         withDiskRetry([&] {
             if (beforeRename) beforeRename();
             fs_.rename(staging, to);
@@ -433,15 +477,26 @@ void BookEngine::changeFiles(const std::function<int()>& change) {
     reopen(firstWritten);
 }
 
+void BookEngine::copyShowingProgress(const QString& from, const QString& to, const QString& what) {
+    std::optional<LongWork> work;
+    fs_.copyWithProgress(from, to, [&](qint64 done, qint64 total) {
+        if (!work) work.emplace(platform_, what, total / kRecordLen);
+        work->step(done / kRecordLen);
+    });
+}
+
 void BookEngine::backup() {
     FileNum.close();
-    const QString dataPath = filePath(def_.dataFile);
+    const QString dataPath = dataFileTarget(filePath(def_.dataFile));
     try {
-        if (const auto target = askCopyTarget(QStringLiteral("Backup To:"))) {
-            const QFileInfo info(*target);
+        const auto chosen = askCopyTarget(QStringLiteral("Backup To:"));
+        if (chosen && !refusePicked(*chosen, false)) {
+            // A link picked as the target: the copy goes where it leads.
+            const QString target = dataFileTarget(*chosen);
+            const QFileInfo info(target);
             const QString partial =
                 info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".backing-up"));
-            copyThenRename(dataPath, partial, *target, {});
+            copyThenRename(dataPath, partial, target, QStringLiteral("Making the backup"), {});
         }
     } catch (const FileError& e) {
         reportMissingSource(e, dataPath, QStringLiteral("File Not Found."));
@@ -453,19 +508,23 @@ void BookEngine::backup() {
 
 void BookEngine::restore() {
     FileNum.close();
-    const QString dataPath = filePath(def_.dataFile);
+    // The file a link at the data file's name leads to is replaced, in its
+    // own folder; the link stays.
+    const QString dataPath = dataFileTarget(filePath(def_.dataFile));
+    const QString staging =
+        QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
     QString source;
     try {
-        if (const auto chosen = askCopyTarget(QStringLiteral("Restore From:"))) {
+        const auto chosen = askCopyTarget(QStringLiteral("Restore From:"));
+        if (chosen && !refusePicked(*chosen, true)) {
             source = *chosen;
             withDiskRetry([&] { DataFile::checkWritable(fs_, dataPath); });
-            copyThenRename(source, filePath(u'.' + def_.dataFile + QStringLiteral(".restoring")),
-                           dataPath, [&] {
-                               // A journal left by a failed write belongs to the file being
-                               // replaced.
-                               DataFile::discardJournal(fs_, dataPath);
-                               wrote_ = true;
-                           });
+            copyThenRename(source, staging, dataPath, QStringLiteral("Restoring the backup"), [&] {
+                // A journal left by a failed write belongs to the file being
+                // replaced.
+                DataFile::discardJournal(fs_, dataPath);
+                wrote_ = true;
+            });
         }
     } catch (const FileError& e) {
         reportMissingSource(e, source, def_.restoreNotFoundMessage);

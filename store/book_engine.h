@@ -34,8 +34,9 @@ class BookEngine {
     BookEngine& operator=(const BookEngine&) = delete;
 
     const BookDefinition& definition() const { return def_; }
-    // The print-out of the record shown, as Print sends it (for a preview).
-    PrintDocument printOut() const { return printRecord(); }
+    // The print-out of the record shown, as Print sends it (for a preview),
+    // named after the book and the record's key: "Parts Inventory - P-100".
+    PrintDocument printOut() const;
 
     // Window events. A failing load step skips the rest silently.
     void load();
@@ -122,15 +123,19 @@ class BookEngine {
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
     void openDataFile();
+    void refuseUnlessDataFile(const QString& path, const QString& target);
     void reopenIfClosed();
     void reopenAtFirst();
     template <class Step>
     void withDiskRetry(Step&& step);
     // Backup and Restore: which file, and the copy that replaces a file whole.
     std::optional<QString> askCopyTarget(const QString& title);
+    // A folder, a pipe or a device picked in the dialog: says so, true.
+    bool refusePicked(const QString& picked, bool isRestore);
     void copyThenRename(const QString& from, const QString& staging, const QString& to,
-                        const std::function<void()>& beforeRename);
+                        const QString& what, const std::function<void()>& beforeRename);
     void reportMissingSource(const FileError& e, const QString& source, const QString& message);
+    void copyShowingProgress(const QString& from, const QString& to, const QString& what);
 
     const BookDefinition& def_;
     BookForm& form_;
@@ -140,6 +145,7 @@ class BookEngine {
     QString lastDialogName_;
     std::function<void()> changed_;
     bool wrote_ = false;  // the data file changed during the action
+    bool toldNotADataFile_ = false;
 
   protected:
     // The book window's state.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace tolvern {
@@ -10,6 +11,10 @@ namespace tolvern {
 int recordCountFromLength(qint64 length) {
     const double exact = static_cast<double>(length) / kRecordLen;
     const double rounded = std::nearbyint(exact);  // default rounding: half to even
+    // Record numbers are 32-bit: a larger (sparse) file counts as many as
+    // they reach, leaving one for the empty record New adds.
+    constexpr int kMostRecords = std::numeric_limits<int>::max() - 1;
+    if (rounded >= kMostRecords) return kMostRecords;
     return rounded < 1 ? 1 : static_cast<int>(rounded);
 }
 
@@ -24,6 +29,10 @@ DataFile::DataFile(FileSystem& fs, const QString& path, Journal journal)
         // applied before anything else is written to it.
         pending_ = true;
     }
+}
+
+DataFile DataFile::makeTemporary(FileSystem& fs, const QString& path) {
+    return DataFile(fs.open(path, OpenMode::Create), path);
 }
 
 DataFile::DataFile(DataFile&& other) noexcept = default;
@@ -131,7 +140,8 @@ void DataFile::replayJournal() {
     dirty_ = false;
 }
 
-void DataFile::copyRecords(DataFile& source, int first, int count, int to) {
+void DataFile::copyRecords(DataFile& source, int first, int count, int to,
+                           const std::function<void(int copied)>& copied) {
     if (count <= 0) return;
     File& f = file();
     if (journal_ || pending_) {
@@ -139,19 +149,28 @@ void DataFile::copyRecords(DataFile& source, int first, int count, int to) {
         for (int i = 0; i < count; ++i) {
             source.read(first + i, record);
             write(to + i, record);
+            if (copied) copied(i + 1);
         }
         return;
     }
-    const qint64 n = qint64(count) * kRecordLen;
-    const qint64 at = qint64(to - 1) * kRecordLen;
-    qint64 done = f.copyFrom(source.file(), qint64(first - 1) * kRecordLen, at, n);
-    static const BookRecord zeros;
-    while (done < n) {
-        const qint64 part = std::min<qint64>(n - done, kRecordLen);
-        f.writeAt(at + done, zeros.data(), part);
-        done += part;
+    // In pieces large enough that the file system copies at full speed,
+    // small enough that the window hears of it several times a second.
+    constexpr int kPiece = 4096;
+    for (int done = 0; done < count;) {
+        const int records = std::min(kPiece, count - done);
+        const qint64 n = qint64(records) * kRecordLen;
+        const qint64 at = qint64(to - 1 + done) * kRecordLen;
+        qint64 got = f.copyFrom(source.file(), qint64(first - 1 + done) * kRecordLen, at, n);
+        static const BookRecord zeros;
+        while (got < n) {
+            const qint64 part = std::min<qint64>(n - got, kRecordLen);
+            f.writeAt(at + got, zeros.data(), part);
+            got += part;
+        }
+        done += records;
+        dirty_ = true;
+        if (copied) copied(done);
     }
-    dirty_ = true;
 }
 
 int DataFile::recordCount() {

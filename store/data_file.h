@@ -6,7 +6,9 @@
 // completes a write that a crash cut short. The file itself keeps its plain
 // layout, records back to back.
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "store/book_record.h"
 #include "store/file_system.h"
@@ -14,7 +16,8 @@
 
 namespace tolvern {
 
-// length / 13,860 as a real number, rounded half to even, at least 1.
+// length / 13,860 as a real number, rounded half to even, at least 1 and at
+// most the largest 32-bit record number less one.
 int recordCountFromLength(qint64 length);
 
 class DataFile {
@@ -29,11 +32,19 @@ class DataFile {
     // cannot be opened; a journal that cannot be applied yet stays and is
     // applied before the next write.
     DataFile(FileSystem& fs, const QString& path, Journal journal = Journal::On);
+    // Delete's temporary file: made new, without journal, after removing what
+    // stood at its name (a leftover, or a link that must not redirect it).
+    static DataFile makeTemporary(FileSystem& fs, const QString& path);
     DataFile(DataFile&& other) noexcept;
     DataFile& operator=(DataFile&& other) noexcept;
     ~DataFile();
 
     bool isOpen() const { return file_ != nullptr; }
+    // Where the open moved a journal that could not be applied (see
+    // RedoJournal::setAside); none when it found none such.
+    std::optional<QString> setAsideJournal() const {
+        return journal_ ? journal_->setAside() : std::nullopt;
+    }
     const QString& path() const { return path_; }
 
     // Record n into buffer; a record past the end reads as zero bytes.
@@ -51,8 +62,11 @@ class DataFile {
     // to + 1, ... of this file; records past the end of source are zero bytes,
     // as reading gives them. A file without journal (Delete's temporary file)
     // gets them copied by the file system in one step; one with a journal
-    // record by record through it. Throws FileError.
-    void copyRecords(DataFile& source, int first, int count, int to);
+    // record by record through it. `copied`, where given, hears how many
+    // records are done after each piece (a few thousand records a piece).
+    // Throws FileError.
+    void copyRecords(DataFile& source, int first, int count, int to,
+                     const std::function<void(int copied)>& copied = {});
     // The record count from the file's current length.
     int recordCount();
     // Makes the writes so far durable and removes their journal. Does nothing
@@ -71,6 +85,8 @@ class DataFile {
     static void checkWritable(FileSystem& fs, const QString& path);
 
   private:
+    explicit DataFile(std::unique_ptr<File> file, const QString& path)
+        : file_(std::move(file)), path_(path) {}
     File& file();
     void replayJournal();
     void undoWrite(qint64 offset, qint64 sizeBefore, const BookRecord* before);

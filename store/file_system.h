@@ -3,6 +3,7 @@
 // to fail a chosen call. Every failure is thrown as FileError.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -58,7 +59,10 @@ enum class OpenMode {
     ReadWrite,  // created when missing
     Append,     // created when missing; writes go to the end; reads allowed
     Read,       // must exist
-    Create,     // created empty, replacing an existing file
+    // Temporary, staging and journal files: made new under the name, after
+    // removing what stood there (a leftover file, or a link planted to
+    // redirect the write, which is never followed).
+    Create,
 };
 
 class FileSystem {
@@ -69,8 +73,18 @@ class FileSystem {
     virtual void remove(const QString& path) = 0;
     // Replaces `to` in one step where it exists; durable when it returns.
     virtual void rename(const QString& from, const QString& to) = 0;
-    // Whole-file copy that overwrites `to`; durable when it returns.
+    // Whole-file copy that replaces `to` (made new as by Create, so a link
+    // there is replaced, not written through); durable when it returns.
+    // `from` must be a regular file.
     virtual void copy(const QString& from, const QString& to) = 0;
+    // The same, telling `copied` how many bytes of how many are done as it
+    // goes (for a progress display). Where the file system cannot tell, it
+    // copies without.
+    virtual void copyWithProgress(const QString& from, const QString& to,
+                                  const std::function<void(qint64 done, qint64 total)>& copied) {
+        (void)copied;
+        copy(from, to);
+    }
     virtual qint64 length(const QString& path) = 0;
     // Makes one folder; throws when it exists already or cannot be made.
     virtual void mkdir(const QString& path) = 0;
@@ -95,6 +109,8 @@ class FileSystemWrapper : public FileSystem {
 };
 
 // The real file system through POSIX calls, so errno tells the kind of failure.
+// Only regular files are opened or copied: a folder, a pipe or a device fails
+// at once (an Io error) instead of blocking or reading without end.
 class PosixFileSystem : public FileSystem {
   public:
     std::unique_ptr<File> open(const QString& path, OpenMode mode) override;
@@ -102,6 +118,8 @@ class PosixFileSystem : public FileSystem {
     void remove(const QString& path) override;
     void rename(const QString& from, const QString& to) override;
     void copy(const QString& from, const QString& to) override;
+    void copyWithProgress(const QString& from, const QString& to,
+                          const std::function<void(qint64 done, qint64 total)>& copied) override;
     qint64 length(const QString& path) override;
     void mkdir(const QString& path) override;
 

@@ -165,6 +165,33 @@ class PosixFile : public File {
     bool writable_;
 };
 
+// Opens only a regular file. O_NONBLOCK keeps the open of a pipe from waiting
+// for its other end; a regular file ignores it.
+int openRegular(const QByteArray& path, int flags) {
+    const int fd = ::open(path.constData(), flags | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Removes what stands at a name that is about to be made new: a leftover
+// file, or a link (the link itself, never what it points to). False with
+// errno set where something stands there and cannot be removed.
+bool removeLeftover(const QByteArray& path) {
+    return ::unlink(path.constData()) == 0 || errno == ENOENT;
+}
+
 void syncFolderOf(const QString& path) {
     const QByteArray dir = native(QFileInfo(path).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -196,6 +223,7 @@ FileErrorKind classifyErrno(int err, const QString& path) {
 }
 
 std::unique_ptr<File> PosixFileSystem::open(const QString& path, OpenMode mode) {
+    const QByteArray name = native(path);
     int flags = O_CLOEXEC;
     switch (mode) {
         case OpenMode::ReadWrite:
@@ -208,15 +236,16 @@ std::unique_ptr<File> PosixFileSystem::open(const QString& path, OpenMode mode) 
             flags |= O_RDONLY;
             break;
         case OpenMode::Create:
-            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            if (!removeLeftover(name)) fail(path);
+            flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
             break;
     }
-    int fd = ::open(native(path).constData(), flags, 0666);
+    int fd = openRegular(name, flags);
     bool writable = mode != OpenMode::Read;
     if (fd < 0 && mode == OpenMode::ReadWrite && (errno == EACCES || errno == EROFS)) {
         // A read-only data file still opens, so the book shows what it holds;
         // writes then fail and end their action.
-        fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+        fd = openRegular(name, O_RDONLY | O_CLOEXEC);
         writable = false;
     }
     if (fd < 0) fail(path);
@@ -238,9 +267,17 @@ void PosixFileSystem::rename(const QString& from, const QString& to) {
 }
 
 void PosixFileSystem::copy(const QString& from, const QString& to) {
-    const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
+    copyWithProgress(from, to, {});
+}
+
+void PosixFileSystem::copyWithProgress(const QString& from, const QString& to,
+                                       const std::function<void(qint64, qint64)>& copied) {
+    const int in = openRegular(native(from), O_RDONLY | O_CLOEXEC);
     if (in < 0) fail(from);
-    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int out =
+        removeLeftover(native(to))
+            ? openRegular(native(to), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC)
+            : -1;
     if (out < 0) {
         const int err = errno;
         ::close(in);
@@ -251,8 +288,12 @@ void PosixFileSystem::copy(const QString& from, const QString& to) {
         ::close(in);
         ::close(out);
     };
+    struct stat st {};
+    const qint64 total = ::fstat(in, &st) == 0 ? qint64(st.st_size) : 0;
+    qint64 copiedSoFar = 0;
     char buffer[1 << 16];
     for (;;) {
+        if (copied) copied(copiedSoFar, total);
         const ssize_t r = ::read(in, buffer, sizeof buffer);
         if (r == 0) break;
         if (r < 0) {
@@ -274,6 +315,7 @@ void PosixFileSystem::copy(const QString& from, const QString& to) {
             }
             done += w;
         }
+        copiedSoFar += r;
     }
     if (::fdatasync(out) != 0) {
         const int err = errno;

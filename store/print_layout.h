@@ -34,8 +34,13 @@ struct PrintPage {
 
 // Tab to column n goes to x = (n - 1) average widths, on the next line when
 // the position is already past it; a column below 1 counts as 1. Next zone
-// moves to the next multiple of 14 columns. Text wider than the page wraps at
-// the right margin; a line break inside text starts a new line.
+// moves to the next multiple of 14 columns. Text that does not fit in the rest
+// of the line breaks at blanks and goes on at column 1 of the next line; only a
+// word wider than a whole line is broken. A text right after a tab that would
+// run past the right margin is moved left to end at it, when it fits beside
+// what the line holds. A line break inside text starts a new line. Positions
+// count from the page's margins: pageWidth and pageHeight are the space
+// between them.
 std::vector<PrintPage> layoutDocument(const PrintDocument& doc, PrintMetrics& metrics,
                                       const PrintFont& startFont = {});
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "store/book_record.h"
+#include "store/file_kind.h"
+
 namespace tolvern {
 namespace {
 
@@ -36,6 +39,42 @@ quint64 getLe(const char* in, int bytes) {
     return v;
 }
 
+struct Header {
+    bool magic;
+    qint64 length;
+    qint64 offset;
+};
+
+Header decodeHeader(const char* h) {
+    return {std::memcmp(h, kMagic, 4) == 0, qint64(getLe(h + 4, 4)), qint64(getLe(h + 8, 8))};
+}
+
+// No entry this program writes is longer than one record: a data file's
+// entry is one record, a list file's the lines of one record.
+constexpr qint64 kMaxPayload = kRecordLen;
+
+// Whether a header can be one this program wrote for a file of this kind.
+bool plausible(const Header& h, JournalKind kind) {
+    if (!h.magic || h.length < 1 || h.length > kMaxPayload || h.offset < 0) return false;
+    return kind != JournalKind::Records || h.offset % kRecordLen == 0;
+}
+
+// The bytes from pos to the end, where they are no whole entry: what a
+// crash leaves of one entry (a prefix of it, or zero bytes where a power cut
+// lost its pages), or something else.
+JournalState stateOfTail(File& file, qint64 pos, qint64 size, JournalKind kind) {
+    const qint64 left = size - pos;
+    if (left > kHeader + kMaxPayload) return JournalState::Foreign;
+    QByteArray tail(left, Qt::Uninitialized);
+    tail.truncate(file.readAt(pos, tail.data(), left));
+    if (tail.count('\0') == tail.size()) return JournalState::TornTail;
+    if (std::memcmp(tail.constData(), kMagic, std::min<size_t>(4, size_t(tail.size()))) != 0)
+        return JournalState::Foreign;
+    if (tail.size() < kHeader) return JournalState::TornTail;
+    return plausible(decodeHeader(tail.constData()), kind) ? JournalState::TornTail
+                                                           : JournalState::Foreign;
+}
+
 // Whether an entry can be one that was written for a target of this size. A
 // write never starts past the end, except a record written after a short
 // last one, at most its own length past it; anything else belongs to another
@@ -58,6 +97,29 @@ QByteArray encodeJournalEntry(qint64 offset, const char* bytes, qint64 n) {
     return entry;
 }
 
+JournalState scanJournal(File& file, JournalKind kind,
+                         const std::function<void(const JournalEntry&)>& use) {
+    const qint64 size = file.size();
+    qint64 pos = 0;
+    char h[kHeader];
+    JournalEntry entry;
+    while (pos < size) {
+        if (size - pos < kHeader || file.readAt(pos, h, kHeader) < kHeader)
+            return stateOfTail(file, pos, size, kind);
+        const Header header = decodeHeader(h);
+        if (!plausible(header, kind)) return stateOfTail(file, pos, size, kind);
+        if (header.length > size - pos - kHeader) return JournalState::TornTail;
+        entry.offset = header.offset;
+        entry.bytes.resize(header.length);
+        if (file.readAt(pos + kHeader, entry.bytes.data(), header.length) < header.length ||
+            getLe(h + 16, 8) != checkValue(h, entry.bytes.constData(), header.length))
+            return stateOfTail(file, pos, size, kind);
+        if (use) use(entry);
+        pos += kHeader + header.length;
+    }
+    return JournalState::Whole;
+}
+
 std::vector<JournalEntry> parseJournal(const QByteArray& journal) {
     std::vector<JournalEntry> entries;
     const char* p = journal.constData();
@@ -65,10 +127,10 @@ std::vector<JournalEntry> parseJournal(const QByteArray& journal) {
     qint64 pos = 0;
     while (size - pos >= kHeader) {
         const char* h = p + pos;
-        if (std::memcmp(h, kMagic, 4) != 0) break;
-        const qint64 n = qint64(getLe(h + 4, 4));
-        const qint64 offset = qint64(getLe(h + 8, 8));
-        if (n > size - pos - kHeader || offset < 0) break;  // torn, or not ours
+        const Header header = decodeHeader(h);
+        const qint64 n = header.length;
+        const qint64 offset = header.offset;
+        if (!header.magic || n > size - pos - kHeader || offset < 0) break;  // torn, or not ours
         if (getLe(h + 16, 8) != checkValue(h, h + kHeader, n)) break;
         entries.push_back({offset, QByteArray(h + kHeader, n)});
         pos += kHeader + n;
@@ -97,41 +159,70 @@ QString RedoJournal::pathFor(const QString& targetPath) {
 }
 
 std::vector<JournalEntry> RedoJournal::pendingEntries() {
+    std::vector<JournalEntry> entries;
     try {
-        if (!fs_.exists(path_)) return {};
+        if (!fs_.exists(path_) || pathKind(path_, false) == PathKind::Link) return {};
         auto file = fs_.open(path_, OpenMode::Read);
-        const qint64 size = file->size();
-        QByteArray bytes(size, Qt::Uninitialized);
-        bytes.truncate(file->readAt(0, bytes.data(), size));
-        return parseJournal(bytes);
+        const JournalState state =
+            scanJournal(*file, kind_, [&](const JournalEntry& e) { entries.push_back(e); });
+        if (state == JournalState::Foreign) return {};
     } catch (const FileError&) {
         return {};
     }
+    return entries;
 }
 
 bool RedoJournal::recover(File& target) {
     if (!fs_.exists(path_)) return false;
-    QByteArray bytes;
-    {
-        auto file = fs_.open(path_, OpenMode::Read);
-        const qint64 size = file->size();
-        bytes.resize(size);
-        bytes.truncate(file->readAt(0, bytes.data(), size));
+    std::unique_ptr<File> file;
+    JournalState state = JournalState::Foreign;
+    try {
+        // A link at the journal's name is none that this program made.
+        if (pathKind(path_, false) != PathKind::Link) {
+            file = fs_.open(path_, OpenMode::Read);
+            state = scanJournal(*file, kind_, nullptr);
+        }
+    } catch (const FileError& e) {
+        if (e.kind() == FileErrorKind::NotFound) return false;
+        if (e.kind() == FileErrorKind::NotReady) throw;
+        // Unreadable, a folder, a pipe: it cannot be applied.
     }
-    const bool synced = kind_ == JournalKind::Records;
+    if (state == JournalState::Foreign) {
+        file.reset();
+        moveAside();
+        return true;
+    }
+    // Checked whole first, so a journal is applied completely or not at all.
     qint64 size = target.size();
-    for (const JournalEntry& e : parseJournal(bytes)) {
-        if (!belongs(e, size, kind_)) continue;
+    scanJournal(*file, kind_, [&](const JournalEntry& e) {
+        if (!belongs(e, size, kind_)) return;
         target.writeAt(e.offset, e.bytes.constData(), e.bytes.size());
         size = std::max(size, e.offset + e.bytes.size());
-    }
-    if (synced) target.sync();
+    });
+    file.reset();
+    if (kind_ == JournalKind::Records) target.sync();
     onDisk_ = true;
     clear();
     return true;
 }
 
+void RedoJournal::moveAside() {
+    // Kept for whoever wants to look at it, under a name no program file has.
+    const QString bad = path_ + QStringLiteral(".bad");
+    try {
+        if (fs_.exists(bad) || pathKind(bad, false) == PathKind::Link) fs_.remove(bad);
+        fs_.rename(path_, bad);
+        setAside_ = bad;
+    } catch (const FileError&) {
+        // It stays where it is, unused; a write makes its own journal anew
+        // where the name can be taken.
+        setAside_ = QString();
+    }
+}
+
 bool RedoJournal::add(qint64 offset, const char* bytes, qint64 n) {
+    // Longer than any entry a recovery accepts: written without the journal.
+    if (n > kMaxPayload) return false;
     if (!file_) {
         try {
             file_ = fs_.open(path_, OpenMode::Create);

@@ -12,7 +12,9 @@
 // name that no program file can have.
 
 #include <QByteArray>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "store/file_system.h"
@@ -44,6 +46,25 @@ enum class JournalKind {
 // `bytes` (a file's content) as it is once the entries are applied to it.
 void applyJournal(QByteArray& bytes, const std::vector<JournalEntry>& entries, JournalKind kind);
 
+// How a journal on disk reads, entry by entry.
+enum class JournalState {
+    Whole,     // whole entries only
+    TornTail,  // whole entries, then one cut short by a crash (dropped)
+    // Not a journal this program wrote for the file: an entry that is not
+    // record-aligned or longer than a record (data files), longer than a
+    // record (list files), damaged before the last entry, or more than one
+    // entry's worth of bytes that are no entry.
+    Foreign,
+};
+
+// Reads the journal in `file` from the start, one entry at a time (never
+// more than one entry in memory), calling `use` with each whole entry in
+// order. Stops at the first entry that is not whole; where the journal
+// turns out Foreign, `use` may already have seen the entries before.
+// Throws FileError where the journal cannot be read.
+JournalState scanJournal(File& file, JournalKind kind,
+                         const std::function<void(const JournalEntry&)>& use);
+
 class RedoJournal {
   public:
     RedoJournal(FileSystem& fs, const QString& targetPath, JournalKind kind);
@@ -56,8 +77,15 @@ class RedoJournal {
 
     // A journal left by an earlier run: its whole entries are written to
     // target, and the journal is removed. False when there was none.
-    // Throws FileError; the journal then stays for the next try.
+    // Throws FileError where target cannot take the entries or the drive is
+    // not ready; the journal then stays for the next try. A journal that
+    // cannot be applied (Foreign, unreadable, a link, a folder, a pipe) is
+    // moved aside to its name with ".bad" instead, target left as it is.
     bool recover(File& target);
+    // Where recover() moved a journal that could not be applied: its new
+    // name, or empty where even the move failed (it then stays, unused).
+    // None when no journal was moved aside.
+    const std::optional<QString>& setAside() const { return setAside_; }
     // The entries of a journal left by an earlier run; none when there is
     // none or it cannot be read.
     std::vector<JournalEntry> pendingEntries();
@@ -74,12 +102,14 @@ class RedoJournal {
     bool mayExist() const { return onDisk_; }
 
   private:
+    void moveAside();
     FileSystem& fs_;
     QString path_;
     JournalKind kind_;
     std::unique_ptr<File> file_;
     qint64 end_ = 0;  // where the next entry goes
     bool onDisk_ = false;
+    std::optional<QString> setAside_;
 };
 
 }  // namespace tolvern

@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace tolvern {
@@ -15,6 +17,11 @@ QFont toQFont(const PrintFont& f) {
     return font;
 }
 
+void setDefaultMargins(QPagedPaintDevice& device) {
+    const double m = kDefaultMarginMillimetres;
+    device.setPageMargins(QMarginsF(m, m, m, m), QPageLayout::Millimeter);
+}
+
 namespace {
 
 class PainterMetrics : public PrintMetrics {
@@ -24,7 +31,10 @@ class PainterMetrics : public PrintMetrics {
     double textWidth(const PrintFont& f, const QString& t) override {
         return metrics(f).horizontalAdvance(t);
     }
-    double lineHeight(const PrintFont& f) override { return metrics(f).lineSpacing(); }
+    // The font's height without its extra leading (three per cent for Arial):
+    // an order with its twelve rows and a short reason then keeps to one
+    // Letter page between half-inch margins.
+    double lineHeight(const PrintFont& f) override { return metrics(f).height(); }
     double pageWidth() override { return device_.width(); }
     double pageHeight() override { return device_.height(); }
 
@@ -42,6 +52,55 @@ class PainterMetrics : public PrintMetrics {
 
 }  // namespace
 
+namespace {
+
+bool isBlank(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
+}
+
+// The items of one line: those of the same page standing at the same height.
+using LineItems = std::vector<const PlacedText*>;
+
+std::vector<LineItems> linesOf(const PrintPage& page) {
+    std::vector<LineItems> lines;
+    for (const PlacedText& item : page.items) {
+        if (lines.empty() || std::abs(lines.back().front()->y - item.y) > 1e-6)
+            lines.emplace_back();
+        lines.back().push_back(&item);
+    }
+    return lines;
+}
+
+// Blanks before the first text of a line and after its last are not drawn:
+// underlined, they would stand as stray rules (the blank that starts a row,
+// the indent before a title, an empty row of an order).
+void paintLine(QPainter& painter, QPaintDevice& device, const LineItems& items) {
+    const auto text = [](const PlacedText* t) { return !isBlank(t->text); };
+    const auto first = std::find_if(items.begin(), items.end(), text);
+    const auto last = std::find_if(items.rbegin(), items.rend(), text);
+    if (first == items.end()) return;
+    for (auto it = first; it != last.base(); ++it) {
+        const PlacedText& item = **it;
+        const QFont font = toQFont(item.font);
+        const QFontMetricsF fm(font, &device);
+        QString shown = item.text;
+        double x = item.x;
+        if (it == first) {
+            qsizetype lead = 0;
+            while (lead < shown.size() && shown.at(lead) == u' ') ++lead;
+            x += fm.horizontalAdvance(shown.left(lead));
+            shown.remove(0, lead);
+        }
+        if (it + 1 == last.base()) {
+            while (shown.endsWith(u' ')) shown.chop(1);
+        }
+        painter.setFont(font);
+        painter.drawText(QPointF(x, item.y + fm.ascent()), shown);
+    }
+}
+
+}  // namespace
+
 bool paintDocument(const PrintDocument& doc, QPagedPaintDevice& device,
                    const PrintFont& startFont) {
     PainterMetrics metrics(device);
@@ -50,13 +109,7 @@ bool paintDocument(const PrintDocument& doc, QPagedPaintDevice& device,
     if (!painter.begin(&device)) return false;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) device.newPage();
-        for (const PlacedText& item : pages[i].items) {
-            if (item.text.isEmpty()) continue;
-            const QFont font = toQFont(item.font);
-            painter.setFont(font);
-            const QFontMetricsF fm(font, &device);
-            painter.drawText(QPointF(item.x, item.y + fm.ascent()), item.text);
-        }
+        for (const LineItems& line : linesOf(pages[i])) paintLine(painter, device, line);
     }
     return painter.end();
 }

@@ -4,16 +4,28 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
+#include <QStatusBar>
 #include <QWidget>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -21,11 +33,11 @@
 
 #include "platform/qt/painter_surface.h"
 #include "platform/qt/record_preview.h"
+#include "store/file_kind.h"
 
 namespace tolvern {
 
 QtPlatform::QtPlatform() = default;
-QtPlatform::~QtPlatform() = default;
 
 Button QtPlatform::messageBox(const QString& text, int style, const QString& title) {
     QMessageBox box(parent_);
@@ -96,6 +108,29 @@ QString nameFilterOf(const QString& filter) {
 
 }  // namespace
 
+namespace {
+
+// Runs the dialog until it is cancelled or gives a regular file (or a name
+// that does not exist yet): a pipe or a device would hang the window or copy
+// without end, a folder cannot take a file's place.
+std::optional<QString> askRegularFile(QFileDialog& dialog) {
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        const PathKind kind = pathKind(chosen);
+        if (kind == PathKind::File || kind == PathKind::Missing) return chosen;
+        QMessageBox box(QMessageBox::Warning, kAppTitle,
+                        QStringLiteral("%1 is %2, not a file. Choose a file.")
+                            .arg(QDir::toNativeSeparators(chosen), describeNonFile(chosen)),
+                        QMessageBox::Ok, &dialog);
+        box.setObjectName(QStringLiteral("notAFile"));
+        box.exec();
+    }
+}
+
+}  // namespace
+
 std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QString& filter,
                                                   const QString& startName) {
     QFileDialog dialog(parent_, title);
@@ -104,8 +139,7 @@ std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QS
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(nameFilterOf(filter));
     if (!startName.isEmpty()) dialog.selectFile(startName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return askRegularFile(dialog);
 }
 
 std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QString& filter,
@@ -115,19 +149,73 @@ std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QS
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({nameFilterOf(filter), QStringLiteral("All files (*)")});
     if (!startName.isEmpty()) dialog.selectFile(startName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return askRegularFile(dialog);
 }
 
 QPrinter& QtPlatform::printer() {
-    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        setDefaultMargins(*printer_);
+    }
     return *printer_;
 }
 
 void QtPlatform::printerSetup() {
     QPrintDialog dialog(&printer(), parent_);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    // It chooses the printer of later print-outs; pressing it prints nothing.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
+            accept->setText(QStringLiteral("&OK"));
     if (dialog.exec() == QDialog::Accepted) printerChosen_ = true;
+}
+
+QString suggestedPdfName(const QString& title) {
+    // Keys are typed by users: a slash or a leading dot must not make the
+    // name a path or a hidden file, and names stay valid on FAT media.
+    QString name;
+    for (const QChar c : title.simplified())
+        name += (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) ? u'-' : c;
+    while (name.startsWith(u'.') || name.startsWith(u' ')) name.remove(0, 1);
+    if (name.isEmpty()) name = QStringLiteral("Print-out");
+    return name + QStringLiteral(".pdf");
+}
+
+std::optional<QString> QtPlatform::askPdfFile(const QString& title) {
+    // Beside the window that printed, which may be one of its own (Print).
+    QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : parent_.data();
+    QFileDialog dialog(owner, QStringLiteral("Save Print-out as PDF"));
+    dialog.setObjectName(QStringLiteral("dlgSavePdf"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    // The dialog asks before it replaces a file (its default).
+    dialog.setDirectory(QFileInfo(printer().outputFileName()).absolutePath());
+    dialog.selectFile(suggestedPdfName(title));
+    return askRegularFile(dialog);
+}
+
+bool QtPlatform::writePdf(const PrintDocument& doc, const QString& path) {
+    // Written beside the target and renamed over it at the end, so a failed
+    // print leaves a file it replaces as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(printer().resolution());
+        writer.setPageLayout(printer().pageLayout());
+        writer.setTitle(doc.title());
+        writer.setCreator(kAppTitle);
+        painted = paintDocument(doc, writer, lastFont_);
+    }
+    return painted && file.commit();
+}
+
+void QtPlatform::showStatus(const QString& text) {
+    if (auto* frame = qobject_cast<QMainWindow*>(parent_.data()))
+        frame->statusBar()->showMessage(text);
 }
 
 void QtPlatform::print(const PrintDocument& doc) {
@@ -145,7 +233,23 @@ void QtPlatform::print(const PrintDocument& doc) {
             style::kExclamation, kAppTitle);
         return;
     }
-    if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");
+    if (toFile) {
+        // Each print-out gets a file of its own, named by the user.
+        const std::optional<QString> path = askPdfFile(doc.title());
+        if (!path) return;
+        if (!writePdf(doc, *path)) {
+            messageBox(QStringLiteral("The PDF file could not be written:\n") +
+                           QDir::toNativeSeparators(*path),
+                       style::kExclamation, kAppTitle);
+            return;
+        }
+        p.setOutputFileName(*path);  // its folder is the next one proposed
+        showStatus(QStringLiteral("Print-out saved as PDF: ") + QDir::toNativeSeparators(*path));
+    } else {
+        p.setDocName(doc.title().isEmpty() ? kAppTitle : doc.title());
+        if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");
+        showStatus(QStringLiteral("Print-out sent to the printer %1.").arg(p.printerName()));
+    }
     // A document that sets no font of its own prints in the one used last.
     if (doc.hasFont()) lastFont_ = doc.currentFont();
 }
@@ -330,6 +434,77 @@ void QtPlatform::moveWindow(ForeignWindow w, int x, int y) {
 
 void QtPlatform::processEvents() {
     QCoreApplication::processEvents();
+}
+
+namespace {
+
+constexpr qint64 kBusyCursorAfterMs = 500;
+constexpr qint64 kProgressDialogAfterMs = 2000;
+constexpr qint64 kRepaintEveryMs = 50;
+
+// Shown while long work runs. It can neither be cancelled nor closed: the
+// work below it is never cut short half way or started a second time.
+class WorkDialog : public QProgressDialog {
+  public:
+    explicit WorkDialog(QWidget* parent) : QProgressDialog(parent) {
+        setObjectName(QStringLiteral("frmProgress"));
+        setWindowTitle(kAppTitle);
+        setCancelButton(nullptr);
+        setAutoClose(false);
+        setAutoReset(false);
+        setMinimumDuration(0);
+        setWindowModality(Qt::ApplicationModal);
+    }
+    void reject() override {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+}  // namespace
+
+QtPlatform::~QtPlatform() = default;
+
+void QtPlatform::beginLongWork(const QString& what, qint64 total) {
+    if (work_.depth++ > 0) return;  // a part of the work already shown
+    work_.what = what;
+    work_.total = total;
+    work_.clock.start();
+}
+
+void QtPlatform::longWorkStep(qint64 done) {
+    if (work_.depth != 1) return;
+    const qint64 ms = work_.clock.elapsed();
+    if (!work_.busy && ms >= kBusyCursorAfterMs) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        work_.busy = true;
+        // Sent now: no events are handled before the dialog comes.
+        if (xcb_connection_t* c = x11Connection()) xcb_flush(c);
+    }
+    if (ms < kProgressDialogAfterMs) return;
+    if (!work_.dialog) {
+        work_.dialog = std::make_unique<WorkDialog>(parent_);
+        work_.dialog->setRange(0, int(std::clamp<qint64>(work_.total, 0, INT_MAX)));
+        work_.dialog->show();
+        work_.lastShown = ms - kRepaintEveryMs;
+    }
+    if (ms - work_.lastShown < kRepaintEveryMs) return;
+    work_.lastShown = ms;
+    const QLocale here;
+    work_.dialog->setLabelText(
+        QStringLiteral("%1\nRecord %2 of %3")
+            .arg(work_.what, here.toString(done), here.toString(work_.total)));
+    work_.dialog->setValue(int(std::clamp<qint64>(done, 0, INT_MAX)));
+    // Paints and window-system events; typing and clicks wait, and once the
+    // modal dialog is up they cannot reach another window.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtPlatform::endLongWork() {
+    if (work_.depth == 0 || --work_.depth > 0) return;
+    work_.dialog.reset();
+    if (work_.busy) QGuiApplication::restoreOverrideCursor();
+    work_.busy = false;
 }
 
 }  // namespace tolvern

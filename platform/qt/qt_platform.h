@@ -2,6 +2,7 @@
 // The platform over Qt Widgets: message and input boxes, the save dialog,
 // the printer, the screen, and other programs' windows.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -9,8 +10,13 @@
 #include "platform/platform.h"
 
 class QPrinter;
+class QProgressDialog;
 
 namespace tolvern {
+
+// The file name a PDF print proposes for a document title:
+// "Parts Inventory - P-100" gives "Parts Inventory - P-100.pdf".
+QString suggestedPdfName(const QString& title);
 
 class QtPlatform : public Platform {
   public:
@@ -38,15 +44,37 @@ class QtPlatform : public Platform {
     QRect desktopRect() override;
     void moveWindow(ForeignWindow w, int x, int y) override;
     void processEvents() override;
+    // A busy cursor after half a second, from two seconds on a progress
+    // dialog with the record count, modal to every window (so no action
+    // starts meanwhile), and the windows repainting under it.
+    void beginLongWork(const QString& what, qint64 total) override;
+    void longWorkStep(qint64 done) override;
+    void endLongWork() override;
 
     // The printer of later print-outs (the one chosen in Printer Setup).
     QPrinter& printer();
 
   private:
+    // The save dialog of a print to PDF, in the folder of the last PDF file.
+    std::optional<QString> askPdfFile(const QString& title);
+    bool writePdf(const PrintDocument& doc, const QString& path);
+    // On the frame's status bar, where the dialogs' parent is the frame.
+    void showStatus(const QString& text);
+
     QPointer<QWidget> parent_;
     std::unique_ptr<QPrinter> printer_;
     bool printerChosen_ = false;
     PrintFont lastFont_;
+
+    struct Work {
+        int depth = 0;
+        QString what;
+        qint64 total = 0;
+        QElapsedTimer clock;
+        qint64 lastShown = 0;  // ms on the clock when the dialog last moved on
+        bool busy = false;
+        std::unique_ptr<QProgressDialog> dialog;
+    } work_;
 };
 
 }  // namespace tolvern

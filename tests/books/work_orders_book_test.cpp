@@ -169,6 +169,22 @@ TEST(WorkOrdersPrint, PrintsTheOrderOnOnePage) {
     EXPECT_EQ(p.lines, expected);
 }
 
+// Between half-inch margins A4 holds 71 columns of bold 12-point Arial and
+// Letter 73: column 75 lies past the margin on both.
+TEST(WorkOrdersPrint, TheNumberAtColumn75StaysWholeOnTheTopLineOfA4AndLetter) {
+    test::TempFolder folder;
+    test::ScriptedPlatform platform;
+    test::MapForm form(workOrdersDefinition());
+    WorkOrdersBook book(form, platform, PosixFileSystem::instance(), folder.dir());
+    form["order1"] = "WO-2001";
+    for (int columns : {71, 73}) {
+        const auto pages = renderGrid(book.printOut(), columns);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].at(0), at(columns - 7, "#WO-2001")) << columns << " columns";
+        EXPECT_EQ(pages[0].at(1), "") << "nothing of it on the next line";
+    }
+}
+
 TEST(WorkOrdersPrint, HeadingIsLargerAndTheTextsAreNotUnderlined) {
     const Printed p =
         print({{"order1", "WO-7"}, {"order2", "Ann"}, {"order6", "Fix"}, {"order7", "Why"}});

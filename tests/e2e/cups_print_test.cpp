@@ -357,6 +357,16 @@ TEST_F(CupsPrintTest, APartsRecordReachesThePdfQueueInLiberationSansBold12) {
         }
     }
     EXPECT_EQ(measured, 4);
+
+    // The page starts at the half-inch margin: "Part" one blank in from it.
+    const auto html = run(QStringLiteral("pdftotext"), {"-bbox", *pdf, "-"});
+    ASSERT_TRUE(html);
+    const QRegularExpression part(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>Part<)re"));
+    const auto at = part.match(*html);
+    ASSERT_TRUE(at.hasMatch());
+    EXPECT_NEAR(at.captured(1).toDouble(), 36 + pointWidth(bold12, QStringLiteral(" ")), 1.0);
+    EXPECT_NEAR(at.captured(2).toDouble(), 36, 3.0);
 }
 
 TEST_F(CupsPrintTest, ThePrintWindowsPartsListReachesThePdfQueue) {

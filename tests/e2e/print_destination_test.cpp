@@ -8,17 +8,22 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/qt/qt_platform.h"
 
@@ -90,37 +95,252 @@ TEST_F(PrintDestinationTest, WithoutAnyPrinterPrintSaysSoOnce) {
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
 }
 
-TEST_F(PrintDestinationTest, APdfFileChosenInPrinterSetupReceivesThePrintOut) {
-    QtPlatform platform;
-    const QString file = out_.filePath(QStringLiteral("chosen.pdf"));
-    // The platform's own dialog: choose its PDF entry and name the file.
+// Printer Setup's own dialog: its PDF entry, with the file named `file`.
+void choosePdfInPrinterSetup(QtPlatform& platform, const QString& file) {
     whenModalShows([file](QWidget* modal) {
         auto* dialog = qobject_cast<QPrintDialog*>(modal);
         ASSERT_TRUE(dialog);
         auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
         ASSERT_TRUE(printers && name);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Ok));
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), "&OK") << "it prints nothing";
         printers->setCurrentIndex(printers->count() - 1);  // "Print to File (PDF)"
         name->setText(file);
         dialog->accept();
     });
     platform.printerSetup();
-    ASSERT_EQ(platform.printer().outputFileName(), file);
+}
 
-    bool boxShown = false;
-    whenModalShows([&boxShown](QWidget* modal) {
-        boxShown = true;
-        modal->close();
-    });
-    platform.print(oneLine(QStringLiteral("Part number: P-100")));
-    QApplication::processEvents();
-    EXPECT_FALSE(boxShown);
-
+QString pdfText(const QString& file) {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    if (!text.waitForFinished(20000) || text.exitCode() != 0)
-        GTEST_SKIP() << "pdftotext is missing";
-    EXPECT_TRUE(text.readAllStandardOutput().contains("Part number: P-100"));
+    if (!text.waitForFinished(20000) || text.exitCode() != 0) return {};
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// What a save dialog of a print proposed, and what the test did with it.
+struct SaveDialogSeen {
+    bool shown = false;
+    QString title, folder, name;
+    bool replaceAsked = false;
+    QString replaceText;
+};
+
+enum class Replace { NotAsked, Yes, NoThenCancel };
+
+// Answers the next save dialog: keeps its proposal, or types `typed`; when
+// the dialog asks before replacing a file, answers as `replace` says.
+void answerSaveDialog(SaveDialogSeen& seen, Replace replace = Replace::NotAsked,
+                      const QString& typed = {}) {
+    whenModalShows([&seen, replace, typed](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog) << modal->metaObject()->className();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        seen.shown = true;
+        seen.title = dialog->windowTitle();
+        seen.folder = dialog->directory().absolutePath();
+        seen.name = name->text();
+        if (!typed.isEmpty()) name->setText(typed);
+        if (replace != Replace::NotAsked) {
+            whenModalShows([&seen, replace](QWidget* question) {
+                auto* box = qobject_cast<QMessageBox*>(question);
+                ASSERT_TRUE(box);
+                seen.replaceAsked = true;
+                seen.replaceText = box->text();
+                box->button(replace == Replace::Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+        }
+        static_cast<QDialog*>(dialog)->accept();    // as the Save button does
+        if (dialog->isVisible()) dialog->reject();  // "No" leaves the dialog open
+    });
+}
+
+PrintDocument titled(const QString& title, const QString& text) {
+    PrintDocument doc = oneLine(text);
+    doc.setTitle(title);
+    return doc;
+}
+
+TEST_F(PrintDestinationTest, EachPrintToPdfAsksForItsFileAndSaysWhereItWent) {
+    QMainWindow frame;
+    QtPlatform platform;
+    platform.setDialogParent(&frame);
+    const QString folder = out_.path();
+    choosePdfInPrinterSetup(platform, out_.filePath(QStringLiteral("chosen.pdf")));
+    ASSERT_EQ(platform.printer().outputFileName(), out_.filePath(QStringLiteral("chosen.pdf")));
+
+    // Two prints, two dialogs, two files, each named after its record.
+    SaveDialogSeen first;
+    answerSaveDialog(first);
+    platform.print(
+        titled(QStringLiteral("Parts Inventory - P-100"), QStringLiteral("P-100 valve")));
+    ASSERT_TRUE(first.shown);
+    EXPECT_EQ(first.title, "Save Print-out as PDF");
+    EXPECT_EQ(first.folder, folder) << "the folder chosen in Printer Setup";
+    EXPECT_EQ(first.name, "Parts Inventory - P-100.pdf");
+    const QString p100 = out_.filePath(QStringLiteral("Parts Inventory - P-100.pdf"));
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "Print-out saved as PDF: " + p100);
+
+    QDir sub(folder);
+    ASSERT_TRUE(sub.mkdir(QStringLiteral("orders")));
+    const QString p200 = sub.filePath(QStringLiteral("orders/Work Orders - WO-2001.pdf"));
+    SaveDialogSeen second;
+    answerSaveDialog(second, Replace::NotAsked, p200);
+    platform.print(titled(QStringLiteral("Work Orders - WO-2001"), QStringLiteral("WO-2001 pump")));
+    ASSERT_TRUE(second.shown);
+    EXPECT_EQ(second.folder, folder);
+    EXPECT_EQ(second.name, "Work Orders - WO-2001.pdf");
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "Print-out saved as PDF: " + p200);
+
+    EXPECT_FALSE(QFileInfo::exists(out_.filePath(QStringLiteral("chosen.pdf"))))
+        << "the file named in Printer Setup is only where the dialog starts";
+    const QString text100 = pdfText(p100);
+    if (text100.isEmpty()) GTEST_SKIP() << "pdftotext is missing";
+    EXPECT_TRUE(text100.contains("P-100 valve"));
+    EXPECT_TRUE(pdfText(p200).contains("WO-2001 pump"));
+
+    // The next dialog starts in the folder of the last file.
+    SaveDialogSeen third;
+    answerSaveDialog(third);
+    platform.print(titled(QStringLiteral("Scratch Pad"), QStringLiteral("note")));
+    EXPECT_EQ(third.folder, sub.filePath(QStringLiteral("orders")));
+    EXPECT_EQ(third.name, "Scratch Pad.pdf");
+}
+
+TEST_F(PrintDestinationTest, PrintingToAnExistingPdfFileAsksBeforeReplacingIt) {
+    QMainWindow frame;
+    QtPlatform platform;
+    platform.setDialogParent(&frame);
+    choosePdfInPrinterSetup(platform, out_.filePath(QStringLiteral("chosen.pdf")));
+    const QString file = out_.filePath(QStringLiteral("Parts Inventory - P-100.pdf"));
+
+    SaveDialogSeen first;
+    answerSaveDialog(first);
+    platform.print(titled(QStringLiteral("Parts Inventory - P-100"), QStringLiteral("first copy")));
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(first.replaceAsked);
+    const QByteArray firstBytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    // "No" to the question, then Cancel: nothing printed, the file as it was.
+    frame.statusBar()->clearMessage();
+    SaveDialogSeen refused;
+    answerSaveDialog(refused, Replace::NoThenCancel);
+    platform.print(
+        titled(QStringLiteral("Parts Inventory - P-100"), QStringLiteral("second copy")));
+    ASSERT_TRUE(refused.replaceAsked);
+    EXPECT_TRUE(refused.replaceText.contains("already exists"))
+        << refused.replaceText.toStdString();
+    EXPECT_TRUE(refused.replaceText.contains("replace")) << refused.replaceText.toStdString();
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), firstBytes);
+    kept.close();
+    EXPECT_TRUE(frame.statusBar()->currentMessage().isEmpty());
+
+    // "Yes" replaces it.
+    SaveDialogSeen replaced;
+    answerSaveDialog(replaced, Replace::Yes);
+    platform.print(titled(QStringLiteral("Parts Inventory - P-100"), QStringLiteral("third copy")));
+    ASSERT_TRUE(replaced.replaceAsked);
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "Print-out saved as PDF: " + file);
+    const QString text = pdfText(file);
+    if (text.isEmpty()) GTEST_SKIP() << "pdftotext is missing";
+    EXPECT_TRUE(text.contains("third copy"));
+    EXPECT_FALSE(text.contains("first copy"));
+    EXPECT_EQ(QDir(out_.path()).entryList({"*.pdf"}, QDir::Files).size(), 1)
+        << "no file beside it is left behind";
+}
+
+TEST_F(PrintDestinationTest, APdfFileThatCannotBeWrittenIsReportedNotAnnounced) {
+    QMainWindow frame;
+    QtPlatform platform;
+    platform.setDialogParent(&frame);
+    choosePdfInPrinterSetup(platform, out_.filePath(QStringLiteral("chosen.pdf")));
+    // Not even root makes files there.
+    const QString file = QStringLiteral("/proc/tolvern-print-test.pdf");
+    SaveDialogSeen seen;
+    answerSaveDialog(seen, Replace::NotAsked, file);
+    Seen box;
+    QTimer::singleShot(0, [&box] {
+        whenModalShows([&box](QWidget* modal) {
+            auto* message = qobject_cast<QMessageBox*>(modal);
+            ASSERT_TRUE(message);
+            box = {message->windowTitle(), message->text(), message->icon(), 1};
+            message->accept();
+        });
+    });
+    platform.print(titled(QStringLiteral("Parts Inventory - P-100"), QStringLiteral("text")));
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(box.boxes, 1);
+    EXPECT_EQ(box.text.toStdString(),
+              ("The PDF file could not be written:\n" + file).toStdString());
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_TRUE(frame.statusBar()->currentMessage().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// Where the first word of the first page stands, in points from the top left.
+std::optional<QPointF> firstWordAt(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0) return std::nullopt;
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)")re"));
+    const auto m = word.match(QString::fromUtf8(p.readAllStandardOutput()));
+    if (!m.hasMatch()) return std::nullopt;
+    return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+}
+
+TEST_F(PrintDestinationTest, PrintOutsStartAtThePageLayoutsMargins) {
+    QMainWindow frame;
+    QtPlatform platform;
+    platform.setDialogParent(&frame);
+    const QMarginsF byDefault = platform.printer().pageLayout().margins(QPageLayout::Millimeter);
+    EXPECT_EQ(byDefault, QMarginsF(12.7, 12.7, 12.7, 12.7)) << "half an inch unless chosen";
+    choosePdfInPrinterSetup(platform, out_.filePath(QStringLiteral("chosen.pdf")));
+
+    // As Printer Setup's page properties leave them: wider on the left and top.
+    const struct {
+        const char* name;
+        QMarginsF millimetres;
+        QPointF points;
+    } layouts[] = {
+        {"default.pdf", byDefault, {36, 36}},
+        {"chosen.pdf", {25, 20, 12.7, 12.7}, {70.87, 56.69}},
+    };
+    for (const auto& l : layouts) {
+        platform.printer().setPageMargins(l.millimetres, QPageLayout::Millimeter);
+        SaveDialogSeen seen;
+        answerSaveDialog(seen, Replace::NotAsked, out_.filePath(QString::fromLatin1(l.name)));
+        platform.print(titled(QStringLiteral("Parts Inventory"), QStringLiteral("Part number:")));
+        const auto at = firstWordAt(out_.filePath(QString::fromLatin1(l.name)));
+        if (!at) GTEST_SKIP() << "pdftotext is missing";
+        EXPECT_NEAR(at->x(), l.points.x(), 0.5) << l.name;
+        // The top of the line; the word's box starts a little lower.
+        EXPECT_NEAR(at->y(), l.points.y(), 1.5) << l.name;
+    }
+}
+
+TEST(SuggestedPdfName, IsTheTitleMadeSafeForAFileName) {
+    const struct {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"Parts Inventory - P-100", "Parts Inventory - P-100.pdf"},
+        {"Address Book - A/B: Tools", "Address Book - A-B- Tools.pdf"},
+        {"Scratch Pad - two\r\nlines", "Scratch Pad - two lines.pdf"},
+        {"../../etc/passwd", "-..-etc-passwd.pdf"},
+        {"  .hidden", "hidden.pdf"},
+        {"", "Print-out.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(suggestedPdfName(QString::fromLatin1(c.title)).toStdString(), c.name) << c.title;
 }
 
 }  // namespace

@@ -111,23 +111,23 @@ TEST_F(ReorderReportTest, PrintsOneSupplierAfterAnother) {
     folder.write("part.dat", test::partsFile(kBook));
     const auto pages = renderGrid(reorderPrintOut(build(), " Dec 20 2026"), 120, 60);
     ASSERT_EQ(pages.size(), 1u);
-    // Tabs to columns 1, 20, 61, 72, 81 and 90.
+    // Tabs to columns 1, 16, 56, 64, 73 and 81.
     const char* expected = R"(Reorder Report
 Printed Dec 20 2026
 
 Acme    Telephone: 555-0299
-Part Number        Description                              Bin        Quantity Minimum  Shortfall
-P-6                Seal                                     C6         4        5        1
-P-10               Motor                                    C10        -1       4        5
+Part Number    Description                             Bin     Quantity Minimum Shortfall
+P-6            Seal                                    C6      4        5       1
+P-10           Motor                                   C10     -1       4       5
 
 Grainger    Telephone: 555-0100
-Part Number        Description                              Bin        Quantity Minimum  Shortfall
-P-1                Valve                                    A1         3        5        2
-P-2                Pump                                     B2         2        5        3
+Part Number    Description                             Bin     Quantity Minimum Shortfall
+P-1            Valve                                   A1      3        5       2
+P-2            Pump                                    B2      2        5       3
 
 (No supplier)
-Part Number        Description                              Bin        Quantity Minimum  Shortfall
-P-7                Gasket                                   D7         0        1        1
+Part Number    Description                             Bin     Quantity Minimum Shortfall
+P-7            Gasket                                  D7      0        1       1
 
 5 parts below their minimum quantity.)";
     EXPECT_EQ(pages[0].join('\n').toStdString(), expected);

@@ -482,5 +482,20 @@ TEST_F(ReportsMenuTest, ExportSaysWhereItGuardedAFormula) {
     EXPECT_TRUE(folder.read("f.csv").contains("\r\nP-1,,-40,'=SUM(A1),,5,"));
 }
 
+TEST_F(ReportsMenuTest, TheExportReportsItsProgress) {
+    frame->dispatch("Parts");
+    platform.longWorks.clear();
+    platform.fileChoices.push_back(folder.path("stock.csv"));
+    trigger("mnuexport");
+    const int count = partsWindow()->engine().recordCount();
+    ASSERT_EQ(platform.longWorks.size(), 1u);
+    const auto& work = platform.longWorks[0];
+    EXPECT_EQ(work.what, "Exporting the records");
+    EXPECT_EQ(work.total, count);
+    EXPECT_TRUE(work.ended);
+    ASSERT_FALSE(work.steps.empty());
+    EXPECT_EQ(work.steps.back(), count);
+}
+
 }  // namespace
 }  // namespace tolvern

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_folder.h"
 
@@ -12,8 +14,18 @@ TEST(RecordCount, RoundsHalfToEvenAndIsAtLeastOne) {
     const struct {
         qint64 length;
         int count;
-    } cases[] = {{0, 1},     {6930, 1},  {13860, 1}, {20790, 2}, {27720, 2},
-                 {34650, 2}, {48510, 4}, {13859, 1}, {41579, 3}};
+    } cases[] = {{0, 1},
+                 {6930, 1},
+                 {13860, 1},
+                 {20790, 2},
+                 {27720, 2},
+                 {34650, 2},
+                 {48510, 4},
+                 {13859, 1},
+                 {41579, 3},
+                 // A sparse file of petabytes: as many as 32-bit record numbers reach.
+                 {qint64(INT_MAX) * 13860, INT_MAX - 1},
+                 {qint64(1) << 60, INT_MAX - 1}};
     for (const auto& c : cases) EXPECT_EQ(recordCountFromLength(c.length), c.count) << c.length;
 }
 

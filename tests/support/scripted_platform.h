@@ -38,6 +38,15 @@ class ScriptedPlatform : public Platform {
     QRect desktopRect() override { return QRect(QPoint(0, 0), screen); }
     void moveWindow(ForeignWindow, int, int) override {}
     void processEvents() override {}
+    void beginLongWork(const QString& what, qint64 total) override {
+        longWorks.push_back({what, total, {}, false});
+    }
+    void longWorkStep(qint64 done) override {
+        if (!longWorks.empty()) longWorks.back().steps.push_back(done);
+    }
+    void endLongWork() override {
+        if (!longWorks.empty()) longWorks.back().ended = true;
+    }
 
     // Answers, taken in order; when a queue is empty: OK (or Yes for the
     // yes/no styles), an empty input, a cancelled dialog.
@@ -62,6 +71,13 @@ class ScriptedPlatform : public Platform {
     };
     std::vector<Preview> previewed;
     std::vector<QStringList> started;
+    struct Work {
+        QString what;
+        qint64 total;
+        std::vector<qint64> steps;
+        bool ended;
+    };
+    std::vector<Work> longWorks;
     int printerSetups = 0;
 
     QDate todayDate = QDate(2026, 12, 20);

@@ -1,0 +1,139 @@
+// Long work on the screen: a busy cursor after half a second, a progress
+// dialog with the record count after two, the window repainting under it,
+// and no click reaching the window meanwhile.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "platform/long_work.h"
+#include "platform/qt/qt_platform.h"
+
+namespace tolvern {
+namespace {
+
+class Window : public QWidget {
+  public:
+    Window() {
+        auto* layout = new QVBoxLayout(this);
+        button = new QPushButton(QStringLiteral("New"), this);
+        layout->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        resize(400, 300);
+    }
+    QPushButton* button;
+    int clicks = 0;
+    int paints = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+QProgressDialog* dialogOf(QWidget& window) {
+    return window.findChild<QProgressDialog*>(QStringLiteral("frmProgress"));
+}
+
+// A click as the window system delivers it, so a modal dialog can stop it.
+void clickAsTheUser(QWidget* button) {
+    const QPoint at = button->mapTo(button->window(), button->rect().center());
+    QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+}
+
+bool busyCursor() {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor;
+}
+
+class LongWorkOnScreen : public ::testing::Test {
+  protected:
+    LongWorkOnScreen() {
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        platform.setDialogParent(&window);
+    }
+    Window window;
+    QtPlatform platform;
+};
+
+TEST_F(LongWorkOnScreen, BusyCursorThenADialogWithTheCountAndTheWindowRepaints) {
+    const qint64 total = 1'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    bool updateAsked = false;
+    int paintsWhenAsked = 0;
+    bool checkedEarly = false, checkedBusy = false, checkedDialog = false;
+    {
+        LongWork work(platform, QStringLiteral("Looking through the records"), total);
+        while (clock.elapsed() < 2700) {
+            const qint64 ms = clock.elapsed();
+            const qint64 done = ms * 100;
+            work.step(done);
+            if (ms >= 100 && ms < 400 && !checkedEarly) {
+                checkedEarly = true;
+                EXPECT_FALSE(busyCursor()) << "nothing shows for short work";
+                EXPECT_EQ(dialogOf(window), nullptr);
+            }
+            if (ms >= 800 && ms < 1800 && !checkedBusy) {
+                checkedBusy = true;
+                EXPECT_TRUE(busyCursor());
+                EXPECT_EQ(dialogOf(window), nullptr) << "no dialog before two seconds";
+            }
+            if (ms >= 2200 && !updateAsked) {
+                updateAsked = true;
+                paintsWhenAsked = window.paints;
+                window.update();
+            }
+            if (ms >= 2500 && !checkedDialog) {
+                checkedDialog = true;
+                QProgressDialog* dialog = dialogOf(window);
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_TRUE(dialog->isVisible());
+                EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+                EXPECT_EQ(dialog->maximum(), total);
+                EXPECT_GE(dialog->value(), 200'000);
+                EXPECT_TRUE(dialog->labelText().startsWith("Looking through the records\nRecord "));
+                EXPECT_TRUE(dialog->labelText().endsWith(" of " + QLocale().toString(total)))
+                    << dialog->labelText().toStdString();
+                EXPECT_TRUE(busyCursor());
+                // Neither closed nor cancelled, and the window takes no click.
+                dialog->close();
+                dialog->reject();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                EXPECT_TRUE(dialog->isVisible());
+                clickAsTheUser(window.button);
+                EXPECT_EQ(window.clicks, 0);
+            }
+            QTest::qSleep(1);
+        }
+    }
+    EXPECT_TRUE(checkedEarly && checkedBusy && checkedDialog);
+    EXPECT_GT(window.paints, paintsWhenAsked) << "the window repainted during the work";
+    EXPECT_EQ(dialogOf(window), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    clickAsTheUser(window.button);
+    EXPECT_EQ(window.clicks, 1) << "the window works again";
+}
+
+TEST_F(LongWorkOnScreen, ShortWorkShowsNothing) {
+    QElapsedTimer clock;
+    clock.start();
+    {
+        LongWork work(platform, QStringLiteral("Deleting the record"), 1000);
+        for (int i = 1; i <= 1000; ++i) {
+            work.step(i);
+            if (i % 100 == 0) QTest::qSleep(30);
+        }
+        EXPECT_FALSE(busyCursor());
+        EXPECT_EQ(dialogOf(window), nullptr);
+    }
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace tolvern
