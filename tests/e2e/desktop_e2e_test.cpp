@@ -326,20 +326,28 @@ TEST_F(DesktopRun, KeyboardOnlyAddFindPrintTileAndExit) {
     program.keys({"Return"});
     EXPECT_TRUE(program.waitUntilGone(QStringLiteral("^Printer Setup$"))) << "the dialog closes";
 
-    // Record > Print: the record found by the search goes to that file.
+    // Record > Print: the save dialog proposes a file named after the book
+    // and the record, in the folder chosen in Printer Setup; Enter takes it.
     program.focus(*frame);
     program.keys({"alt+o", "i"});
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(pdf).size() > 0; }))
-        << "the print-out reaches the PDF file";
+    const auto save = program.window(QStringLiteral("^Save Print-out as PDF$"));
+    ASSERT_TRUE(save) << "Record > Print asks for the PDF file's name";
+    program.focus(*save);
+    program.keys({"Return"});
+    const QString printed = program.path(QStringLiteral("Parts Inventory - P-200.pdf"));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(printed).size() > 0; }))
+        << "the print-out reaches the proposed PDF file";
     if (test::haveTool(QStringLiteral("pdftotext"))) {
         QTest::qWait(500);  // the file is complete when the document ends
-        const auto text = test::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        const auto text = test::run(QStringLiteral("pdftotext"), {printed, QStringLiteral("-")});
         ASSERT_TRUE(text);
         EXPECT_TRUE(text->contains(QStringLiteral("P-200"))) << text->toStdString();
         EXPECT_TRUE(text->contains(QStringLiteral("Ball valve"))) << text->toStdString();
     }
 
     // A second book, then Window > Tile: one above the other, full width.
+    EXPECT_TRUE(program.waitUntilGone(QStringLiteral("^Save Print-out as PDF$")));
+    program.focus(*frame);
     program.keys({"alt+f", "a"});
     ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Address Book]")));
     program.keys({"alt+w", "t"});
