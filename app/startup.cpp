@@ -50,14 +50,20 @@ void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
 }  // namespace
 
 StartupResult startUp(FileSystem& fs, const QString& programFolder) {
-    StartupResult result{QDir(programFolder), true};
+    StartupResult result{QDir(programFolder), true, {}};
     QString folder = programFolder;
-    if (installed(folder)) {
+    const bool perUser = installed(folder);
+    if (perUser) {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
-        bringAlong(fs, QDir(programFolder), QDir(folder));
     }
     result.folder = QDir(folder);
+    result.lock = lockFolder(result.folder);
+    if (result.lock.holder) {
+        result.centre = false;
+        return result;
+    }
+    if (perUser) bringAlong(fs, QDir(programFolder), result.folder);
     if (!QDir::setCurrent(folder)) {
         result.centre = false;
         return result;

@@ -2,6 +2,7 @@
 // Start-up: the program's folder becomes the folder of every data and list
 // file, and "Backup" is made in it.
 
+#include "app/folder_lock.h"
 #include "store/file_system.h"
 
 #include <QDir>
@@ -11,11 +12,15 @@ namespace tolvern {
 struct StartupResult {
     QDir folder;         // where every data and list file lives
     bool centre = true;  // false when a step failed: the rest was skipped
+    // The folder's lock, held for the whole run; when another copy holds it
+    // (lock.holder), start-up stopped before writing anything.
+    FolderLock lock;
 };
 
 // `programFolder` is the folder of the program file. For an installed copy (a
 // folder that is not writable, or one beside the installed desktop entry),
-// the per-user data folder serves instead.
+// the per-user data folder serves instead. The folder is locked before
+// anything is written to it.
 StartupResult startUp(FileSystem& fs, const QString& programFolder);
 
 }  // namespace tolvern

@@ -406,8 +406,7 @@ void ReorderWindow::exportCsv() {
     try {
         writeReorderCsv(ctx_.fs, model_->report(), *target);
     } catch (const std::exception&) {
-        ctx_.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                 style::kExclamation, kTitle);
+        reportExportFailure(ctx_.platform, *target);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "reports/csv_export.h"
 #include "reports/record_preview.h"
 #include "reports/reorder_window.h"
+#include "store/write_failure.h"
 
 namespace tolvern {
 namespace {
@@ -100,9 +101,21 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
                                          QFileInfo(*target).fileName()),
                                 style::kInformation, kTitle);
     } catch (const std::exception&) {
-        ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                style::kExclamation, kTitle);
+        reportExportFailure(ctx.platform, *target);
     }
+}
+
+void reportExportFailure(Platform& platform, const QString& target) {
+    try {
+        throw;
+    } catch (const FileError& e) {
+        const QString notDone =
+            QStringLiteral("The export to %1 was not made").arg(QFileInfo(target).fileName());
+        if (reportWriteFailure(platform, notDone, e)) return;
+    } catch (...) {
+    }
+    platform.messageBox(QStringLiteral("The file could not be written:\r\n") + target,
+                        style::kExclamation, kTitle);
 }
 
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,

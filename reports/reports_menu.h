@@ -32,6 +32,10 @@ void previewRecord(AppContext& ctx, BookWindow& book);
 // how many were written, or that the file could not be written.
 void exportBookToCsv(AppContext& ctx, BookWindow& book);
 
+// Says why an export to target was not written: the plain reason of a failed
+// write, else that the file could not be written. Call it in a catch block.
+void reportExportFailure(Platform& platform, const QString& target);
+
 // Asks where to save an export with a save dialog. Adds the suffix when the
 // name has none, refuses a book's data file, and asks before replacing a
 // file. None when the user cancels.

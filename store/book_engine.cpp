@@ -1,11 +1,11 @@
 #include "store/book_engine.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 #include "store/list_file.h"
 #include "store/text_rules.h"
-
-#include <QFileInfo>
-
-#include <algorithm>
+#include "store/write_failure.h"
 
 namespace tolvern {
 namespace {
@@ -17,16 +17,22 @@ const QString kLineBreak = QStringLiteral("\r\n");
 // The user cancelled at "Disk not ready.".
 struct Cancelled {};
 
+const QString kNotSaved = QStringLiteral("The record was not saved");
+
 }  // namespace
 
 QStringList bookToolbarKeys(const BookDefinition& def) {
-    return {"New", "Delete", "First", "Prev", "Next", "Last",
-            "Back", "Store", def.searchKey, "Print", "Exit"};
+    return {"New",  "Delete", "First",       "Prev",  "Next", "Last",
+            "Back", "Store",  def.searchKey, "Print", "Exit"};
 }
 
 BookEngine::BookEngine(const BookDefinition& def, BookForm& form, Platform& platform,
                        FileSystem& fs, const QDir& folder)
-    : def_(def), form_(form), platform_(platform), fs_(fs), folder_(folder),
+    : def_(def),
+      form_(form),
+      platform_(platform),
+      fs_(fs),
+      folder_(folder),
       lastDialogName_(def.dataFile) {}
 
 BookEngine::~BookEngine() = default;
@@ -39,8 +45,12 @@ void BookEngine::guarded(Action&& action) {
         action();
     } catch (const Refused&) {
     } catch (const Cancelled&) {
+    } catch (const FileError& e) {
+        // Except where a write failed: the user must not believe it was done.
+        reportWriteFailure(platform_, unfinished_, e);
     } catch (const std::exception&) {
     }
+    unfinished_.clear();
     flushDataFile();
 }
 
@@ -68,12 +78,17 @@ void BookEngine::openDataFile() {
 
 void BookEngine::reopenIfClosed() {
     // A failed load, Delete, backup or restore can leave the data file
-    // closed. The next record action opens it again and first shows the
-    // record from the file, so that no edit made over a record that has
-    // changed meanwhile is saved over it.
+    // closed. The next record action opens it again. Where the file still
+    // holds the record the form was shown from, what the user typed stays;
+    // otherwise the record is shown from the file, so that no edit made over
+    // a record that has changed meanwhile is saved over it.
     if (FileNum.isOpen()) return;
     openDataFile();
     RecordCount = FileNum.recordCount();
+    if (!formStale_ && CurrentRecord <= RecordCount) {
+        FileNum.read(CurrentRecord, RecordBuffer);  // the members a save keeps as they are
+        return;
+    }
     CurrentRecord = std::clamp(CurrentRecord, 1, RecordCount);
     ShowRecord();
 }
@@ -93,7 +108,9 @@ void BookEngine::load() {
     if (!counted) FileNum.close();
 }
 
-void BookEngine::unload() { FileNum.close(); }
+void BookEngine::unload() {
+    FileNum.close();
+}
 
 void BookEngine::dispatch(const QString& key) {
     if (key == u"New") return newRecord();
@@ -113,11 +130,18 @@ void BookEngine::ShowRecord() {
     FileNum.read(CurrentRecord, RecordBuffer);
     for (const FieldDef& f : def_.fields)
         form_.setFieldText(f.member, trimSpaces(RecordBuffer.text(f.member)));
+    formStale_ = false;
 }
 
 void BookEngine::SaveRecord() {
     for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
     FileNum.write(CurrentRecord, RecordBuffer);
+}
+
+void BookEngine::saveShown() {
+    unfinished_ = kNotSaved;
+    SaveRecord();
+    unfinished_.clear();
 }
 
 std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
@@ -153,22 +177,40 @@ void BookEngine::runChecks() {
     }
 }
 
-void BookEngine::appendLists() {
+void BookEngine::appendLists(std::vector<ListMark>& appended) {
     try {
-        for (const ListAppend& a : listLines()) appendListLines(fs_, filePath(a.file), a.lines);
+        for (const ListAppend& a : listLines()) {
+            const QString path = filePath(a.file);
+            const bool made = !fs_.exists(path);
+            appended.push_back({path, appendListLines(fs_, path, a.lines), made});
+        }
     } catch (const FileError&) {
         if (!def_.ignoreListFailures) throw;
     }
 }
 
 void BookEngine::newRecord() {
+    // Until the record is written, a failure means it was not saved; its
+    // lines are then taken back, so that no list names a record that is not
+    // in the book.
+    unfinished_ = kNotSaved;
     recordAction([&] {
         runChecks();
-        appendLists();
-        SaveRecord();
+        std::vector<ListMark> appended;
+        try {
+            appendLists(appended);
+            SaveRecord();
+        } catch (const FileError&) {
+            for (auto m = appended.rbegin(); m != appended.rend(); ++m)
+                takeBackListLines(fs_, m->path, m->end, m->made);
+            throw;
+        }
+        unfinished_ =
+            QStringLiteral("The record was saved, but the empty record after it was not added");
         RecordCount = RecordCount + 1;
         for (const FieldDef& f : def_.fields) RecordBuffer.blank(f.member);
         FileNum.write(RecordCount, RecordBuffer);
+        unfinished_.clear();
         CurrentRecord = RecordCount;
         ShowRecord();
         focus(def_.focusAfterNew);
@@ -176,11 +218,13 @@ void BookEngine::newRecord() {
 }
 
 void BookEngine::deleteRecord() {
-    const Button answer = platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
+    const Button answer =
+        platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
     if (answer != Button::Yes) {
         focus(def_.focusAfterDeleteNo);
         return;
     }
+    unfinished_ = QStringLiteral("The record was not deleted");
     recordAction([&] {
         // The kept records go to the temporary file, which then replaces the
         // data file in one rename: the book is never without its records.
@@ -189,18 +233,30 @@ void BookEngine::deleteRecord() {
         FileNum.flush();
         DataFile::checkWritable(fs_, filePath(def_.dataFile));
         const QString temp = filePath(def_.tempFile);
-        if (fs_.exists(temp)) fs_.remove(temp);
-        {
-            DataFile out(fs_, temp, DataFile::Journal::Off);
-            // The kept records in their order: those before the one shown,
-            // then those after it, each run copied in one step.
-            const int before = std::min(CurrentRecord - 1, RecordCount);
-            out.copyRecords(FileNum, 1, before, 1);
-            out.copyRecords(FileNum, CurrentRecord + 1, RecordCount - CurrentRecord, before + 1);
-            out.flush();
+        try {
+            if (fs_.exists(temp)) fs_.remove(temp);
+            {
+                DataFile out(fs_, temp, DataFile::Journal::Off);
+                // The kept records in their order: those before the one shown,
+                // then those after it, each run copied in one step.
+                const int before = std::min(CurrentRecord - 1, RecordCount);
+                out.copyRecords(FileNum, 1, before, 1);
+                out.copyRecords(FileNum, CurrentRecord + 1, RecordCount - CurrentRecord,
+                                before + 1);
+                out.flush();
+            }
+            FileNum.close();
+            fs_.rename(temp, filePath(def_.dataFile));
+        } catch (const FileError&) {
+            // The data file is as it was; no half-made copy stays beside it.
+            try {
+                if (fs_.exists(temp)) fs_.remove(temp);
+            } catch (const FileError&) {
+            }
+            throw;
         }
-        FileNum.close();
-        fs_.rename(temp, filePath(def_.dataFile));
+        formStale_ = true;  // the record shown is gone from the file
+        unfinished_.clear();
         openDataFile();
         RecordCount = RecordCount - 1;
         if (RecordCount == 0) RecordCount = 1;
@@ -232,7 +288,7 @@ void BookEngine::prev() {
             platform_.messageBox(QStringLiteral("The Beginning Of The List") + kLineBreak,
                                  style::kSystemModalExclamation, kListEndTitle);
         } else {
-            SaveRecord();
+            saveShown();
             CurrentRecord = CurrentRecord - 1;
             ShowRecord();
         }
@@ -246,7 +302,7 @@ void BookEngine::next() {
             platform_.messageBox(QStringLiteral("The End Of The List") + kLineBreak,
                                  style::kSystemModalExclamation, kListEndTitle);
         } else {
-            SaveRecord();
+            saveShown();
             CurrentRecord = CurrentRecord + 1;
             ShowRecord();
         }
@@ -264,7 +320,7 @@ void BookEngine::showNotFound(const QString& typedUpper, NotFoundStyle how) {
 
 void BookEngine::lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle how) {
     if (const auto match = scanForKey(member, typedUpper)) {
-        SaveRecord();
+        saveShown();
         CurrentRecord = *match;
         ShowRecord();
     } else {
@@ -296,7 +352,9 @@ void BookEngine::findByKey(std::string_view member, const QString& key) {
             lookUp(member, typedKey(key), NotFoundStyle::Standard);
         }
         if (FileNum.isOpen()) FileNum.flush();
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
+        reportWriteFailure(platform_, unfinished_, e);
+        unfinished_.clear();
         flushDataFile();
         if (def_.findReportsFailure) throw;
         return;
@@ -350,16 +408,17 @@ bool sameFile(const QString& a, const QString& b) {
 }
 }  // namespace
 
-void BookEngine::copyUnderGuard(bool isRestore) {
+bool BookEngine::copyUnderGuard(bool isRestore) {
     const QString dataPath = filePath(def_.dataFile);
     const QString staging = filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
     QString lastChosen;
     QString partial;
+    bool failedWrite = false;
     try {
         const auto chosen = platform_.saveFileDialog(
             isRestore ? QStringLiteral("Restore From:") : QStringLiteral("Backup To:"),
             def_.dialogFilter(), lastDialogName_);
-        if (!chosen || chosen->isEmpty() || sameFile(*chosen, dataPath)) return;
+        if (!chosen || chosen->isEmpty() || sameFile(*chosen, dataPath)) return false;
         lastChosen = *chosen;
         lastDialogName_ = *chosen;
         if (isRestore) {
@@ -374,11 +433,13 @@ void BookEngine::copyUnderGuard(bool isRestore) {
                 DataFile::discardJournal(fs_, dataPath);
                 fs_.rename(staging, dataPath);
             });
+            formStale_ = true;  // the book holds other records now
         } else {
             // Copy beside the target, then rename over it: an interrupted
             // backup leaves the earlier copy whole.
             const QFileInfo target(*chosen);
-            partial = target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
+            partial =
+                target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
             withDiskRetry([&] { fs_.copy(dataPath, partial); });
             withDiskRetry([&] { fs_.rename(partial, *chosen); });
         }
@@ -387,10 +448,14 @@ void BookEngine::copyUnderGuard(bool isRestore) {
         // every other failure end the operation silently.
         const QString source = isRestore ? lastChosen : dataPath;
         if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source)) {
-            platform_.messageBox(isRestore ? def_.restoreNotFoundMessage
-                                           : QStringLiteral("File Not Found."),
-                                 style::kOkCancel, kBookTitle);
+            platform_.messageBox(
+                isRestore ? def_.restoreNotFoundMessage : QStringLiteral("File Not Found."),
+                style::kOkCancel, kBookTitle);
         }
+        failedWrite = reportWriteFailure(platform_,
+                                         isRestore ? QStringLiteral("The backup was not restored")
+                                                   : QStringLiteral("The backup was not made"),
+                                         e);
     } catch (const Cancelled&) {
     } catch (const std::exception&) {
     }
@@ -400,19 +465,25 @@ void BookEngine::copyUnderGuard(bool isRestore) {
     } catch (const FileError&) {
         // A leftover copy harms nothing: the next backup or restore replaces it.
     }
+    return failedWrite;
 }
 
 void BookEngine::backup() {
     FileNum.close();
-    copyUnderGuard(false);
-    // Every way out reopens the book, so it keeps working.
-    reopenAtFirst();
+    // Every way out reopens the book, so it keeps working; after a failed
+    // write the window keeps what it shows, typed text and all.
+    if (copyUnderGuard(false))
+        guarded([&] { reopenIfClosed(); });
+    else
+        reopenAtFirst();
 }
 
 void BookEngine::restore() {
     FileNum.close();
-    copyUnderGuard(true);
-    reopenAtFirst();
+    if (copyUnderGuard(true))
+        guarded([&] { reopenIfClosed(); });
+    else
+        reopenAtFirst();
 }
 
 }  // namespace tolvern

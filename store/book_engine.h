@@ -3,16 +3,15 @@
 // window state, runs every toolbar action under one guard, and talks to its
 // window through BookForm and to the world through Platform and FileSystem.
 
+#include <QDir>
+#include <optional>
+
 #include "platform/platform.h"
 #include "store/book_definition.h"
 #include "store/book_form.h"
 #include "store/book_record.h"
 #include "store/data_file.h"
 #include "store/file_system.h"
-
-#include <QDir>
-
-#include <optional>
 
 namespace tolvern {
 
@@ -26,7 +25,7 @@ struct ListAppend {
 };
 
 class BookEngine {
-public:
+  public:
     BookEngine(const BookDefinition& def, BookForm& form, Platform& platform, FileSystem& fs,
                const QDir& folder);
     virtual ~BookEngine();
@@ -69,7 +68,7 @@ public:
     bool isOpen() const { return FileNum.isOpen(); }
     QString filePath(const QString& name) const { return folder_.filePath(name); }
 
-protected:
+  protected:
     // Hooks: what a book does differently. Defaults do nothing.
     virtual std::vector<ListAppend> listLines() const { return {}; }
     virtual PrintDocument printRecord() const = 0;
@@ -80,6 +79,8 @@ protected:
     // Steps the hooks build on.
     void ShowRecord();
     void SaveRecord();
+    // SaveRecord as a step of its own: a failed write says the record was not saved.
+    void saveShown();
     // The first record from 1 whose `member`, trimmed and upper-cased, equals
     // the upper-cased key; read into ScanBuffer.
     std::optional<int> scanForKey(std::string_view member, const QString& typedUpper);
@@ -91,7 +92,7 @@ protected:
     Platform& platform() const { return platform_; }
     FileSystem& fileSystem() const { return fs_; }
 
-private:
+  private:
     template <class Action>
     void guarded(Action&& action);
     // The guard of an action on the records: a data file that a failed step
@@ -100,7 +101,13 @@ private:
     void recordAction(Action&& action);
     void flushDataFile();
     void runChecks();
-    void appendLists();
+    // Where each list file ended before New appended to it, to take its lines back.
+    struct ListMark {
+        QString path;
+        qint64 end;
+        bool made;
+    };
+    void appendLists(std::vector<ListMark>& appended);
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
     void openDataFile();
@@ -108,7 +115,8 @@ private:
     void reopenAtFirst();
     template <class Step>
     void withDiskRetry(Step&& step);
-    void copyUnderGuard(bool isRestore);
+    // Whether it ended on a failed write (its message shown).
+    bool copyUnderGuard(bool isRestore);
 
     const BookDefinition& def_;
     BookForm& form_;
@@ -116,8 +124,13 @@ private:
     FileSystem& fs_;
     QDir folder_;
     QString lastDialogName_;
+    // What the running action has not done if a write fails now; its message says so.
+    QString unfinished_;
+    // The form does not show what the file holds at CurrentRecord (not yet
+    // shown, or the file changed under it).
+    bool formStale_ = true;
 
-protected:
+  protected:
     // The book window's state.
     DataFile FileNum;
     const int RecordLen = kRecordLen;

@@ -1,13 +1,12 @@
 #include "store/list_file.h"
 
-#include "store/cp1252.h"
-#include "store/redo_journal.h"
-
 #include <QDir>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <cstring>
+
+#include "store/cp1252.h"
+#include "store/redo_journal.h"
 
 namespace tolvern {
 namespace {
@@ -47,13 +46,13 @@ QByteArray readWhole(FileSystem& fs, const QString& path) {
 
 }  // namespace
 
-void appendListLines(FileSystem& fs, const QString& path, const QStringList& lines) {
+qint64 appendListLines(FileSystem& fs, const QString& path, const QStringList& lines) {
     QByteArray bytes = encodeLines(lines);
     RedoJournal journal(fs, path, JournalKind::Appends);
     recoverList(fs, journal, path);
     auto file = fs.open(path, OpenMode::Append);
-    if (bytes.isEmpty()) return;
     const qint64 end = file->size();
+    if (bytes.isEmpty()) return end;
     // A last line without its line end keeps its own line instead of running
     // into the first new one.
     if (end > 0 && lastLineIsOpen(*file, end)) bytes.prepend("\r\n");
@@ -75,6 +74,19 @@ void appendListLines(FileSystem& fs, const QString& path, const QStringList& lin
     } catch (const FileError&) {
         // The lines are in; a journal left over only writes them again, and
         // every later use of the file applies it first.
+    }
+    return end;
+}
+
+void takeBackListLines(FileSystem& fs, const QString& path, qint64 end, bool made) {
+    try {
+        if (made) {
+            fs.remove(path);
+            return;
+        }
+        auto file = fs.open(path, OpenMode::ReadWrite);
+        if (file->size() > end) file->resize(end);
+    } catch (const FileError&) {
     }
 }
 

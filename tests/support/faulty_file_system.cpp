@@ -30,6 +30,7 @@ public:
         inner_->sync();
     }
     bool writable() const override { return inner_->writable(); }
+    FileErrorKind notWritableKind() const override { return inner_->notWritableKind(); }
     void resize(qint64 size) override {
         fs_.step("resize", path_);
         inner_->resize(size);
