@@ -6,12 +6,11 @@ QString writeFailureReason(FileErrorKind kind) {
     switch (kind) {
         case FileErrorKind::DiskFull:
             return QStringLiteral("the disk is full");
-        case FileErrorKind::Permission:
-            return QStringLiteral("the file or its folder may not be changed (permission denied)");
+        case FileErrorKind::Permission: return QStringLiteral("permission was denied");
         case FileErrorKind::ReadOnly:
             return QStringLiteral("the disk is read-only");
         case FileErrorKind::Io:
-            return QStringLiteral("the disk reported an input/output error");
+            return QStringLiteral("the disk could not be read or written");
         case FileErrorKind::NotReady:
         case FileErrorKind::NotFound:
             break;
