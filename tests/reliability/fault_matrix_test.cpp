@@ -338,8 +338,9 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
                     EXPECT_TRUE(m.text == u"Disk not ready." && kind == FileErrorKind::NotReady)
                         << m.text.toStdString();
             }
-            if (copies && copyStep && isWriteFailure(kind))
+            if (copies && copyStep && isWriteFailure(kind)) {
                 EXPECT_TRUE(reported) << "a copy that failed says so";
+            }
 
             // The files hold what they held before the failing step, or the
             // whole result; a failed write of the data file is taken back.

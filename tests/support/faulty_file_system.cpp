@@ -6,7 +6,7 @@ namespace tolvern::test {
 namespace {
 
 class FaultyFile : public File {
-public:
+  public:
     FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> inner, QString path)
         : fs_(fs), inner_(std::move(inner)), path_(std::move(path)) {}
     qint64 readAt(qint64 offset, char* buffer, qint64 n) override {
@@ -41,7 +41,7 @@ public:
         return inner_->copyFrom(faulty ? *faulty->inner_ : source, sourceOffset, offset, n);
     }
 
-private:
+  private:
     FaultyFileSystem& fs_;
     std::unique_ptr<File> inner_;
     QString path_;
@@ -55,7 +55,8 @@ void FaultyFileSystem::step(const char* op, const QString& path) {
     log_.append(QString::fromLatin1(op) + u' ' + QFileInfo(path).fileName());
     const bool hit = failAt_ > 0 && (calls_ == failAt_ || (fromThenOn_ && calls_ > failAt_));
     const bool pathHit = onFailingPath(path);
-    if (hit || pathHit) throw FileError(kind_, path, "injected failure");
+    const bool opHit = !failEntry_.isEmpty() && log_.back() == failEntry_;
+    if (hit || pathHit || opHit) throw FileError(kind_, path, "injected failure");
 }
 
 bool FaultyFileSystem::onFailingPath(const QString& path) const {

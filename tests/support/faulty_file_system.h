@@ -3,16 +3,15 @@
 // every FileSystem and File call), with a chosen error, once or from then on
 // (a crash: nothing after it reaches the disk).
 
-#include "store/file_system.h"
-
 #include <QStringList>
-
 #include <functional>
+
+#include "store/file_system.h"
 
 namespace tolvern::test {
 
 class FaultyFileSystem : public FileSystemWrapper {
-public:
+  public:
     explicit FaultyFileSystem(FileSystem& target = PosixFileSystem::instance())
         : FileSystemWrapper(target) {}
 
@@ -28,10 +27,16 @@ public:
         failSuffix_ = suffix;
         kind_ = kind;
     }
+    // Fails every call whose log entry is `entry` ("rename part.tmp").
+    void failOp(const QString& entry, FileErrorKind kind) {
+        failEntry_ = entry;
+        kind_ = kind;
+    }
     void reset() {
         calls_ = 0;
         failAt_ = 0;
         failSuffix_.clear();
+        failEntry_.clear();
         log_.clear();
     }
     int calls() const { return calls_; }
@@ -52,13 +57,14 @@ public:
     qint64 length(const QString& path) override;
     void mkdir(const QString& path) override;
 
-private:
+  private:
     bool onFailingPath(const QString& path) const;
     int calls_ = 0;
     int failAt_ = 0;
     bool fromThenOn_ = false;
     FileErrorKind kind_ = FileErrorKind::Io;
     QString failSuffix_;
+    QString failEntry_;
     QStringList log_;
 };
 
