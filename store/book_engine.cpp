@@ -182,7 +182,13 @@ void BookEngine::appendLists(std::vector<ListMark>& appended) {
         for (const ListAppend& a : listLines()) {
             const QString path = filePath(a.file);
             const bool made = !fs_.exists(path);
-            appended.push_back({path, appendListLines(fs_, path, a.lines), made});
+            try {
+                appended.push_back({path, appendListLines(fs_, path, a.lines), made});
+            } catch (const FileError&) {
+                // The append took its lines back; a file it made goes too.
+                if (made) takeBackListLines(fs_, path, 0, true);
+                throw;
+            }
         }
     } catch (const FileError&) {
         if (!def_.ignoreListFailures) throw;

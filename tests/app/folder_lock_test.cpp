@@ -1,5 +1,7 @@
 // One running copy per program folder: the lock that start-up takes, who a
 // second copy is told holds it, and locks left by a copy that died.
+#include "app/folder_lock.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,7 +13,6 @@
 #include <QLockFile>
 #include <QSysInfo>
 
-#include "app/folder_lock.h"
 #include "app/startup.h"
 #include "tests/support/temp_folder.h"
 
@@ -125,7 +126,8 @@ TEST(FolderLock, ALockFromAnotherComputerIsNeverTakenOver) {
     EXPECT_TRUE(lock.holder->otherHost);
     EXPECT_EQ(folder.read(".tolvern.lock"), written) << "left as it is";
     const QString text = folderInUseMessage(*lock.holder, lock.path);
-    EXPECT_TRUE(text.contains("process 4242 on the computer \"workshop-pc\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("process 4242 on the computer \"workshop-pc\""))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("If Tolvern no longer runs on \"workshop-pc\", delete the file " +
                               folder.path(".tolvern.lock")))
         << text.toStdString();

@@ -1,12 +1,6 @@
 // The frame offscreen: toolbar, menus, the popup, the window registry, and
 // one record added through the real Parts window.
 #include "app/main_window.h"
-#include "app/startup.h"
-#include "books/book_window.h"
-#include "store/data_file.h"
-
-#include "tests/support/scripted_platform.h"
-#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +16,17 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/startup.h"
+#include "books/book_window.h"
+#include "store/data_file.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
+
 namespace tolvern {
 namespace {
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     FrameTest() : frame(platform, PosixFileSystem::instance(), folder.dir()) {
         frame.resize(1024, 768);
         frame.show();
@@ -50,15 +50,18 @@ TEST_F(FrameTest, CaptionAndToolbarKeysWithTheirTips) {
     EXPECT_EQ(frame.windowTitle(), "Tolvern ");
     auto* bar = frame.findChild<QToolBar*>("Toolbar1");
     ASSERT_TRUE(bar);
-    EXPECT_EQ(toolbarKeys(bar), (QStringList{"Parts", "Book", "PO", "Record", "worder", "Work", "Ohm",
-                                             "Tap", "Calc", "Format", "Search2", "Setup", "Print", "Exit"}));
+    EXPECT_EQ(toolbarKeys(bar),
+              (QStringList{"Parts", "Book", "PO", "Record", "worder", "Work", "Ohm", "Tap", "Calc",
+                           "Format", "Search2", "Setup", "Print", "Exit"}));
     QStringList tips;
     for (QAction* a : bar->actions()) tips << a->toolTip();
-    EXPECT_EQ(tips, (QStringList{"Parts Inventory", "Manufacturer's Address Book", "Purchase Orders",
-                                 "Machine Records", "Work Orders", "Scratch Pad", "Ohm's Law Chart",
-                                 "Tap And Drill Chart", "Calculator", "Format A Disk",
-                                 "Search Vozederizuz Idororeru", "Printer Setup", "Print", "Exit"}));
-    for (QAction* a : bar->actions()) EXPECT_FALSE(a->icon().isNull()) << a->data().toString().toStdString();
+    EXPECT_EQ(tips,
+              (QStringList{"Parts Inventory", "Manufacturer's Address Book", "Purchase Orders",
+                           "Machine Records", "Work Orders", "Scratch Pad", "Ohm's Law Chart",
+                           "Tap And Drill Chart", "Calculator", "Format A Disk",
+                           "Search Vozederizuz Idororeru", "Printer Setup", "Print", "Exit"}));
+    for (QAction* a : bar->actions())
+        EXPECT_FALSE(a->icon().isNull()) << a->data().toString().toStdString();
 }
 
 TEST_F(FrameTest, MenusWithTheirAccessKeys) {
@@ -67,9 +70,10 @@ TEST_F(FrameTest, MenusWithTheirAccessKeys) {
         const char* caption;
         QStringList items;
     } menus[] = {
-        {"mnuFile", "&File",
-         {"&Parts In Stock", "&Address Book", "&Machine Records", "&Work Orders", "Purchase &Orders",
-          "S&cratch Pad", "E&xit"}},
+        {"mnuFile",
+         "&File",
+         {"&Parts In Stock", "&Address Book", "&Machine Records", "&Work Orders",
+          "Purchase &Orders", "S&cratch Pad", "E&xit"}},
         {"mnuUtil", "&Utilities", {"Format A &Disk"}},
         {"mnutool", "&Tools", {"&Ohm's Law Chart", "&Tap And Drill Chart", "&Calculator"}},
         {"mnuwin", "&Window", {"&Tile", "&Cascade", "&About"}},
