@@ -8,7 +8,7 @@ SAN_BUILD ?= build-asan
 FUZZ_SECONDS ?= 300
 TEST_FUZZ_SECONDS ?= 20
 
-.PHONY: deps configure build run test bench clean sanitize-configure sanitize-build fuzz
+.PHONY: deps configure build run test bench clean sanitize-configure sanitize-build fuzz format format-check
 
 deps:
 	@scripts/install-deps.sh
@@ -30,8 +30,8 @@ sanitize-build: sanitize-configure
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 
 # The suite in both builds (the torture test among it), then a short run of
-# every fuzz target.
-test: build sanitize-build
+# every fuzz target. An unformatted C++ file fails it first.
+test: format-check build sanitize-build
 	@scripts/test.sh $(BUILD)
 	@scripts/test.sh $(SAN_BUILD)
 	@scripts/fuzz.sh $(SAN_BUILD) $(TEST_FUZZ_SECONDS)
@@ -43,6 +43,15 @@ fuzz: sanitize-build
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tolvern-bench
 	@$(BUILD)/bench/tolvern-bench $(BENCH_ARGS)
+
+# Every tracked C++ file through the project's .clang-format.
+CXX_FILES = git ls-files -z -- '*.cpp' '*.h'
+
+format: deps
+	@$(CXX_FILES) | xargs -0 clang-format -i
+
+format-check: deps
+	@$(CXX_FILES) | xargs -0 clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

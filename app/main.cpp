@@ -1,20 +1,21 @@
+#include <QApplication>
+#include <QScreen>
+
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_platform.h"
 
-#include <QApplication>
-#include <QScreen>
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tolvern"));
-    QApplication::setOrganizationName(QStringLiteral("Tolvern"));
+    QApplication::setApplicationName(tolvern::kAppTitle);
+    QApplication::setOrganizationName(tolvern::kAppTitle);
     QApplication::setWindowIcon(tolvern::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvern"));  // its installed entry
 
     tolvern::FileSystem& fs = tolvern::PosixFileSystem::instance();
-    const tolvern::StartupResult start = tolvern::startUp(fs, QCoreApplication::applicationDirPath());
+    const tolvern::StartupResult start =
+        tolvern::startUp(fs, QCoreApplication::applicationDirPath());
 
     tolvern::QtPlatform platform;
     if (const auto& holder = start.lock.holder) {
@@ -27,10 +28,6 @@ int main(int argc, char** argv) {
     platform.setDialogParent(&frame);
     const QRect screen = platform.desktopRect();
     frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
-    if (start.centre) {
-        frame.move(screen.x() + (screen.width() - frame.width()) / 2,
-                   screen.y() + (screen.height() - frame.height()) / 2);
-    }
     // Where no window manager maximizes (a bare X server), fill the screen.
     frame.setGeometry(screen);
     frame.showMaximized();

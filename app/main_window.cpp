@@ -1,10 +1,5 @@
 #include "app/main_window.h"
 
-#include "app/disk_format.h"
-#include "books/book_catalog.h"
-#include "platform/qt/icons.h"
-#include "reports/reports_menu.h"
-
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -19,6 +14,14 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/disk_format.h"
+#include "books/book_catalog.h"
+#include "platform/qt/icons.h"
+#include "reports/reports_menu.h"
+#include "search/search_registration.h"
+#include "store/attempt.h"
+#include "tools/tool_registration.h"
+
 namespace tolvern {
 namespace {
 
@@ -28,7 +31,7 @@ struct ToolbarButton {
     const char* form;  // the window it opens, or none
 };
 
-// Left to right. "Calc" is ours: the calculator has no other way in.
+// Left to right. "Calc" opens the calculator, which has no menu item.
 const ToolbarButton kToolbar[] = {
     {"Parts", "Parts Inventory", "Form1"},
     {"Book", "Manufacturer's Address Book", "Form4"},
@@ -59,27 +62,32 @@ struct Menu {
 };
 
 const Menu kMenus[] = {
-    {"mnuFile", "&File",
+    {"mnuFile",
+     "&File",
      {{"mnureport", "&Parts In Stock", "Parts"},
       {"mnuBook", "&Address Book", "Book"},
       {"mnurec", "&Machine Records", "Record"},
       {"mnuwOrder", "&Work Orders", "worder"},
-      // Ours: the menu item opens the book like the toolbar's "PO".
       {"mnupOrder", "Purchase &Orders", "PO"},
       {"mnupad", "S&cratch Pad", "Work"},
       {"mnuExit", "E&xit", "Exit"}}},
     {"mnuUtil", "&Utilities", {{"mnuFormat", "Format A &Disk", "Format"}}},
-    {"mnutool", "&Tools",
+    {"mnutool",
+     "&Tools",
      {{"mnuohm", "&Ohm's Law Chart", "Ohm"},
       {"mnutap", "&Tap And Drill Chart", "Tap"},
       {"mnucalc", "&Calculator", "Calc"}}},
-    // Ours: reports and exports that read the books.
-    {"mnureports", "&Reports",
+    // Reports and exports that read the books.
+    {"mnureports",
+     "&Reports",
      {{"mnureorder", "&Reorder Report", nullptr},
       {"mnupreview", "Print Pre&view", nullptr},
       {"mnuexport", "&Export Book to CSV...", nullptr}}},
-    {"mnuwin", "&Window",
-     {{"mnutile", "&Tile", nullptr}, {"mnucas", "&Cascade", nullptr}, {"mnuabout", "&About", nullptr}}},
+    {"mnuwin",
+     "&Window",
+     {{"mnutile", "&Tile", nullptr},
+      {"mnucas", "&Cascade", nullptr},
+      {"mnuabout", "&About", nullptr}}},
 };
 
 }  // namespace
@@ -167,12 +175,12 @@ void MainWindow::makeMenus() {
         if (menu->objectName() == u"mnuFile") fileMenu_ = menu;
         if (menu->objectName() == u"mnuwin") windowMenu_ = menu;
     }
-    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnutile")), &QAction::triggered,
-            area_, &QMdiArea::tileSubWindows);
-    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnucas")), &QAction::triggered,
-            area_, &QMdiArea::cascadeSubWindows);
-    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnuabout")), &QAction::triggered,
-            this, [this] { open(QStringLiteral("Form15")); });
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnutile")), &QAction::triggered, area_,
+            &QMdiArea::tileSubWindows);
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnucas")), &QAction::triggered, area_,
+            &QMdiArea::cascadeSubWindows);
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnuabout")), &QAction::triggered, this,
+            [this] { open(QStringLiteral("Form15")); });
     connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
     if (auto* reports = menuBar()->findChild<QMenu*>(QStringLiteral("mnureports")))
         connectReportsMenu(*context_, area_, reports);
@@ -192,7 +200,8 @@ void MainWindow::fillWindowMenu() {
     sep->setProperty("windowList", true);
     int n = 1;
     for (QMdiSubWindow* sub : subs) {
-        QAction* a = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
+        QAction* a =
+            windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
         a->setProperty("windowList", true);
         a->setCheckable(true);
         a->setChecked(sub == area_->activeSubWindow());
@@ -202,7 +211,7 @@ void MainWindow::fillWindowMenu() {
 
 void MainWindow::dispatch(const QString& key) {
     // A failure inside a toolbar action ends that action silently.
-    try {
+    attempt([&] {
         for (const ToolbarButton& b : kToolbar) {
             if (key != QLatin1String(b.key)) continue;
             if (b.form) return open(QString::fromLatin1(b.form));
@@ -210,11 +219,12 @@ void MainWindow::dispatch(const QString& key) {
             if (key == u"Setup") return platform_.printerSetup();
             if (key == u"Exit") return exitProgram();
         }
-    } catch (const std::exception&) {
-    }
+    });
 }
 
-void MainWindow::open(const QString& formName) { registry_->open(formName); }
+void MainWindow::open(const QString& formName) {
+    registry_->open(formName);
+}
 
 void MainWindow::exitProgram() {
     // Ends at once: no book saves what it shows; the data files close as the
@@ -246,14 +256,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     area_->closeAllSubWindows();
     QApplication::closeAllWindows();
     event->accept();
-}
-
-void registerBookWindows(AppContext& ctx) {
-    for (const BookEntry& book : bookCatalog()) {
-        const BookWindowFactory create = book.create;
-        ctx.registry.add(book.definition().formName, WindowRegistry::Kind::Child,
-                         [&ctx, create] { return create(ctx.platform, ctx.fs, ctx.folder); });
-    }
 }
 
 }  // namespace tolvern

@@ -2,11 +2,10 @@
 // The frame: toolbar, menus, the area of child windows, and the registry of
 // every window it opens.
 
-#include "app/app_context.h"
-
 #include <QMainWindow>
-
 #include <memory>
+
+#include "gui/app_context.h"
 
 class QMdiArea;
 class QMenu;
@@ -16,7 +15,7 @@ namespace tolvern {
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     MainWindow(Platform& platform, FileSystem& fs, const QDir& folder, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -26,11 +25,11 @@ public:
     AppContext& context() { return *context_; }
     QMdiArea* mdiArea() const { return area_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void makeToolbar();
     void makeMenus();
     void fillWindowMenu();

@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 namespace tolvern {
 namespace {
@@ -22,9 +22,9 @@ bool installed(const QString& folder) {
 
 // The data and list files, as the books and the Search and Print windows name them.
 const char* const kProgramFiles[] = {
-    "part.dat",  "note.dat",  "po.dat",     "record.dat", "worder.dat", "idea.dat",
-    "parts.lst", "parts.mdl", "order.txt",  "man.lst",    "mann.lst",   "po.lst",
-    "record.lst", "rec.lst",  "worder.lst", "scratch.lst",
+    "part.dat",   "note.dat",  "po.dat",     "record.dat",  "worder.dat", "idea.dat",
+    "parts.lst",  "parts.mdl", "order.txt",  "man.lst",     "mann.lst",   "po.lst",
+    "record.lst", "rec.lst",   "worder.lst", "scratch.lst",
 };
 
 // The files that a program folder the user cannot write holds (a data stick
@@ -50,7 +50,7 @@ void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
 }  // namespace
 
 StartupResult startUp(FileSystem& fs, const QString& programFolder) {
-    StartupResult result{QDir(programFolder), true, {}};
+    StartupResult result{QDir(programFolder)};
     QString folder = programFolder;
     const bool perUser = installed(folder);
     if (perUser) {
@@ -59,21 +59,14 @@ StartupResult startUp(FileSystem& fs, const QString& programFolder) {
     }
     result.folder = QDir(folder);
     result.lock = lockFolder(result.folder);
-    if (result.lock.holder) {
-        result.centre = false;
-        return result;
-    }
+    if (result.lock.holder) return result;
     if (perUser) bringAlong(fs, QDir(programFolder), result.folder);
-    if (!QDir::setCurrent(folder)) {
-        result.centre = false;
-        return result;
-    }
+    if (!QDir::setCurrent(folder)) return result;
     try {
         fs.mkdir(result.folder.filePath(QStringLiteral("Backup")));
     } catch (const FileError&) {
         // Already there (every start after the first), or not makeable: the
-        // remaining step is skipped, and the program goes on.
-        result.centre = false;
+        // program goes on.
     }
     return result;
 }

@@ -2,16 +2,15 @@
 // Start-up: the program's folder becomes the folder of every data and list
 // file, and "Backup" is made in it.
 
+#include <QDir>
+
 #include "app/folder_lock.h"
 #include "store/file_system.h"
-
-#include <QDir>
 
 namespace tolvern {
 
 struct StartupResult {
-    QDir folder;         // where every data and list file lives
-    bool centre = true;  // false when a step failed: the rest was skipped
+    QDir folder;  // where every data and list file lives
     // The folder's lock, held for the whole run; when another copy holds it
     // (lock.holder), start-up stopped before writing anything.
     FolderLock lock;

@@ -14,7 +14,6 @@ class AddressBook : public BookEngine {
         : BookEngine(addressDefinition(), form, platform, fs, folder) {}
 
     // The Search window's "Go To:" for the option "Address Book".
-    void FindByKey(const QString& key) { findByKey("Tet1", key); }
 
   protected:
     std::vector<ListAppend> listLines() const override;

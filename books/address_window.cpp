@@ -18,10 +18,7 @@ namespace {
 class AddressWindow : public BookWindow {
   public:
     AddressWindow(Platform& platform, FileSystem& fs, const QDir& folder)
-        : BookWindow(addressDefinition(), platform, fs, folder,
-                     [](BookForm& form, Platform& p, FileSystem& f, const QDir& d) {
-                         return std::make_unique<AddressBook>(form, p, f, d);
-                     }) {}
+        : BookWindow(addressDefinition(), platform, fs, folder, &makeBook<AddressBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {
@@ -76,10 +73,6 @@ class AddressWindow : public BookWindow {
 
 }  // namespace
 
-BookWindow* createAddressWindow(Platform& platform, FileSystem& fs, const QDir& folder) {
-    auto* w = new AddressWindow(platform, fs, folder);
-    w->build();
-    return w;
-}
+const BookWindowFactory createAddressWindow = &createBookWindow<AddressWindow>;
 
 }  // namespace tolvern

@@ -1,7 +1,5 @@
 #include "books/book_window.h"
 
-#include "platform/qt/icons.h"
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -16,15 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/icons.h"
+
 namespace tolvern {
-namespace {
-
-QString name(std::string_view s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
-
 QString multiLineText(const QString& plain) {
     QString out = plain;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -34,11 +26,14 @@ QString multiLineText(const QString& plain) {
 
 BookWindow::BookWindow(const BookDefinition& def, Platform& platform, FileSystem& fs,
                        const QDir& folder, EngineFactory makeEngine, QWidget* parent)
-    : QWidget(parent), platform_(platform), def_(def), fs_(fs), folder_(folder),
+    : QWidget(parent),
+      platform_(platform),
+      def_(def),
+      fs_(fs),
+      folder_(folder),
       makeEngine_(std::move(makeEngine)) {
     setObjectName(def.formName);
     setWindowTitle(def.caption);
-    setProperty("topDivisor", def.topDivisor);
 }
 
 BookWindow::~BookWindow() {
@@ -70,11 +65,12 @@ void BookWindow::build() {
 
 void BookWindow::makeFields() {
     for (const FieldDef& f : def_.fields) {
-        const QString member = name(f.member);
+        const QString member = memberName(f.member);
         QWidget* w = nullptr;
         if (member == u"Od") {
             auto* marker = new QLabel(this);
-            marker->setMinimumWidth(marker->fontMetrics().horizontalAdvance(QStringLiteral("******")));
+            marker->setMinimumWidth(
+                marker->fontMetrics().horizontalAdvance(QStringLiteral("******")));
             QFont bold = marker->font();
             bold.setBold(true);
             marker->setFont(bold);
@@ -156,7 +152,8 @@ void BookWindow::notifyPositionLater() {
         this,
         [this] {
             positionPending_ = false;
-            if (engine_ && !unloaded_) emit positionChanged(engine_->currentRecord(), engine_->recordCount());
+            if (engine_ && !unloaded_)
+                emit positionChanged(engine_->currentRecord(), engine_->recordCount());
         },
         Qt::QueuedConnection);
 }
@@ -170,9 +167,13 @@ void BookWindow::setFieldOrder(std::initializer_list<std::string_view> members) 
     }
 }
 
-QWidget* BookWindow::box(std::string_view member) const { return boxes_.value(name(member)); }
+QWidget* BookWindow::box(std::string_view member) const {
+    return boxes_.value(memberName(member));
+}
 
-QLabel* BookWindow::label(std::string_view member) const { return labels_.value(name(member)); }
+QLabel* BookWindow::label(std::string_view member) const {
+    return labels_.value(memberName(member));
+}
 
 QString BookWindow::fieldText(std::string_view field) const {
     QWidget* w = box(field);

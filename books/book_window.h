@@ -3,13 +3,12 @@
 // toolbar, over the book's engine. Each book derives to lay out its fields
 // and to add the few controls of its own.
 
-#include "store/book_engine.h"
-
 #include <QHash>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
+
+#include "store/book_engine.h"
 
 class QLabel;
 class QToolBar;
@@ -19,7 +18,7 @@ namespace tolvern {
 
 class BookWindow : public QWidget, public BookForm {
     Q_OBJECT
-public:
+  public:
     using EngineFactory =
         std::function<std::unique_ptr<BookEngine>(BookForm&, Platform&, FileSystem&, const QDir&)>;
 
@@ -46,11 +45,11 @@ public:
     // The label beside a member's box.
     QLabel* label(std::string_view member) const;
 
-signals:
+  signals:
     // After every action: the record shown and the count.
     void positionChanged(int current, int count);
 
-protected:
+  protected:
     // Places the boxes and labels in `page`; the boxes exist already.
     virtual void layoutForm(QWidget* page) = 0;
     // Tab goes through the boxes in this order (reading order).
@@ -60,7 +59,7 @@ protected:
 
     Platform& platform_;
 
-private:
+  private:
     void makeFields();
     void makeToolbar(QVBoxLayout* outer);
     void run(const QString& key);

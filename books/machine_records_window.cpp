@@ -19,9 +19,7 @@ class MachineRecordsWindow : public BookWindow {
   public:
     MachineRecordsWindow(Platform& platform, FileSystem& fs, const QDir& folder)
         : BookWindow(machineRecordsDefinition(), platform, fs, folder,
-                     [](BookForm& form, Platform& p, FileSystem& f, const QDir& d) {
-                         return std::make_unique<MachineRecordsBook>(form, p, f, d);
-                     }) {}
+                     &makeBook<MachineRecordsBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {
@@ -96,10 +94,6 @@ class MachineRecordsWindow : public BookWindow {
 
 }  // namespace
 
-BookWindow* createMachineRecordsWindow(Platform& platform, FileSystem& fs, const QDir& folder) {
-    auto* w = new MachineRecordsWindow(platform, fs, folder);
-    w->build();
-    return w;
-}
+const BookWindowFactory createMachineRecordsWindow = &createBookWindow<MachineRecordsWindow>;
 
 }  // namespace tolvern

@@ -80,7 +80,7 @@ void PartsBook::CheckReorder() {
             platform().messageBox(QStringLiteral("This Item Has Been Added To Your Order List\r\n"),
                                   style::kOk, QStringLiteral("Parts To Order"));
         }
-    } catch (const std::exception&) {
+    } catch (const FileError&) {
         // The rule never fails the action that ran it.
     }
 }
@@ -95,10 +95,10 @@ PrintDocument PartsBook::printRecord() const {
         bool spaced;
     };
     static const Line lines[] = {
-        {"Part number:", "Partnum", true},  {"Description:", "Description", true},
-        {"Supplier:", "Dealer", true},      {"Telephone:", "te", false},
-        {"Manufacturer:", "Supply", true},  {"Telephone:", "te2", true},
-        {"Department:", "manum", true},     {"Machine #:", "mnum", true},
+        {"Part number:", "Partnum", true}, {"Description:", "Description", true},
+        {"Supplier:", "Dealer", true},     {"Telephone:", "te", false},
+        {"Manufacturer:", "Supply", true}, {"Telephone:", "te2", true},
+        {"Department:", "manum", true},    {"Machine #:", "mnum", true},
     };
     for (const Line& l : lines) {
         doc.blanks(1).text(QString::fromLatin1(l.label));
@@ -106,7 +106,8 @@ PrintDocument PartsBook::printRecord() const {
         doc.text(f.fieldText(l.field)).tab(0).lineEnd().emptyLines(2);
     }
     doc.line("Notes:");
-    for (const QString& piece : piecesOf40(f.fieldText("Notes"))) doc.nextZone().text(piece).lineEnd();
+    for (const QString& piece : piecesOf40(f.fieldText("Notes")))
+        doc.nextZone().text(piece).lineEnd();
     return doc;
 }
 

@@ -9,14 +9,14 @@ namespace tolvern {
 const BookDefinition& partsDefinition();
 
 class PartsBook : public BookEngine {
-public:
+  public:
     PartsBook(BookForm& form, Platform& platform, FileSystem& fs, const QDir& folder)
         : BookEngine(partsDefinition(), form, platform, fs, folder) {}
 
     // The minimum-quantity rule; never fails the action that runs it.
     void CheckReorder();
 
-protected:
+  protected:
     std::vector<ListAppend> listLines() const override;
     PrintDocument printRecord() const override;
     void afterLoad() override { CheckReorder(); }

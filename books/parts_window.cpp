@@ -1,26 +1,23 @@
 // The Parts Inventory window: three columns of labelled boxes in a frame,
 // the notes across two columns and the order marker under the right column.
 
-#include "books/book_catalog.h"
-#include "books/parts_book.h"
-
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "books/book_catalog.h"
+#include "books/parts_book.h"
+
 namespace tolvern {
 namespace {
 
 class PartsWindow : public BookWindow {
-public:
+  public:
     PartsWindow(Platform& platform, FileSystem& fs, const QDir& folder)
-        : BookWindow(partsDefinition(), platform, fs, folder,
-                     [](BookForm& form, Platform& p, FileSystem& f, const QDir& d) {
-                         return std::make_unique<PartsBook>(form, p, f, d);
-                     }) {}
+        : BookWindow(partsDefinition(), platform, fs, folder, &makeBook<PartsBook>) {}
 
-protected:
+  protected:
     void layoutForm(QWidget* page) override {
         auto* outer = new QVBoxLayout(page);
         auto* frame = new QGroupBox(page);
@@ -45,23 +42,20 @@ protected:
         grid->addWidget(box("Od"), 5, 5, Qt::AlignLeft);
         // The two quantities are short numbers: narrow boxes.
         for (const char* m : {"qty", "dat"})
-            box(m)->setMaximumWidth(box(m)->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
+            box(m)->setMaximumWidth(
+                box(m)->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
         grid->setRowStretch(4, 1);
         for (int c : {1, 3}) grid->setColumnStretch(c, 3);
         grid->setColumnStretch(5, 2);
         outer->addWidget(frame);
 
-        setFieldOrder({"Partnum", "Contact", "qty", "Description", "txtbin", "dat", "Dealer",
-                       "te", "manum", "Supply", "te2", "mnum", "Notes", "locate"});
+        setFieldOrder({"Partnum", "Contact", "qty", "Description", "txtbin", "dat", "Dealer", "te",
+                       "manum", "Supply", "te2", "mnum", "Notes", "locate"});
     }
 };
 
 }  // namespace
 
-BookWindow* createPartsWindow(Platform& platform, FileSystem& fs, const QDir& folder) {
-    auto* w = new PartsWindow(platform, fs, folder);
-    w->build();
-    return w;
-}
+const BookWindowFactory createPartsWindow = &createBookWindow<PartsWindow>;
 
 }  // namespace tolvern

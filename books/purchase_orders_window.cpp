@@ -18,17 +18,11 @@
 namespace tolvern {
 namespace {
 
-QString name(std::string_view s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 class PurchaseOrdersWindow : public BookWindow {
   public:
     PurchaseOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder)
         : BookWindow(purchaseOrdersDefinition(), platform, fs, folder,
-                     [](BookForm& form, Platform& p, FileSystem& f, const QDir& d) {
-                         return std::make_unique<PurchaseOrdersBook>(form, p, f, d);
-                     }) {}
+                     &makeBook<PurchaseOrdersBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {
@@ -115,7 +109,7 @@ class PurchaseOrdersWindow : public BookWindow {
             place(r.total, "Total", kTotal);
 
             auto* button = new QPushButton(QStringLiteral("Total"), frame);
-            button->setObjectName(name(r.button));
+            button->setObjectName(memberName(r.button));
             button->setAccessibleName(QStringLiteral("Work Out Total") + suffix);
             button->setToolTip(QStringLiteral("Quantity times Unit Cost"));
             button->setAutoDefault(false);
@@ -176,10 +170,6 @@ class PurchaseOrdersWindow : public BookWindow {
 
 }  // namespace
 
-BookWindow* createPurchaseOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder) {
-    auto* w = new PurchaseOrdersWindow(platform, fs, folder);
-    w->build();
-    return w;
-}
+const BookWindowFactory createPurchaseOrdersWindow = &createBookWindow<PurchaseOrdersWindow>;
 
 }  // namespace tolvern

@@ -13,7 +13,6 @@ class ScratchPadBook : public BookEngine {
         : BookEngine(scratchPadDefinition(), form, platform, fs, folder) {}
 
     // The Search window's "Go To:" for the option "Scratch Pad".
-    void FindByKey(const QString& key) { findByKey("rich2", key); }
 
   protected:
     std::vector<ListAppend> listLines() const override;

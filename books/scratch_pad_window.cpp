@@ -31,10 +31,7 @@ QFrame* greyFrame(QWidget* parent, const QString& name) {
 class ScratchPadWindow : public BookWindow {
   public:
     ScratchPadWindow(Platform& platform, FileSystem& fs, const QDir& folder)
-        : BookWindow(scratchPadDefinition(), platform, fs, folder,
-                     [](BookForm& form, Platform& p, FileSystem& f, const QDir& d) {
-                         return std::make_unique<ScratchPadBook>(form, p, f, d);
-                     }) {}
+        : BookWindow(scratchPadDefinition(), platform, fs, folder, &makeBook<ScratchPadBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {
@@ -69,10 +66,6 @@ class ScratchPadWindow : public BookWindow {
 
 }  // namespace
 
-BookWindow* createScratchPadWindow(Platform& platform, FileSystem& fs, const QDir& folder) {
-    auto* w = new ScratchPadWindow(platform, fs, folder);
-    w->build();
-    return w;
-}
+const BookWindowFactory createScratchPadWindow = &createBookWindow<ScratchPadWindow>;
 
 }  // namespace tolvern

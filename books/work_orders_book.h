@@ -14,7 +14,6 @@ class WorkOrdersBook : public BookEngine {
         : BookEngine(workOrdersDefinition(), form, platform, fs, folder) {}
 
     // The Search window's "Go To:" for the option "Work Orders".
-    void FindByKey(const QString& key) { findByKey("order1", key); }
 
   protected:
     std::vector<ListAppend> listLines() const override;

@@ -16,10 +16,7 @@ namespace {
 class WorkOrdersWindow : public BookWindow {
   public:
     WorkOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder)
-        : BookWindow(workOrdersDefinition(), platform, fs, folder,
-                     [](BookForm& form, Platform& p, FileSystem& f, const QDir& d) {
-                         return std::make_unique<WorkOrdersBook>(form, p, f, d);
-                     }) {}
+        : BookWindow(workOrdersDefinition(), platform, fs, folder, &makeBook<WorkOrdersBook>) {}
 
   protected:
     void layoutForm(QWidget* page) override {
@@ -73,10 +70,6 @@ class WorkOrdersWindow : public BookWindow {
 
 }  // namespace
 
-BookWindow* createWorkOrdersWindow(Platform& platform, FileSystem& fs, const QDir& folder) {
-    auto* w = new WorkOrdersWindow(platform, fs, folder);
-    w->build();
-    return w;
-}
+const BookWindowFactory createWorkOrdersWindow = &createBookWindow<WorkOrdersWindow>;
 
 }  // namespace tolvern

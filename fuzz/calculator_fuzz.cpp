@@ -1,8 +1,7 @@
 // The calculator on arbitrary key sequences, in a point and a comma locale.
-#include "tools/calculator_engine.h"
-
 #include "fuzz/support/memory_file_system.h"
 #include "tests/support/scripted_platform.h"
+#include "tools/calculator_engine.h"
 
 namespace tolvern {
 

@@ -1,10 +1,9 @@
 // Redo journals: arbitrary bytes as a journal, and journals of real entries
 // cut at any point, as a crash leaves them.
+#include "fuzz/support/memory_file_system.h"
 #include "store/data_file.h"
 #include "store/list_file.h"
 #include "store/redo_journal.h"
-
-#include "fuzz/support/memory_file_system.h"
 
 namespace tolvern {
 
@@ -37,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i + 3 <= size;) {
         const qint64 offset = data[i] | (data[i + 1] << 8);
         const size_t n = std::min<size_t>(data[i + 2], size - i - 3);
-        made.push_back({offset, QByteArray(reinterpret_cast<const char*>(data + i + 3), qsizetype(n))});
+        made.push_back(
+            {offset, QByteArray(reinterpret_cast<const char*>(data + i + 3), qsizetype(n))});
         journal += encodeJournalEntry(offset, made.back().bytes.constData(), qint64(n));
         i += 3 + n;
     }

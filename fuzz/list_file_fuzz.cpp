@@ -1,9 +1,8 @@
 // List files of arbitrary bytes: the line split, loading, and an append
 // after whatever the file holds.
+#include "fuzz/support/memory_file_system.h"
 #include "store/cp1252.h"
 #include "store/list_file.h"
-
-#include "fuzz/support/memory_file_system.h"
 
 namespace tolvern {
 

@@ -1,16 +1,15 @@
 // Records of arbitrary bytes and data files of arbitrary length: member
 // decoding, the key comparison, record counting and reading, and a book
 // window stepping through such a file and saving into it.
+#include <cstring>
+
 #include "books/parts_book.h"
+#include "fuzz/support/memory_file_system.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
 #include "store/text_rules.h"
-
-#include "fuzz/support/memory_file_system.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
-
-#include <cstring>
 
 namespace tolvern {
 

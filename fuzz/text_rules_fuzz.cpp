@@ -1,13 +1,12 @@
 // The locale number rules on arbitrary text: reading numbers, the general
 // numeric form written back, the whole numbers of the reorder rule, and the
 // row totals of a purchase order.
+#include <cmath>
+
 #include "books/purchase_orders_book.h"
+#include "fuzz/support/memory_file_system.h"
 #include "store/cp1252.h"
 #include "store/text_rules.h"
-
-#include "fuzz/support/memory_file_system.h"
-
-#include <cmath>
 
 namespace tolvern {
 namespace {
@@ -39,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto back = parseLocaleNumber(locale, written);
         FUZZ_CHECK(back.has_value());
         FUZZ_CHECK(*back == *v || std::fabs(*back - *v) <= 1e-14 * std::fabs(*v));
-        FUZZ_CHECK(!written.contains(locale.groupSeparator()) || locale.groupSeparator().isEmpty() ||
+        FUZZ_CHECK(!written.contains(locale.groupSeparator()) ||
+                   locale.groupSeparator().isEmpty() ||
                    locale.groupSeparator() == locale.decimalPoint());
     }
     if (const auto whole = toWholeNumber16(locale, text)) {

@@ -1,10 +1,9 @@
 // The Search window's type-ahead over arbitrary entries and key sequences:
 // the input's first part gives the list file's lines, the rest the keys.
+#include "fuzz/support/memory_file_system.h"
 #include "search/type_ahead.h"
 #include "store/cp1252.h"
 #include "store/list_file.h"
-
-#include "fuzz/support/memory_file_system.h"
 
 namespace tolvern {
 namespace {
@@ -86,7 +85,8 @@ class View : public TypeAheadView {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype split = input.indexOf('\0');
-    const QStringList entries = sortedEntries(splitListLines(split < 0 ? input : input.left(split)));
+    const QStringList entries =
+        sortedEntries(splitListLines(split < 0 ? input : input.left(split)));
     for (int i = 1; i < entries.size(); ++i)
         FUZZ_CHECK(compareEntries(entries[i - 1], entries[i]) <= 0);
     const QByteArray keys = split < 0 ? QByteArray() : input.mid(split + 1);
@@ -97,14 +97,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const auto k = static_cast<unsigned char>(keys[i]);
         switch (k) {
-            case 1: view.erase(TypeAhead::EditKey::Backspace); break;
-            case 2: view.erase(TypeAhead::EditKey::Delete); break;
-            case 3: view.erase(TypeAhead::EditKey::Clear); break;
-            case 4: view.focus(); break;
+            case 1:
+                view.erase(TypeAhead::EditKey::Backspace);
+                break;
+            case 2:
+                view.erase(TypeAhead::EditKey::Delete);
+                break;
+            case 3:
+                view.erase(TypeAhead::EditKey::Clear);
+                break;
+            case 4:
+                view.focus();
+                break;
             case 5:
                 if (i + 1 < keys.size()) view.pick(static_cast<unsigned char>(keys[++i]));
                 break;
-            default: view.type(cp1252::decode(keys.constData() + i, 1)); break;
+            default:
+                view.type(cp1252::decode(keys.constData() + i, 1));
+                break;
         }
         // The typed length may stand past a box that was cleared since; the
         // type-ahead cuts it to the text before it uses it.

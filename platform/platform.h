@@ -2,22 +2,29 @@
 // Everything the logic asks of the window system, its dialogs and the printer.
 // The Qt implementation lives in platform/qt; tests use a scripted one.
 
-#include "store/print_document.h"
-
 #include <QDate>
 #include <QLocale>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
-
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stdexcept>
+
+#include "platform/print_document.h"
 
 namespace tolvern {
 
 inline const QString kAppTitle = QStringLiteral("Tolvern");
 
 enum class Button { Ok, Cancel, Yes, No };
+
+// The printer could not take a print-out.
+class PrintError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // Message-box styles by number, as the books give them.
 namespace style {
@@ -35,7 +42,7 @@ inline constexpr int kSystemModalExclamation = 4144;
 using ForeignWindow = std::uint32_t;
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Modal; an empty title means the application's title. Returns the button pressed.
@@ -50,6 +57,12 @@ public:
     virtual void printerSetup() = 0;
     // Lays the document out and sends it to the printer. Throws on failure.
     virtual void print(const PrintDocument& doc) = 0;
+    // Where a PDF of a preview goes; none when the user cancels.
+    using PdfTarget = std::function<std::optional<QString>()>;
+    // Shows the pages the printer would get and returns at once; from there
+    // the user prints them, or saves a PDF where `askPdfTarget` says.
+    virtual void preview(const PrintDocument& doc, const QString& caption,
+                         PdfTarget askPdfTarget) = 0;
 
     virtual QDate today() = 0;
     virtual QLocale locale() = 0;

@@ -66,9 +66,7 @@ QStringList csvHeader(const BookDefinition& def) {
         QString label = f.label;
         if (label.endsWith(u':')) label.chop(1);
         label = trimSpaces(label);
-        header << (label.isEmpty()
-                       ? QString::fromLatin1(f.member.data(), qsizetype(f.member.size()))
-                       : label);
+        header << (label.isEmpty() ? memberName(f.member) : label);
     }
     return header;
 }

@@ -7,8 +7,8 @@
 #include <QString>
 #include <vector>
 
+#include "platform/print_document.h"
 #include "store/file_system.h"
-#include "store/print_document.h"
 
 namespace tolvern {
 

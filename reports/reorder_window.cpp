@@ -14,12 +14,12 @@
 
 #include "books/book_window.h"
 #include "reports/reports_menu.h"
+#include "store/attempt.h"
 #include "store/text_rules.h"
 
 namespace tolvern {
 namespace {
 
-const QString kTitle = QStringLiteral("Tolvern");
 const char* const kHeadings[] = {"Part Number", "Description", "Bin",
                                  "Quantity",    "Minimum",     "Shortfall"};
 constexpr int kColumnCount = 6;
@@ -27,35 +27,6 @@ constexpr quintptr kSupplierRow = 0;  // internal id of a supplier's row; parts:
 
 bool isNumeric(int column) {
     return column >= 3;
-}
-
-bool isAsciiDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
-// Part numbers and bins sort as people read them: "P-9" before "P-10".
-// Runs of digits compare by their value, other characters case-blind.
-int naturalCompare(QStringView a, QStringView b) {
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
-            const qsizetype i0 = i, j0 = j;
-            while (i < a.size() && isAsciiDigit(a[i])) ++i;
-            while (j < b.size() && isAsciiDigit(b[j])) ++j;
-            QStringView x = a.mid(i0, i - i0), y = b.mid(j0, j - j0);
-            while (x.size() > 1 && x[0] == u'0') x = x.mid(1);
-            while (y.size() > 1 && y[0] == u'0') y = y.mid(1);
-            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-            if (const int c = x.compare(y)) return c;
-            continue;
-        }
-        const char16_t x = a[i].toCaseFolded().unicode(), y = b[j].toCaseFolded().unicode();
-        if (x != y) return x < y ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    const qsizetype restA = a.size() - i, restB = b.size() - j;
-    return restA == restB ? 0 : (restA < restB ? -1 : 1);
 }
 
 // How two parts compare under a column.
@@ -341,12 +312,11 @@ void ReorderWindow::refresh() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString problem;
     ReorderReport report;
-    try {
-        report = buildReorderReport(ctx_.fs, ctx_.folder.filePath(QStringLiteral("part.dat")),
-                                    ctx_.platform.locale());
-    } catch (const std::exception&) {
+    if (!attempt([&] {
+            report = buildReorderReport(ctx_.fs, ctx_.folder.filePath(QStringLiteral("part.dat")),
+                                        ctx_.platform.locale());
+        }))
         problem = QStringLiteral("\"part.dat\" could not be read.");
-    }
     model_->setReport(std::move(report));
     view_->expandAll();
     // Columns as wide as their contents, so the figures stand beside the
@@ -374,7 +344,8 @@ void ReorderWindow::closeWindow() {
 void ReorderWindow::openPart(const QModelIndex& index) {
     const ReorderLine* l = model_->line(index);
     if (!l) return;
-    try {
+    // As the Search window's look-ups: a failure ends it silently.
+    attempt([&] {
         auto* parts = qobject_cast<BookWindow*>(ctx_.registry.open(QStringLiteral("Form1")));
         if (!parts) return;
         // The first part with that number is shown; one without a number is
@@ -383,19 +354,16 @@ void ReorderWindow::openPart(const QModelIndex& index) {
             parts->engine().findByKey("Partnum", l->partNumber);
         else
             parts->engine().findByKey("Description", l->description);
-    } catch (const std::exception&) {
-        // As the Search window's look-ups: other failures end it silently.
-    }
+    });
 }
 
 void ReorderWindow::print() {
-    try {
-        ctx_.platform.print(reorderPrintOut(
-            model_->report(), dateStamp(ctx_.platform.locale(), ctx_.platform.today())));
-    } catch (const std::exception&) {
+    if (!attempt([&] {
+            ctx_.platform.print(reorderPrintOut(
+                model_->report(), dateStamp(ctx_.platform.locale(), ctx_.platform.today())));
+        }))
         ctx_.platform.messageBox(QStringLiteral("The report could not be printed."),
-                                 style::kExclamation, kTitle);
-    }
+                                 style::kExclamation, kAppTitle);
 }
 
 void ReorderWindow::exportCsv() {
@@ -403,11 +371,8 @@ void ReorderWindow::exportCsv() {
         askExportTarget(ctx_, QStringLiteral("Export Reorder Report"), QStringLiteral("csv"),
                         ctx_.folder.filePath(QStringLiteral("reorder.csv")));
     if (!target) return;
-    try {
-        writeReorderCsv(ctx_.fs, model_->report(), *target);
-    } catch (const std::exception&) {
-        reportExportFailure(ctx_.platform, *target);
-    }
+    writeExport(ctx_.platform, *target,
+                [&] { writeReorderCsv(ctx_.fs, model_->report(), *target); });
 }
 
 }  // namespace tolvern

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/app_context.h"
+#include "gui/app_context.h"
 #include "reports/reorder_report.h"
 
 class QLabel;

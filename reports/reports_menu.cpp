@@ -7,23 +7,15 @@
 #include <QMenu>
 
 #include "books/book_catalog.h"
-#include "platform/qt/qt_platform.h"
 #include "reports/csv_export.h"
-#include "reports/record_preview.h"
 #include "reports/reorder_window.h"
+#include "store/same_file.h"
 #include "store/write_failure.h"
 
 namespace tolvern {
 namespace {
 
-const QString kTitle = QStringLiteral("Tolvern");
 const QString kReorderForm = QStringLiteral("frmReorder");
-
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
 
 }  // namespace
 
@@ -70,21 +62,11 @@ void openReorderReport(AppContext& ctx) {
 }
 
 void previewRecord(AppContext& ctx, BookWindow& book) {
-    QPrinter* printerLike = nullptr;
-    if (auto* qt = dynamic_cast<QtPlatform*>(&ctx.platform)) printerLike = &qt->printer();
-    auto* preview = new RecordPreview(book.engine().printOut(), book.definition().caption,
-                                      printerLike, ctx.frame);
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    if (ctx.frame) preview->resize(ctx.frame->size() * 0.8);
     const QString caption = book.definition().caption;
-    QObject::connect(preview, &RecordPreview::savePdfRequested, preview, [&ctx, preview, caption] {
-        const auto target = askExportTarget(ctx, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
-                                            ctx.folder.filePath(caption + QStringLiteral(".pdf")));
-        if (target && !preview->savePdf(*target))
-            ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                    style::kExclamation, kTitle);
+    ctx.platform.preview(book.engine().printOut(), caption, [&ctx, caption] {
+        return askExportTarget(ctx, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
+                               ctx.folder.filePath(caption + QStringLiteral(".pdf")));
     });
-    preview->open();
 }
 
 void exportBookToCsv(AppContext& ctx, BookWindow& book) {
@@ -93,29 +75,29 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
         askExportTarget(ctx, QStringLiteral("Export Book to CSV"), QStringLiteral("csv"),
                         ctx.folder.filePath(def.caption + QStringLiteral(".csv")));
     if (!target) return;
-    try {
-        const int rows = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
+    int rows = 0;
+    if (writeExport(ctx.platform, *target, [&] {
+            rows = exportBookCsv(ctx.fs, def, book.engine().filePath(def.dataFile), *target);
+        }))
         ctx.platform.messageBox(QStringLiteral("%1 exported to %2")
                                     .arg(rows == 1 ? QStringLiteral("1 record")
                                                    : QStringLiteral("%1 records").arg(rows),
                                          QFileInfo(*target).fileName()),
-                                style::kInformation, kTitle);
-    } catch (const std::exception&) {
-        reportExportFailure(ctx.platform, *target);
-    }
+                                style::kInformation, kAppTitle);
 }
 
-void reportExportFailure(Platform& platform, const QString& target) {
+bool writeExport(Platform& platform, const QString& target, const std::function<void()>& write) {
     try {
-        throw;
+        write();
+        return true;
     } catch (const FileError& e) {
         const QString notDone =
             QStringLiteral("The export to %1 was not made").arg(QFileInfo(target).fileName());
-        if (reportWriteFailure(platform, notDone, e)) return;
-    } catch (...) {
+        if (!reportWriteFailure(platform, notDone, e))
+            platform.messageBox(QStringLiteral("The file could not be written:\r\n") + target,
+                                style::kExclamation, kAppTitle);
     }
-    platform.messageBox(QStringLiteral("The file could not be written:\r\n") + target,
-                        style::kExclamation, kTitle);
+    return false;
 }
 
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
@@ -135,7 +117,7 @@ std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, co
             ctx.platform.messageBox(
                 QStringLiteral("\"%1\" holds the records of a book. Choose another name.")
                     .arg(name),
-                style::kExclamation, kTitle);
+                style::kExclamation, kAppTitle);
             return std::nullopt;
         }
     }

@@ -2,9 +2,10 @@
 // The frame's Reports menu: the reorder report, the print preview of the
 // active book's current record and the CSV export of the active book.
 
+#include <functional>
 #include <optional>
 
-#include "app/app_context.h"
+#include "gui/app_context.h"
 
 class QMdiArea;
 class QMenu;
@@ -32,9 +33,9 @@ void previewRecord(AppContext& ctx, BookWindow& book);
 // how many were written, or that the file could not be written.
 void exportBookToCsv(AppContext& ctx, BookWindow& book);
 
-// Says why an export to target was not written: the plain reason of a failed
-// write, else that the file could not be written. Call it in a catch block.
-void reportExportFailure(Platform& platform, const QString& target);
+// Writes an export to target; where that fails, says why (the plain reason of
+// a failed write, else that the file could not be written) and gives false.
+bool writeExport(Platform& platform, const QString& target, const std::function<void()>& write);
 
 // Asks where to save an export with a save dialog. Adds the suffix when the
 // name has none, refuses a book's data file, and asks before replacing a

@@ -4,12 +4,12 @@
 set -eu
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libxcb1-dev libxkbcommon-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libxkbcommon-dev
+  libgtest-dev
   fonts-liberation2 fonts-dejavu-core
-  xvfb xauth xdotool x11-utils imagemagick poppler-utils
+  xvfb xauth xdotool imagemagick poppler-utils
   cups printer-driver-cups-pdf xclip librsvg2-bin desktop-file-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

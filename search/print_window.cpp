@@ -9,9 +9,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "gui/window_placement.h"
+#include "platform/print_document.h"
 #include "search/entry_list_model.h"
+#include "store/attempt.h"
 #include "store/list_file.h"
-#include "store/print_document.h"
 
 namespace tolvern {
 
@@ -101,10 +103,7 @@ void PrintWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    adjustSize();
-    const QRect screen = platform_.desktopRect();
-    move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
-         screen.y() + (screen.height() - frameGeometry().height()) / 2);
+    centreIn(*this, platform_.desktopRect());
 }
 
 void PrintWindow::chooseOption(int index) {
@@ -121,10 +120,7 @@ void PrintWindow::print() {
     // No font of its own: the printer's current one serves.
     PrintDocument doc;
     for (const QString& line : lines) doc.line(line);
-    try {
-        platform_.print(doc);
-    } catch (const std::exception&) {
-    }
+    attempt([&] { platform_.print(doc); });
 }
 
 }  // namespace tolvern

@@ -15,7 +15,9 @@
 #include <functional>
 
 #include "books/book_window.h"
+#include "gui/window_placement.h"
 #include "search/entry_list_model.h"
+#include "store/attempt.h"
 #include "store/list_file.h"
 
 namespace tolvern {
@@ -213,10 +215,7 @@ void SearchWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    adjustSize();
-    const QRect screen = ctx_.platform.desktopRect();
-    move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
-         screen.y() + (screen.height() - frameGeometry().height()) / 2);
+    centreIn(*this, ctx_.platform.desktopRect());
 }
 
 bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -252,12 +251,8 @@ void SearchWindow::goTo() {
     const QString key = search_->text();
     auto* book = qobject_cast<BookWindow*>(ctx_.registry.open(option->bookForm));
     if (!book) return;
-    try {
-        book->engine().findByKey(option->member, key);
-    } catch (const std::exception&) {
-        return;  // the book could not read its file: the window stays for another try
-    }
-    close();
+    // Where the book could not read its file, the window stays for another try.
+    if (attempt([&] { book->engine().findByKey(option->member, key); })) close();
 }
 
 void SearchWindow::removeSelected() {
@@ -266,12 +261,7 @@ void SearchWindow::removeSelected() {
         const Button answer = ctx_.platform.messageBox(
             QStringLiteral("Are You Sure You Want To Remove?\r\n"), style::kQuestionYesNo,
             QStringLiteral("Do Not Remove Unless Item Can't Be Found!"));
-        if (answer == Button::Yes) {
-            try {
-                removeFromListFile(*option);
-            } catch (const std::exception&) {
-            }
-        }
+        if (answer == Button::Yes) attempt([&] { removeFromListFile(*option); });
     }
     // Back from the question box: the window takes the keyboard again.
     activateWindow();

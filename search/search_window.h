@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <string_view>
 
-#include "app/app_context.h"
+#include "gui/app_context.h"
 #include "search/type_ahead.h"
 
 class QLineEdit;

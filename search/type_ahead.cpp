@@ -73,12 +73,12 @@ void TypeAhead::searchKeyDown(TypeAheadView& view, EditKey key) {
 }
 
 void TypeAhead::searchCharacter(TypeAheadView& view) {
-    KeySource = 1;
+    KeySource = Source::SearchBox;
     if (AutoComplete) TypedLength = clamp16(view.searchText().size() + 1);
 }
 
 void TypeAhead::searchTextChanged(TypeAheadView& view) {
-    if (KeySource != 1 || !AutoComplete || Completing) return;
+    if (KeySource != Source::SearchBox || !AutoComplete || Completing) return;
     const QString text = view.searchText();
     const qsizetype n = text.size();
     if (n == 0) return;
@@ -103,13 +103,13 @@ void TypeAhead::searchTextChanged(TypeAheadView& view) {
 }
 
 void TypeAhead::listPressed() {
-    KeySource = 2;
+    KeySource = Source::List;
     TypedLength = 0;
 }
 
 void TypeAhead::listSelectionChanged(TypeAheadView& view) {
     const int selected = view.selectedEntry();
-    if (selected < 0 || KeySource != 2) return;
+    if (selected < 0 || KeySource != Source::List) return;
     view.setSearchText(view.entries().value(selected));
 }
 

@@ -61,9 +61,13 @@ class TypeAhead {
     static std::optional<int> FindPrefixMatch(const QStringList& entries, int selected,
                                               const QString& s);
 
-    // 1: the last input was a character typed in the search box; 2: a key or
-    // mouse button in the list; 0 before either.
-    qint16 KeySource = 0;
+    // Where the last input came from.
+    enum class Source : qint16 {
+        None = 0,       // neither yet
+        SearchBox = 1,  // a character typed in the search box
+        List = 2,       // a key or mouse button in the list
+    };
+    Source KeySource = Source::None;
     // How many leading characters of the search box were typed; the rest is completion.
     qint16 TypedLength = 0;
     // True while the type-ahead itself changes the box and the list.

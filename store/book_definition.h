@@ -5,15 +5,21 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <string_view>
 #include <vector>
 
+#include "store/book_record.h"
+
 namespace tolvern {
 
+// A member's name as Qt text: the key of its control and of its CSV column.
+inline QString memberName(std::string_view member) {
+    return QString::fromLatin1(member);
+}
+
 struct FieldDef {
-    std::string_view member;  // also the control's objectName
-    QString label;            // caption of the label beside it; empty for none
+    MemberName member;  // also the control's objectName
+    QString label;      // caption of the label beside it; empty for none
     bool multiLine = false;
 };
 
@@ -21,8 +27,8 @@ enum class CheckKind { Required, Unique };
 
 struct CheckDef {
     CheckKind kind;
-    std::string_view field;
-    QString message;        // without the line break the engine adds
+    MemberName field;
+    QString message;         // without the line break the engine adds
     bool keyPrefix = false;  // the upper-cased key stands before the message
 };
 
@@ -30,8 +36,8 @@ enum class LastTarget { RecordCount, RecordCountMinusOne };
 
 // How a not-found look-up speaks.
 enum class NotFoundStyle {
-    Standard,   // KEY + "  NOT FOUND" + CR LF, title "Tolvern"
-    Plain,      // KEY + "Not found", the application's title
+    Standard,  // KEY + "  NOT FOUND" + CR LF, title "Tolvern"
+    Plain,     // KEY + "Not found", the application's title
 };
 
 struct BookDefinition {
@@ -48,25 +54,25 @@ struct BookDefinition {
     QStringList tips;
 
     // Focus targets; an empty name leaves the focus where it is.
-    std::string_view focusAfterNew;
-    std::string_view focusAfterDeleteYes;
-    std::string_view focusAfterDeleteNo;
+    MemberName focusAfterNew;
+    MemberName focusAfterDeleteYes;
+    MemberName focusAfterDeleteNo;
 
     LastTarget last = LastTarget::RecordCount;
 
     // The toolbar search.
-    std::string_view searchMember;
+    MemberName searchMember;
     QString searchPrompt;
     QString searchTitle;
-    std::string_view searchFocusWhenEmpty;
-    std::string_view searchFocusAfter;
+    MemberName searchFocusWhenEmpty;
+    MemberName searchFocusAfter;
     // The focus goes to searchFocusAfter even when reading the file failed.
     bool searchFocusAfterFailure = false;
     NotFoundStyle searchNotFound = NotFoundStyle::Standard;
 
     // The Search window's look-up: where the focus goes afterwards (also for
     // an empty key), and whether a file failure reaches the caller.
-    std::string_view findFocus;
+    MemberName findFocus;
     bool findReportsFailure = false;
 
     // A failure while appending list lines does not stop New.

@@ -2,15 +2,17 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 
+#include "store/attempt.h"
 #include "store/list_file.h"
+#include "store/same_file.h"
 #include "store/text_rules.h"
 #include "store/write_failure.h"
 
 namespace tolvern {
 namespace {
 
-const QString kBookTitle = QStringLiteral("Tolvern");
 const QString kListEndTitle = QStringLiteral("Tolvern Version 2.0");
 const QString kLineBreak = QStringLiteral("\r\n");
 
@@ -48,7 +50,7 @@ void BookEngine::guarded(Action&& action) {
     } catch (const FileError& e) {
         // Except where a write failed: the user must not believe it was done.
         reportWriteFailure(platform_, unfinished_, e);
-    } catch (const std::exception&) {
+    } catch (const PrintError&) {
     }
     unfinished_.clear();
     flushDataFile();
@@ -64,11 +66,10 @@ void BookEngine::recordAction(Action&& action) {
 
 void BookEngine::flushDataFile() {
     // Every action ends with what it wrote on the disk, whichever way it ended.
-    try {
+    // A failure leaves the writes in the journal; the next action or open completes them.
+    attempt([&] {
         if (FileNum.isOpen()) FileNum.flush();
-    } catch (const std::exception&) {
-        // The journal keeps the writes; the next action or open completes them.
-    }
+    });
 }
 
 void BookEngine::openDataFile() {
@@ -156,7 +157,7 @@ std::optional<int> BookEngine::scanForKey(std::string_view member, const QString
 }
 
 void BookEngine::refuse(const QString& message) {
-    platform_.messageBox(message + kLineBreak, style::kOk, kBookTitle);
+    platform_.messageBox(message + kLineBreak, style::kOk, kAppTitle);
     throw Refused{};
 }
 
@@ -321,7 +322,7 @@ void BookEngine::showNotFound(const QString& typedUpper, NotFoundStyle how) {
         platform_.messageBox(typedUpper + QStringLiteral("Not found"), style::kOk);
     else
         platform_.messageBox(typedUpper + QStringLiteral("  NOT FOUND") + kLineBreak, style::kOk,
-                             kBookTitle);
+                             kAppTitle);
 }
 
 void BookEngine::lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle how) {
@@ -388,7 +389,7 @@ void BookEngine::withDiskRetry(Step&& step) {
         } catch (const FileError& e) {
             if (e.kind() != FileErrorKind::NotReady) throw;
             const Button b = platform_.messageBox(QStringLiteral("Disk not ready."),
-                                                  style::kOkCancel, kBookTitle);
+                                                  style::kOkCancel, kAppTitle);
             if (b != Button::Ok) throw Cancelled{};
         }
     }
@@ -406,90 +407,98 @@ void BookEngine::reopenAtFirst() {
     if (!counted) FileNum.close();  // as after a load cut short
 }
 
-namespace {
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
+std::optional<QString> BookEngine::askCopyTarget(const QString& title) {
+    const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), lastDialogName_);
+    if (!chosen || chosen->isEmpty() || sameFile(*chosen, filePath(def_.dataFile)))
+        return std::nullopt;
+    lastDialogName_ = *chosen;
+    return chosen;
 }
-}  // namespace
 
-bool BookEngine::copyUnderGuard(bool isRestore) {
-    const QString dataPath = filePath(def_.dataFile);
-    const QString staging = filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
-    QString lastChosen;
-    QString partial;
-    bool failedWrite = false;
-    try {
-        const auto chosen = platform_.saveFileDialog(
-            isRestore ? QStringLiteral("Restore From:") : QStringLiteral("Backup To:"),
-            def_.dialogFilter(), lastDialogName_);
-        if (!chosen || chosen->isEmpty() || sameFile(*chosen, dataPath)) return false;
-        lastChosen = *chosen;
-        lastDialogName_ = *chosen;
-        if (isRestore) {
-            // Copy beside the data file, then rename over it: an interrupted
-            // restore leaves the old file whole.
-            withDiskRetry([&] {
-                DataFile::checkWritable(fs_, dataPath);
-                fs_.copy(*chosen, staging);
-            });
-            withDiskRetry([&] {
-                // A journal left by a failed write belongs to the file being replaced.
-                DataFile::discardJournal(fs_, dataPath);
-                fs_.rename(staging, dataPath);
-            });
-            formStale_ = true;  // the book holds other records now
-        } else {
-            // Copy beside the target, then rename over it: an interrupted
-            // backup leaves the earlier copy whole.
-            const QFileInfo target(*chosen);
-            partial =
-                target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".backing-up"));
-            withDiskRetry([&] { fs_.copy(dataPath, partial); });
-            withDiskRetry([&] { fs_.rename(partial, *chosen); });
+void BookEngine::copyThenRename(const QString& from, const QString& staging, const QString& to,
+                                const std::function<void()>& beforeRename) {
+    // An interrupted copy leaves the file at `to` whole: the new bytes only
+    // take its place by a rename once they are all on the disk.
+    const auto removeLeftover = [&] {
+        try {
+            if (fs_.exists(staging)) fs_.remove(staging);
+        } catch (const FileError&) {
+            // A leftover copy harms nothing: the next backup or restore replaces it.
         }
-    } catch (const FileError& e) {
-        // Only a missing source file speaks; a missing target folder and
-        // every other failure end the operation silently.
-        const QString source = isRestore ? lastChosen : dataPath;
-        if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source)) {
-            platform_.messageBox(
-                isRestore ? def_.restoreNotFoundMessage : QStringLiteral("File Not Found."),
-                style::kOkCancel, kBookTitle);
-        }
-        failedWrite = reportWriteFailure(platform_,
-                                         isRestore ? QStringLiteral("The backup was not restored")
-                                                   : QStringLiteral("The backup was not made"),
-                                         e);
-    } catch (const Cancelled&) {
-    } catch (const std::exception&) {
-    }
+    };
     try {
-        if (isRestore && fs_.exists(staging)) fs_.remove(staging);
-        if (!partial.isEmpty() && fs_.exists(partial)) fs_.remove(partial);
-    } catch (const FileError&) {
-        // A leftover copy harms nothing: the next backup or restore replaces it.
+        withDiskRetry([&] { fs_.copy(from, staging); });
+        withDiskRetry([&] {
+            if (beforeRename) beforeRename();
+            fs_.rename(staging, to);
+        });
+    } catch (...) {
+        removeLeftover();
+        throw;
     }
-    return failedWrite;
+    removeLeftover();
+}
+
+void BookEngine::reportMissingSource(const FileError& e, const QString& source,
+                                     const QString& message) {
+    // Only a missing source file speaks; a missing target folder and every
+    // other failure end the operation silently.
+    if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source))
+        platform_.messageBox(message, style::kOkCancel, kAppTitle);
+}
+
+void BookEngine::reopenAfterCopy(bool failedWrite) {
+    // Every way out reopens the book, so it keeps working; after a failed
+    // write the window keeps what it shows, typed text and all.
+    if (failedWrite)
+        guarded([&] { reopenIfClosed(); });
+    else
+        reopenAtFirst();
 }
 
 void BookEngine::backup() {
     FileNum.close();
-    // Every way out reopens the book, so it keeps working; after a failed
-    // write the window keeps what it shows, typed text and all.
-    if (copyUnderGuard(false))
-        guarded([&] { reopenIfClosed(); });
-    else
-        reopenAtFirst();
+    const QString dataPath = filePath(def_.dataFile);
+    bool failedWrite = false;
+    try {
+        if (const auto target = askCopyTarget(QStringLiteral("Backup To:"))) {
+            const QFileInfo info(*target);
+            const QString partial =
+                info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".backing-up"));
+            copyThenRename(dataPath, partial, *target, {});
+        }
+    } catch (const FileError& e) {
+        reportMissingSource(e, dataPath, QStringLiteral("File Not Found."));
+        failedWrite = reportWriteFailure(platform_, QStringLiteral("The backup was not made"), e);
+    } catch (const Cancelled&) {
+    }
+    reopenAfterCopy(failedWrite);
 }
 
 void BookEngine::restore() {
     FileNum.close();
-    if (copyUnderGuard(true))
-        guarded([&] { reopenIfClosed(); });
-    else
-        reopenAtFirst();
+    const QString dataPath = filePath(def_.dataFile);
+    QString source;
+    bool failedWrite = false;
+    try {
+        if (const auto chosen = askCopyTarget(QStringLiteral("Restore From:"))) {
+            source = *chosen;
+            withDiskRetry([&] { DataFile::checkWritable(fs_, dataPath); });
+            copyThenRename(source, filePath(u'.' + def_.dataFile + QStringLiteral(".restoring")),
+                           dataPath, [&] {
+                               // A journal left by a failed write belongs to the file being
+                               // replaced.
+                               DataFile::discardJournal(fs_, dataPath);
+                           });
+            formStale_ = true;  // the book holds other records now
+        }
+    } catch (const FileError& e) {
+        reportMissingSource(e, source, def_.restoreNotFoundMessage);
+        failedWrite =
+            reportWriteFailure(platform_, QStringLiteral("The backup was not restored"), e);
+    } catch (const Cancelled&) {
+    }
+    reopenAfterCopy(failedWrite);
 }
 
 }  // namespace tolvern

@@ -115,8 +115,13 @@ class BookEngine {
     void reopenAtFirst();
     template <class Step>
     void withDiskRetry(Step&& step);
-    // Whether it ended on a failed write (its message shown).
-    bool copyUnderGuard(bool isRestore);
+    // Backup and Restore: which file, and the copy that replaces a file whole.
+    std::optional<QString> askCopyTarget(const QString& title);
+    void copyThenRename(const QString& from, const QString& staging, const QString& to,
+                        const std::function<void()>& beforeRename);
+    void reportMissingSource(const FileError& e, const QString& source, const QString& message);
+    // After Back or Store: record 1, or where a write failed, the form as it stands.
+    void reopenAfterCopy(bool failedWrite);
 
     const BookDefinition& def_;
     BookForm& form_;

@@ -3,13 +3,12 @@
 // its text boxes; tests with a map.
 
 #include <QString>
-
 #include <string_view>
 
 namespace tolvern {
 
 class BookForm {
-public:
+  public:
     virtual ~BookForm() = default;
     // The text of the field bound to a member (for `Od`: its label's caption).
     virtual QString fieldText(std::string_view field) const = 0;

@@ -1,10 +1,10 @@
 #include "store/book_record.h"
 
-#include "store/cp1252.h"
-
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "store/cp1252.h"
 
 namespace tolvern {
 
@@ -14,7 +14,9 @@ const MemberInfo& member(std::string_view name) {
     return kMembers[static_cast<std::size_t>(i)];
 }
 
-QString BookRecord::text(std::string_view name) const { return text(member(name)); }
+QString BookRecord::text(std::string_view name) const {
+    return text(member(name));
+}
 
 QString BookRecord::text(const MemberInfo& m) const {
     const char* begin = bytes_.data() + m.offset;
@@ -23,7 +25,9 @@ QString BookRecord::text(const MemberInfo& m) const {
     return cp1252::decode(begin, len);
 }
 
-void BookRecord::store(std::string_view name, const QString& text) { store(member(name), text); }
+void BookRecord::store(std::string_view name, const QString& text) {
+    store(member(name), text);
+}
 
 void BookRecord::store(const MemberInfo& m, const QString& text) {
     char* begin = bytes_.data() + m.offset;

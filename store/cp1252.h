@@ -10,7 +10,9 @@
 namespace tolvern::cp1252 {
 
 QString decode(const char* bytes, qsizetype n);
-inline QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+inline QString decode(const QByteArray& bytes) {
+    return decode(bytes.constData(), bytes.size());
+}
 // Characters the code page cannot hold become '?'.
 QByteArray encode(const QString& text);
 

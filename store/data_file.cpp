@@ -40,7 +40,9 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
     return *this;
 }
 
-DataFile::~DataFile() { close(); }
+DataFile::~DataFile() {
+    close();
+}
 
 void DataFile::close() {
     if (!file_) return;
@@ -71,7 +73,8 @@ File& DataFile::file() {
 void DataFile::read(int n, BookRecord& buffer) {
     File& f = file();
     const qint64 got = f.readAt(qint64(n - 1) * kRecordLen, buffer.data(), kRecordLen);
-    if (got < kRecordLen) std::memset(buffer.data() + got, 0, static_cast<size_t>(kRecordLen - got));
+    if (got < kRecordLen)
+        std::memset(buffer.data() + got, 0, static_cast<size_t>(kRecordLen - got));
 }
 
 void DataFile::readMember(int n, const MemberInfo& m, BookRecord& buffer) {
@@ -85,8 +88,7 @@ void DataFile::write(int n, const BookRecord& buffer) {
     File& f = file();
     // Refused before the journal: a write that cannot happen must not be
     // done later by a recovery, once the file can be written again.
-    if (!f.writable())
-        throw FileError(f.notWritableKind(), path_, "the data file is read-only");
+    if (!f.writable()) throw FileError(f.notWritableKind(), path_, "the data file is read-only");
     if (pending_) replayJournal();
     const qint64 offset = qint64(n - 1) * kRecordLen;
     qint64 sizeBefore = 0;
@@ -151,7 +153,9 @@ void DataFile::copyRecords(DataFile& source, int first, int count, int to) {
     dirty_ = true;
 }
 
-int DataFile::recordCount() { return recordCountFromLength(file().size()); }
+int DataFile::recordCount() {
+    return recordCountFromLength(file().size());
+}
 
 void DataFile::flush() {
     File& f = file();

@@ -6,11 +6,11 @@
 // completes a write that a crash cut short. The file itself keeps its plain
 // layout, records back to back.
 
+#include <memory>
+
 #include "store/book_record.h"
 #include "store/file_system.h"
 #include "store/redo_journal.h"
-
-#include <memory>
 
 namespace tolvern {
 
@@ -18,7 +18,7 @@ namespace tolvern {
 int recordCountFromLength(qint64 length);
 
 class DataFile {
-public:
+  public:
     // Off: a file that is thrown away when a crash interrupts its making
     // (Delete's temporary file).
     enum class Journal { On, Off };
@@ -70,7 +70,7 @@ public:
     // replaces a data file as a whole (Delete, a restore) asks first.
     static void checkWritable(FileSystem& fs, const QString& path);
 
-private:
+  private:
     File& file();
     void replayJournal();
     void undoWrite(qint64 offset, qint64 sizeBefore, const BookRecord* before);

@@ -3,7 +3,6 @@
 // to fail a chosen call. Every failure is thrown as FileError.
 
 #include <QString>
-
 #include <memory>
 #include <stdexcept>
 
@@ -15,23 +14,23 @@ enum class FileErrorKind {
     Permission,  // read-only file or folder, access denied
     ReadOnly,    // a medium mounted read-only
     DiskFull,
-    Io,          // anything else
+    Io,  // anything else
 };
 
 class FileError : public std::runtime_error {
-public:
+  public:
     FileError(FileErrorKind kind, const QString& path, const char* what);
     FileErrorKind kind() const { return kind_; }
     const QString& path() const { return path_; }
 
-private:
+  private:
     FileErrorKind kind_;
     QString path_;
 };
 
 // One open file. Closing is the destructor.
 class File {
-public:
+  public:
     virtual ~File() = default;
     // Reads up to n bytes at offset; returns how many were read (fewer at the end).
     virtual qint64 readAt(qint64 offset, char* buffer, qint64 n) = 0;
@@ -66,7 +65,7 @@ enum class OpenMode {
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     virtual std::unique_ptr<File> open(const QString& path, OpenMode mode) = 0;
     virtual bool exists(const QString& path) = 0;
@@ -82,7 +81,7 @@ public:
 
 // Forwards every call; tests derive from it to fail chosen calls.
 class FileSystemWrapper : public FileSystem {
-public:
+  public:
     explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
     std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
         return target_.open(path, mode);
@@ -94,13 +93,13 @@ public:
     qint64 length(const QString& path) override { return target_.length(path); }
     void mkdir(const QString& path) override { target_.mkdir(path); }
 
-protected:
+  protected:
     FileSystem& target_;
 };
 
 // The real file system through POSIX calls, so errno tells the kind of failure.
 class PosixFileSystem : public FileSystem {
-public:
+  public:
     std::unique_ptr<File> open(const QString& path, OpenMode mode) override;
     bool exists(const QString& path) override;
     void remove(const QString& path) override;

@@ -1,12 +1,12 @@
-#include <QFile>
-#include <QFileInfo>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "store/file_system.h"
@@ -63,10 +63,12 @@ bool onAbsentRemovableMedium(const QString& path) {
     throw FileError(classifyErrno(err, path), path, std::strerror(err));
 }
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 class PosixFile : public File {
-public:
+  public:
     PosixFile(int fd, QString path, bool writable, FileErrorKind notWritable)
         : fd_(fd), path_(std::move(path)), writable_(writable), notWritable_(notWritable) {}
     ~PosixFile() override { ::close(fd_); }
@@ -74,7 +76,8 @@ public:
     qint64 readAt(qint64 offset, char* buffer, qint64 n) override {
         qint64 done = 0;
         while (done < n) {
-            const ssize_t r = ::pread(fd_, buffer + done, static_cast<size_t>(n - done), offset + done);
+            const ssize_t r =
+                ::pread(fd_, buffer + done, static_cast<size_t>(n - done), offset + done);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 fail(path_);
@@ -88,7 +91,8 @@ public:
     void writeAt(qint64 offset, const char* buffer, qint64 n) override {
         qint64 done = 0;
         while (done < n) {
-            const ssize_t w = ::pwrite(fd_, buffer + done, static_cast<size_t>(n - done), offset + done);
+            const ssize_t w =
+                ::pwrite(fd_, buffer + done, static_cast<size_t>(n - done), offset + done);
             if (w < 0) {
                 if (errno == EINTR) continue;
                 fail(path_);
@@ -156,7 +160,7 @@ public:
     bool writable() const override { return writable_; }
     FileErrorKind notWritableKind() const override { return notWritable_; }
 
-private:
+  private:
     int fd_;
     QString path_;
     bool writable_;
@@ -179,7 +183,8 @@ FileErrorKind classifyErrno(int err, const QString& path) {
             return FileErrorKind::NotReady;
         case ENOENT:
         case ENOTDIR:
-            return onAbsentRemovableMedium(path) ? FileErrorKind::NotReady : FileErrorKind::NotFound;
+            return onAbsentRemovableMedium(path) ? FileErrorKind::NotReady
+                                                 : FileErrorKind::NotFound;
         case EACCES:
         case EPERM:
             return FileErrorKind::Permission;
@@ -196,10 +201,18 @@ FileErrorKind classifyErrno(int err, const QString& path) {
 std::unique_ptr<File> PosixFileSystem::open(const QString& path, OpenMode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
-        case OpenMode::ReadWrite: flags |= O_RDWR | O_CREAT; break;
-        case OpenMode::Append: flags |= O_RDWR | O_CREAT | O_APPEND; break;
-        case OpenMode::Read: flags |= O_RDONLY; break;
-        case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case OpenMode::ReadWrite:
+            flags |= O_RDWR | O_CREAT;
+            break;
+        case OpenMode::Append:
+            flags |= O_RDWR | O_CREAT | O_APPEND;
+            break;
+        case OpenMode::Read:
+            flags |= O_RDONLY;
+            break;
+        case OpenMode::Create:
+            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            break;
     }
     int fd = ::open(native(path).constData(), flags, 0666);
     bool writable = mode != OpenMode::Read;

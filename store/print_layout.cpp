@@ -5,45 +5,13 @@
 
 namespace tolvern {
 
-PrintDocument& PrintDocument::add(PrintOp op) {
-    if (const auto* f = std::get_if<print_op::SetFont>(&op)) {
-        current_ = f->font;
-        fontSet_ = true;
-    }
-    ops_.push_back(std::move(op));
-    return *this;
-}
-
-PrintDocument& PrintDocument::fontSize(double size) {
-    PrintFont f = current_;
-    f.size = size;
-    return font(f);
-}
-
-PrintDocument& PrintDocument::bold(bool on) {
-    PrintFont f = current_;
-    f.bold = on;
-    return font(f);
-}
-
-PrintDocument& PrintDocument::underline(bool on) {
-    PrintFont f = current_;
-    f.underline = on;
-    return font(f);
-}
-
-PrintDocument& PrintDocument::emptyLines(int n) {
-    for (int i = 0; i < n; ++i) lineEnd();
-    return *this;
-}
-
 namespace {
 
 constexpr double kEpsilon = 1e-6;
 constexpr int kZoneColumns = 14;
 
 class Layout {
-public:
+  public:
     Layout(PrintMetrics& m, const PrintFont& font) : m_(m), font_(font) { pages_.emplace_back(); }
 
     void run(const PrintOp& op) {
@@ -54,7 +22,7 @@ public:
         return std::move(pages_);
     }
 
-private:
+  private:
     void apply(const print_op::SetFont& o) { font_ = o.font; }
     void apply(const print_op::Blanks& o) { place(QString(std::max(0, o.count), u' ')); }
     void apply(const print_op::LineEnd&) { newLine(); }

@@ -2,16 +2,15 @@
 // Places a PrintDocument on pages: tracks the print position, tabs, zones,
 // line ends and page breaks, measuring with a Metrics of the surface.
 
-#include "store/print_document.h"
-
 #include <QStringList>
-
 #include <vector>
+
+#include "platform/print_document.h"
 
 namespace tolvern {
 
 class PrintMetrics {
-public:
+  public:
     virtual ~PrintMetrics() = default;
     virtual double averageCharWidth(const PrintFont& f) = 0;
     virtual double textWidth(const PrintFont& f, const QString& text) = 0;
@@ -21,8 +20,8 @@ public:
 };
 
 struct PlacedText {
-    double x = 0;  // from the left margin
-    double y = 0;  // top of the line, from the top margin
+    double x = 0;           // from the left margin
+    double y = 0;           // top of the line, from the top margin
     double lineHeight = 0;  // of the line it stands on
     PrintFont font;
     QString text;
@@ -43,7 +42,7 @@ std::vector<PrintPage> layoutDocument(const PrintDocument& doc, PrintMetrics& me
 // A monospace grid (one column a character, one row a line) for tests: each
 // page as its text lines, trailing blanks removed, every ended line counted.
 class GridMetrics : public PrintMetrics {
-public:
+  public:
     GridMetrics(int columns = 120, int rows = 60) : columns_(columns), rows_(rows) {}
     double averageCharWidth(const PrintFont&) override { return 1; }
     double textWidth(const PrintFont&, const QString& t) override { return double(t.size()); }
@@ -51,7 +50,7 @@ public:
     double pageWidth() override { return columns_; }
     double pageHeight() override { return rows_; }
 
-private:
+  private:
     int columns_, rows_;
 };
 

@@ -1,9 +1,9 @@
 #include "store/text_rules.h"
 
-#include "store/cp1252.h"
-
 #include <cmath>
 #include <cstring>
+
+#include "store/cp1252.h"
 
 namespace tolvern {
 
@@ -77,6 +77,37 @@ std::optional<int> toWholeNumber16(const QLocale& locale, const QString& text) {
 
 QString dateStamp(const QLocale& locale, const QDate& date) {
     return u' ' + locale.toString(date, QStringLiteral("MMM d yyyy"));
+}
+
+namespace {
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+}  // namespace
+
+int naturalCompare(QStringView a, QStringView b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            const qsizetype i0 = i, j0 = j;
+            while (i < a.size() && isAsciiDigit(a[i])) ++i;
+            while (j < b.size() && isAsciiDigit(b[j])) ++j;
+            QStringView x = a.mid(i0, i - i0), y = b.mid(j0, j - j0);
+            while (x.size() > 1 && x[0] == u'0') x = x.mid(1);
+            while (y.size() > 1 && y[0] == u'0') y = y.mid(1);
+            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+            if (const int c = x.compare(y)) return c;
+            continue;
+        }
+        const char16_t x = a[i].toCaseFolded().unicode(), y = b[j].toCaseFolded().unicode();
+        if (x != y) return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    const qsizetype restA = a.size() - i, restB = b.size() - j;
+    return restA == restB ? 0 : (restA < restB ? -1 : 1);
 }
 
 }  // namespace tolvern

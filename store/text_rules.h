@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QLocale>
 #include <QStringList>
-
 #include <optional>
 
 namespace tolvern {
@@ -14,7 +13,9 @@ namespace tolvern {
 QString trimSpaces(const QString& text);
 // The key look-up rule: the typed key is upper-cased but not trimmed; the
 // stored key is trimmed and upper-cased.
-inline QString typedKey(const QString& typed) { return typed.toUpper(); }
+inline QString typedKey(const QString& typed) {
+    return typed.toUpper();
+}
 bool storedKeyEquals(const QString& stored, const QString& typedUpper);
 // The same rule on a member's bytes as the record holds them (Windows-1252,
 // ending at the first zero byte), without making strings for a plain key.
@@ -34,5 +35,10 @@ QString generalNumber(const QLocale& locale, double value);
 std::optional<int> toWholeNumber16(const QLocale& locale, const QString& text);
 // " mmm d yyyy": a blank, the abbreviated month, the day, the year.
 QString dateStamp(const QLocale& locale, const QDate& date);
+
+// Part numbers and bins sort as people read them: "P-9" before "P-10".
+// Runs of digits compare by their value (leading zeros aside), other
+// characters case-blind. Negative, zero or positive like QString::compare.
+int naturalCompare(QStringView a, QStringView b);
 
 }  // namespace tolvern

@@ -6,7 +6,8 @@ QString writeFailureReason(FileErrorKind kind) {
     switch (kind) {
         case FileErrorKind::DiskFull:
             return QStringLiteral("the disk is full");
-        case FileErrorKind::Permission: return QStringLiteral("permission was denied");
+        case FileErrorKind::Permission:
+            return QStringLiteral("permission was denied");
         case FileErrorKind::ReadOnly:
             return QStringLiteral("the disk is read-only");
         case FileErrorKind::Io:

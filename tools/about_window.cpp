@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/window_placement.h"
 #include "platform/qt/icons.h"
-#include "tools/window_placement.h"
 
 namespace tolvern {
 namespace {
@@ -81,7 +81,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void AboutWindow::load(Platform& platform) {
-    centreOnScreen(*this, platform.screenSize());
+    centreIn(*this, QRect(QPoint(), platform.screenSize()));
     platform.messageBox(screenResolutionMessage(platform.screenSize()), style::kInformation,
                         QStringLiteral("For Your Info"));
 }

@@ -7,13 +7,6 @@
 namespace tolvern {
 namespace {
 
-const QString kNone = QStringLiteral("NONE");
-const QString kNums = QStringLiteral("NUMS");
-const QString kOps = QStringLiteral("OPS");
-const QString kPercentKey = QStringLiteral("Ops");  // the percent key, not an operator
-const QString kNeg = QStringLiteral("NEG");
-const QString kCe = QStringLiteral("CE");
-
 void countOperand(std::int16_t& count) {
     // Repeated percent keys keep counting; the count stays within 16 bits.
     if (count < std::numeric_limits<std::int16_t>::max()) ++count;
@@ -29,7 +22,7 @@ CalculatorEngine::CalculatorEngine(Platform& platform, const QLocale& locale)
 void CalculatorEngine::load() {
     state_.PointTyped = false;
     state_.OperandCount = 0;
-    state_.LastKey = kNone;
+    state_.LastKey = LastKeyKind::NONE;
     state_.PendingOp = QStringLiteral(" ");
     display_ = u'0' + separator_;
 }
@@ -48,7 +41,7 @@ QString CalculatorEngine::text(const Value& v) const {
 
 void CalculatorEngine::digit(int d) {
     if (d < 0 || d > 9) return;
-    if (state_.LastKey != kNums) {
+    if (state_.LastKey != LastKeyKind::NUMS) {
         display_ = separator_;
         state_.PointTyped = false;
     }
@@ -59,23 +52,23 @@ void CalculatorEngine::digit(int d) {
         // Whole digits go in front of the separator: 7, then 8, shows "78.".
         display_ = display_.left(display_.indexOf(separator_)) + digitText + separator_;
     }
-    if (state_.LastKey == kNeg) display_.prepend(u'-');
-    state_.LastKey = kNums;
+    if (state_.LastKey == LastKeyKind::NEG) display_.prepend(u'-');
+    state_.LastKey = LastKeyKind::NUMS;
 }
 
 void CalculatorEngine::decimalPoint() {
-    if (state_.LastKey == kNeg)
+    if (state_.LastKey == LastKeyKind::NEG)
         display_ = QStringLiteral("-0") + separator_;
-    else if (state_.LastKey != kNums)
+    else if (state_.LastKey != LastKeyKind::NUMS)
         display_ = u'0' + separator_;
     // In the middle of a number only the flag changes: the next digits follow the point.
     state_.PointTyped = true;
-    state_.LastKey = kNums;
+    state_.LastKey = LastKeyKind::NUMS;
 }
 
 void CalculatorEngine::percent() {
     display_ = generalNumber(locale_, number(display_) / 100);
-    state_.LastKey = kPercentKey;
+    state_.LastKey = LastKeyKind::Ops;
     state_.PendingOp = calc::kPercent;
     countOperand(state_.OperandCount);
     state_.PointTyped = true;
@@ -83,22 +76,22 @@ void CalculatorEngine::percent() {
 
 void CalculatorEngine::operatorKey(const QString& caption) {
     state_.HeldDisplay = display_;
-    if (state_.LastKey == kNums) countOperand(state_.OperandCount);
+    if (state_.LastKey == LastKeyKind::NUMS) countOperand(state_.OperandCount);
     switch (state_.OperandCount) {
         case 0:
             // A leading minus for the first number.
-            if (caption == calc::kSubtract && state_.LastKey != kNeg) {
+            if (caption == calc::kSubtract && state_.LastKey != LastKeyKind::NEG) {
                 display_.prepend(u'-');
-                state_.LastKey = kNeg;
+                state_.LastKey = LastKeyKind::NEG;
             }
             break;
         case 1:
             state_.FirstOperand = display_;
             // A minus right after another operator starts a negative second number.
-            if (caption == calc::kSubtract && state_.LastKey != kNums &&
+            if (caption == calc::kSubtract && state_.LastKey != LastKeyKind::NUMS &&
                 state_.PendingOp != calc::kEquals) {
                 display_ = QStringLiteral("-");
-                state_.LastKey = kNeg;
+                state_.LastKey = LastKeyKind::NEG;
             }
             break;
         case 2:
@@ -110,8 +103,8 @@ void CalculatorEngine::operatorKey(const QString& caption) {
         default:
             break;
     }
-    if (state_.LastKey != kNeg) {
-        state_.LastKey = kOps;
+    if (state_.LastKey != LastKeyKind::NEG) {
+        state_.LastKey = LastKeyKind::OPS;
         state_.PendingOp = caption;
     }
 }
@@ -142,7 +135,7 @@ void CalculatorEngine::compute(const QString& op) {
 void CalculatorEngine::cancelEntry() {
     display_ = u'0' + separator_;
     state_.PointTyped = false;
-    state_.LastKey = kCe;
+    state_.LastKey = LastKeyKind::CE;
 }
 
 void CalculatorEngine::cancel() {

@@ -1,7 +1,6 @@
 #pragma once
 // The pocket calculator, key by key. The window only forwards its key presses
-// and shows display(); the state keeps the names the window's code has always
-// used, so each step reads like the key it handles.
+// and shows display(); each step reads like the key it handles.
 
 #include <QLocale>
 #include <QString>
@@ -27,12 +26,16 @@ class CalculatorEngine {
     // Nothing yet, a display's text as it was typed, or a computed number.
     using Value = std::variant<std::monostate, QString, double>;
 
+    // What the last key was: nothing yet, a digit or the point, an operator,
+    // the percent key, the minus of a negative number, CE.
+    enum class LastKeyKind { NONE, NUMS, OPS, Ops, NEG, CE };
+
     struct State {
         Value FirstOperand;   // first operand and running result
         Value SecondOperand;  // second operand
         bool PointTyped = false;
         std::int16_t OperandCount = 0;
-        QString LastKey;    // "NONE", "NUMS", "OPS", "Ops", "NEG" or "CE"
+        LastKeyKind LastKey = LastKeyKind::NONE;
         QString PendingOp;  // an operator caption, "%" or " "
         Value HeldDisplay;  // the display when an operator key was pressed
     };

@@ -3,16 +3,15 @@
 // runs on disk, thousands of times a second. Files are capped in size, and a
 // write past the cap fails as a full disk would.
 
-#include "store/file_system.h"
-
 #include <QByteArray>
 #include <QMap>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "store/file_system.h"
 
 namespace tolvern::fuzz {
 
@@ -96,13 +95,12 @@ class MemoryFileSystem : public FileSystem {
 
 // Stops the run with a message where a property does not hold; libFuzzer
 // keeps the input that did it.
-#define FUZZ_CHECK(condition)                                                   \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
-            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, \
-                         #condition);                                           \
-            std::abort();                                                       \
-        }                                                                       \
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                      \
+        }                                                                                      \
     } while (false)
 
 }  // namespace tolvern::fuzz

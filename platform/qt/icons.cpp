@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-
 #include <functional>
 
 namespace tolvern {
@@ -14,7 +13,7 @@ using Drawing = std::function<void(QPainter&)>;
 
 // Paints a drawing made for a 32 x 32 box at whatever size is asked.
 class DrawnIconEngine : public QIconEngine {
-public:
+  public:
     explicit DrawnIconEngine(Drawing draw) : draw_(std::move(draw)) {}
     void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         p->save();
@@ -34,7 +33,7 @@ public:
     }
     QIconEngine* clone() const override { return new DrawnIconEngine(draw_); }
 
-private:
+  private:
     Drawing draw_;
 };
 
@@ -155,7 +154,8 @@ void cog(QPainter& p, QPointF centre, double radius, const QColor& colour) {
         QTransform t;
         t.translate(centre.x(), centre.y());
         t.rotate(i * 45);
-        teeth.addPolygon(t.map(QPolygonF(QRectF(-radius * 0.22, -radius, radius * 0.44, radius * 0.5))));
+        teeth.addPolygon(
+            t.map(QPolygonF(QRectF(-radius * 0.22, -radius, radius * 0.44, radius * 0.5))));
     }
     teeth.addEllipse(centre, radius * 0.72, radius * 0.72);
     QPainterPath hole;
@@ -314,10 +314,7 @@ Drawing drawingFor(const QString& key) {
             p.setPen(pen(kInk, 1.2));
             for (int y = 13; y <= 27; y += 3) p.drawLine(QPointF(13, y), QPointF(19, y + 1.5));
         };
-    if (key == u"Format")
-        return [](QPainter& p) {
-            disk(p, QColor(0x55, 0x55, 0x66));
-        };
+    if (key == u"Format") return [](QPainter& p) { disk(p, QColor(0x55, 0x55, 0x66)); };
     if (key == u"Setup")
         return [](QPainter& p) {
             printer(p);
@@ -342,7 +339,9 @@ Drawing drawingFor(const QString& key) {
 
 }  // namespace
 
-QIcon toolbarIcon(const QString& key) { return QIcon(new DrawnIconEngine(drawingFor(key))); }
+QIcon toolbarIcon(const QString& key) {
+    return QIcon(new DrawnIconEngine(drawingFor(key)));
+}
 
 QIcon appIcon() {
     return QIcon(new DrawnIconEngine([](QPainter& p) {

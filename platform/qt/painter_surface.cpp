@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
-
 #include <map>
 
 namespace tolvern {
@@ -19,7 +18,7 @@ QFont toQFont(const PrintFont& f) {
 namespace {
 
 class PainterMetrics : public PrintMetrics {
-public:
+  public:
     explicit PainterMetrics(QPaintDevice& device) : device_(device) {}
     double averageCharWidth(const PrintFont& f) override { return metrics(f).averageCharWidth(); }
     double textWidth(const PrintFont& f, const QString& t) override {
@@ -29,9 +28,10 @@ public:
     double pageWidth() override { return device_.width(); }
     double pageHeight() override { return device_.height(); }
 
-private:
+  private:
     QFontMetricsF& metrics(const PrintFont& f) {
-        const QString key = QStringLiteral("%1|%2|%3|%4").arg(f.name).arg(f.size).arg(f.bold).arg(f.underline);
+        const QString key =
+            QStringLiteral("%1|%2|%3|%4").arg(f.name).arg(f.size).arg(f.bold).arg(f.underline);
         auto it = cache_.find(key);
         if (it == cache_.end()) it = cache_.emplace(key, QFontMetricsF(toQFont(f), &device_)).first;
         return it->second;
@@ -42,7 +42,8 @@ private:
 
 }  // namespace
 
-bool paintDocument(const PrintDocument& doc, QPagedPaintDevice& device, const PrintFont& startFont) {
+bool paintDocument(const PrintDocument& doc, QPagedPaintDevice& device,
+                   const PrintFont& startFont) {
     PainterMetrics metrics(device);
     const auto pages = layoutDocument(doc, metrics, startFont);
     QPainter painter;

@@ -2,9 +2,9 @@
 // Paints a PrintDocument with QPainter on any paint device (a QPrinter, a
 // PDF writer, a print preview), through the one layout engine.
 
-#include "store/print_layout.h"
-
 #include <QFont>
+
+#include "store/print_layout.h"
 
 class QPagedPaintDevice;
 

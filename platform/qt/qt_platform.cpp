@@ -1,6 +1,7 @@
 #include "platform/qt/qt_platform.h"
 
-#include "platform/qt/painter_surface.h"
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,14 +14,13 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/qt/painter_surface.h"
+#include "platform/qt/record_preview.h"
 
 namespace tolvern {
 
@@ -35,16 +35,32 @@ Button QtPlatform::messageBox(const QString& text, int style, const QString& tit
     while (shown.endsWith(u'\n') || shown.endsWith(u'\r')) shown.chop(1);
     box.setText(shown);
     switch (style & 0x70) {
-        case 16: box.setIcon(QMessageBox::Critical); break;
-        case 32: box.setIcon(QMessageBox::Question); break;
-        case 48: box.setIcon(QMessageBox::Warning); break;
-        case 64: box.setIcon(QMessageBox::Information); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
+        case 16:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case 32:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case 48:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case 64:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
     }
     switch (style & 0x0F) {
-        case 1: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case 4: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-        default: box.setStandardButtons(QMessageBox::Ok); break;
+        case 1:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case 4:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
     }
     if (style & 4096) {
         // System-modal: blocks the whole program and stays on top.
@@ -52,16 +68,21 @@ Button QtPlatform::messageBox(const QString& text, int style, const QString& tit
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
     switch (box.exec()) {
-        case QMessageBox::Cancel: return Button::Cancel;
-        case QMessageBox::Yes: return Button::Yes;
-        case QMessageBox::No: return Button::No;
-        default: return (style & 0x0F) == 4 ? Button::No : Button::Ok;
+        case QMessageBox::Cancel:
+            return Button::Cancel;
+        case QMessageBox::Yes:
+            return Button::Yes;
+        case QMessageBox::No:
+            return Button::No;
+        default:
+            return (style & 0x0F) == 4 ? Button::No : Button::Ok;
     }
 }
 
 QString QtPlatform::inputBox(const QString& prompt, const QString& title) {
     bool ok = false;
-    const QString answer = QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, {}, &ok);
+    const QString answer =
+        QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, {}, &ok);
     return ok ? answer : QString();
 }
 
@@ -69,9 +90,8 @@ std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QS
                                                   const QString& startName) {
     // "part.dat|part.dat": shown text, bar, pattern.
     const QStringList parts = filter.split(u'|');
-    const QString nameFilter = parts.size() == 2
-                                   ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1])
-                                   : filter;
+    const QString nameFilter =
+        parts.size() == 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1]) : filter;
     QFileDialog dialog(parent_, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -107,14 +127,22 @@ void QtPlatform::print(const PrintDocument& doc) {
                    style::kExclamation, kAppTitle);
         return;
     }
-    if (!paintDocument(doc, p, lastFont_)) throw std::runtime_error("the printer cannot start");
+    if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");
     // A document that sets no font of its own prints in the one used last.
     if (doc.hasFont()) lastFont_ = doc.currentFont();
 }
 
-QDate QtPlatform::today() { return QDate::currentDate(); }
+void QtPlatform::preview(const PrintDocument& doc, const QString& caption, PdfTarget askPdfTarget) {
+    showPreview(*this, doc, caption, &printer(), parent_, std::move(askPdfTarget));
+}
 
-QLocale QtPlatform::locale() { return QLocale(); }
+QDate QtPlatform::today() {
+    return QDate::currentDate();
+}
+
+QLocale QtPlatform::locale() {
+    return QLocale();
+}
 
 QSize QtPlatform::screenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();

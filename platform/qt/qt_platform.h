@@ -2,19 +2,18 @@
 // The platform over Qt Widgets: message and input boxes, the save dialog,
 // the printer, the screen, and other programs' windows.
 
-#include "platform/platform.h"
-
 #include <QPointer>
 #include <QWidget>
-
 #include <memory>
+
+#include "platform/platform.h"
 
 class QPrinter;
 
 namespace tolvern {
 
 class QtPlatform : public Platform {
-public:
+  public:
     QtPlatform();
     ~QtPlatform() override;
 
@@ -27,6 +26,7 @@ public:
                                           const QString& startName) override;
     void printerSetup() override;
     void print(const PrintDocument& doc) override;
+    void preview(const PrintDocument& doc, const QString& caption, PdfTarget askPdfTarget) override;
     QDate today() override;
     QLocale locale() override;
     QSize screenSize() override;
@@ -40,7 +40,7 @@ public:
     // The printer of later print-outs (the one chosen in Printer Setup).
     QPrinter& printer();
 
-private:
+  private:
     QPointer<QWidget> parent_;
     std::unique_ptr<QPrinter> printer_;
     bool printerChosen_ = false;

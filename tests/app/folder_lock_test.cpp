@@ -67,7 +67,6 @@ TEST(FolderLock, ASecondStartUpWritesNothing) {
     ASSERT_TRUE(other.tryLock(0));
     const StartupResult second = startUp(PosixFileSystem::instance(), held.dir().path());
     ASSERT_TRUE(second.lock.holder);
-    EXPECT_FALSE(second.centre);
     EXPECT_EQ(entries(held), QStringList{".tolvern.lock"});
     EXPECT_EQ(QDir::currentPath(), before) << "not even the current directory moved";
 }

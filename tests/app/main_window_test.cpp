@@ -163,13 +163,11 @@ TEST(Startup, MakesBackupOnceAndGoesOnWhenItExists) {
     {
         const StartupResult first = startUp(PosixFileSystem::instance(), folder.dir().path());
         EXPECT_TRUE(QFileInfo(folder.path("Backup")).isDir());
-        EXPECT_TRUE(first.centre);
         EXPECT_EQ(QDir::currentPath(), QFileInfo(folder.dir().path()).canonicalFilePath());
         firstFolder = first.folder;
     }  // the first run ends: its lock goes
     const StartupResult second = startUp(PosixFileSystem::instance(), folder.dir().path());
     EXPECT_FALSE(second.lock.holder);
-    EXPECT_FALSE(second.centre) << "the step after the failing one is skipped";
     EXPECT_EQ(second.folder, firstFolder);
     QDir::setCurrent(before);
 }

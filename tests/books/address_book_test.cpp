@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include "books/book_table.h"
 #include "store/print_layout.h"
 #include "tests/books/keyed_book_rules.h"
 
@@ -16,9 +17,7 @@ using test::KeyRules;
 const KeyedBook kAddressBook{
     .name = "AddressBook",
     .definition = &addressDefinition,
-    .make = [](BookForm& form, Platform& p, FileSystem& fs, const QDir& d)
-        -> std::unique_ptr<BookEngine> { return std::make_unique<AddressBook>(form, p, fs, d); },
-    .findByKey = [](BookEngine& e, const QString& k) { static_cast<AddressBook&>(e).FindByKey(k); },
+    .make = &makeBook<AddressBook>,
     .key = "Tet1",
     .other = "Tet2",
     .dataFile = "note.dat",
@@ -120,7 +119,7 @@ TEST_F(AddressTest, FindByKeyWithAnEmptyKeyOnlyShowsTheWindow) {
     book->dispatch("New");
     form["Tet2"] = "unsaved";
     form.focused = "Tet5";
-    book->FindByKey("");
+    book->findByKey("Tet1", "");
     EXPECT_EQ(form.shownInFront, 1);
     EXPECT_EQ(book->currentRecord(), 2);
     EXPECT_EQ(form["Tet2"], "unsaved");

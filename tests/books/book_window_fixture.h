@@ -50,7 +50,7 @@ class BookWindowTest : public ::testing::Test {
     // Every box is named after its member and has its label as buddy.
     static void expectNamedBoxesWithBuddies(BookWindow* book) {
         for (const FieldDef& f : book->definition().fields) {
-            const QString member = QString::fromLatin1(f.member.data(), f.member.size());
+            const QString member = memberName(f.member);
             QWidget* box = book->findChild<QWidget*>(member);
             ASSERT_TRUE(box) << f.member;
             EXPECT_EQ(box, book->box(f.member)) << f.member;

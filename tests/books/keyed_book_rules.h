@@ -23,9 +23,8 @@ struct KeyedBook {
     const char* name;
     const BookDefinition& (*definition)();
     std::unique_ptr<BookEngine> (*make)(BookForm&, Platform&, FileSystem&, const QDir&);
-    void (*findByKey)(BookEngine&, const QString& key);  // the book's FindByKey
-    const char* key;                                     // the key member
-    const char* other;                                   // another member of the book
+    const char* key;    // the key member
+    const char* other;  // another member of the book
     const char* dataFile;
     const char* keyList;     // the list file that holds one key a record
     const char* required;    // the message of an empty key
@@ -138,7 +137,7 @@ TEST_P(KeyRules, KeyWithATrailingBlankIsAcceptedAndListedWithIt) {
     book->dispatch(GetParam().definition().searchKey);
     EXPECT_EQ(book->currentRecord(), 1);
     book->dispatch("Last");
-    book_.findByKey(*book, "IDEAS");
+    book->findByKey(book_.key, "IDEAS");
     EXPECT_EQ(book->currentRecord(), 1);
 }
 
@@ -160,10 +159,10 @@ TEST_P(KeyRules, OverLongKeyIsStoredCutButListedWhole) {
     EXPECT_EQ(storedKey(1), longKey.left(50));
 
     // The whole list entry finds nothing; the stored 50 characters do.
-    book_.findByKey(*book, longKey.toLower());
+    book->findByKey(book_.key, longKey.toLower());
     EXPECT_EQ(platform.messages, one(longKey + "  NOT FOUND\r\n"));
     EXPECT_EQ(book->currentRecord(), 2);
-    book_.findByKey(*book, longKey.left(50));
+    book->findByKey(book_.key, longKey.left(50));
     EXPECT_EQ(book->currentRecord(), 1);
     EXPECT_EQ(key(), longKey.left(50));
 }
@@ -203,7 +202,7 @@ TEST_P(KeyRules, FocusGoesWhereTheBookSays) {
         expectFocus(b.focusAfterSearch, answer);
     }
     for (const char* k : {"", "A1", "nothing"}) {
-        book_.findByKey(*book, k);
+        book->findByKey(book_.key, k);
         expectFocus(b.focusAfterFind, k);
     }
 }

@@ -3,8 +3,6 @@
 // "New", which writes block B.
 #include <gtest/gtest.h>
 
-#include "tests/books/tab_chain.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -18,6 +16,7 @@
 #include "app/main_window.h"
 #include "books/book_window.h"
 #include "books/machine_records_book.h"
+#include "tests/books/tab_chain.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 

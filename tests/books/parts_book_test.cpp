@@ -1,22 +1,23 @@
 // The Parts Inventory book's own rules: its checks, list lines, the
 // minimum-quantity rule, its look-ups and its print-out.
 #include "books/parts_book.h"
+
+#include <gtest/gtest.h>
+
 #include "store/data_file.h"
 #include "store/print_layout.h"
-
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 namespace tolvern {
 namespace {
 
 class PartsTest : public ::testing::Test {
-protected:
+  protected:
     PartsTest() : form(partsDefinition()) {
-        book = std::make_unique<PartsBook>(form, platform, PosixFileSystem::instance(), folder.dir());
+        book =
+            std::make_unique<PartsBook>(form, platform, PosixFileSystem::instance(), folder.dir());
         book->load();
     }
     void add(const QString& number, const QString& description, const QString& qty = {},
@@ -43,7 +44,9 @@ TEST_F(PartsTest, NewAppendsTheDescriptionAndTheSummaryBlock) {
               QByteArray("Part Number:  P-1\r\nDescription: Valve \r\nSupplier: Grainger\r\n"
                          "Telephone: 555-0100\r\n\r\n"));
     add("", "Pump");
-    EXPECT_TRUE(folder.read("parts.mdl").endsWith("Part Number: \r\nDescription: Pump\r\nSupplier: \r\nTelephone: \r\n\r\n"));
+    EXPECT_TRUE(
+        folder.read("parts.mdl")
+            .endsWith("Part Number: \r\nDescription: Pump\r\nSupplier: \r\nTelephone: \r\n\r\n"));
 }
 
 TEST_F(PartsTest, ChecksRefuseInTheirOrder) {
@@ -71,7 +74,7 @@ TEST_F(PartsTest, KeysWithBlanksAndEmptyPartNumbers) {
     add("P-1", "Valve");
     add(" P-1", "Pump");  // the typed key is not trimmed: no match
     add("", "Hose");
-    add("", "Belt");      // part numbers are not required
+    add("", "Belt");  // part numbers are not required
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_EQ(book->recordCount(), 5);
 }
@@ -105,9 +108,10 @@ TEST_P(Reorder, MarksAndListsPartsBelowTheirMinimum) {
     EXPECT_EQ(form["Od"], c.markerAfter);
     EXPECT_EQ(folder.read("order.txt"), c.appended ? QByteArray("P-9\r\n") : QByteArray());
     const std::vector<test::ShownMessage> expected =
-        c.appended ? std::vector<test::ShownMessage>{{"This Item Has Been Added To Your Order List\r\n", 0,
-                                                      "Parts To Order"}}
-                   : std::vector<test::ShownMessage>{};
+        c.appended
+            ? std::vector<test::ShownMessage>{{"This Item Has Been Added To Your Order List\r\n", 0,
+                                               "Parts To Order"}}
+            : std::vector<test::ShownMessage>{};
     EXPECT_EQ(platform.messages, expected);
 }
 
@@ -191,13 +195,15 @@ TEST_F(PartsTest, PrintOut) {
     const auto pages = renderGrid(platform.printed[0], 120, 200);
     ASSERT_EQ(pages.size(), 1u);
     QStringList expected;
-    for (const QString& line : {QString(" Part number: P-1"), QString(" Description: Valve"),
-                                QString(" Supplier: "), QString(" Telephone:555"),
-                                QString(" Manufacturer: "), QString(" Telephone: "),
-                                QString(" Department: "), QString(" Machine #: ")})
-        expected << line.trimmed().prepend(u' ') << "" << "" << "";
-    expected << "Notes:" << QString(14, u' ') + QString(40, u'n') << QString(14, u' ') + QString(40, u'n')
-             << "";
+    for (const QString& line :
+         {QString(" Part number: P-1"), QString(" Description: Valve"), QString(" Supplier: "),
+          QString(" Telephone:555"), QString(" Manufacturer: "), QString(" Telephone: "),
+          QString(" Department: "), QString(" Machine #: ")})
+        expected << line.trimmed().prepend(u' ') << ""
+                 << ""
+                 << "";
+    expected << "Notes:" << QString(14, u' ') + QString(40, u'n')
+             << QString(14, u' ') + QString(40, u'n') << "";
     EXPECT_EQ(pages[0], expected);
 }
 

@@ -3,8 +3,6 @@
 // picture, and an order added through the toolbar.
 #include <gtest/gtest.h>
 
-#include "tests/books/tab_chain.h"
-
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +15,7 @@
 #include "app/main_window.h"
 #include "books/book_window.h"
 #include "books/purchase_orders_book.h"
+#include "tests/books/tab_chain.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -27,10 +26,6 @@ void PrintTo(const QString& s, std::ostream* os) {
 
 namespace tolvern {
 namespace {
-
-QString name(std::string_view s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
 
 class PurchaseOrdersWindowTest : public ::testing::Test {
   protected:
@@ -43,7 +38,7 @@ class PurchaseOrdersWindowTest : public ::testing::Test {
     ~PurchaseOrdersWindowTest() override { frame.mdiArea()->closeAllSubWindows(); }
 
     QLineEdit* line(std::string_view member) const {
-        return window->findChild<QLineEdit*>(name(member));
+        return window->findChild<QLineEdit*>(memberName(member));
     }
     void type(std::string_view member, const QString& text) {
         QLineEdit* box = line(member);
@@ -73,7 +68,7 @@ TEST_F(PurchaseOrdersWindowTest, BoxesButtonsAndLabelsBearTheirNames) {
     const auto& fields = purchaseOrdersDefinition().fields;
     ASSERT_EQ(fields.size(), 61u);
     for (const FieldDef& f : fields) {
-        QWidget* box = window->findChild<QWidget*>(name(f.member));
+        QWidget* box = window->findChild<QWidget*>(memberName(f.member));
         ASSERT_TRUE(box) << f.member;
         const bool multi = qobject_cast<QPlainTextEdit*>(box) != nullptr;
         EXPECT_EQ(multi, f.member == "Text61") << f.member;
@@ -118,8 +113,8 @@ TEST_F(PurchaseOrdersWindowTest, TabGoesInReadingOrder) {
     QStringList expected = {"Text1", "Image1", "Text6", "Text2",  "Text5",  "Text3",
                             "Text7", "Text4",  "Text8", "Text65", "Text58", "Text59"};
     for (const PurchaseOrderRow& r : purchaseOrderRows())
-        expected +=
-            {name(r.quantity), name(r.item), name(r.unitCost), name(r.button), name(r.total)};
+        expected += {memberName(r.quantity), memberName(r.item), memberName(r.unitCost),
+                     memberName(r.button), memberName(r.total)};
     expected += {"Text57", "Text61"};
 
     test::expectTabChain(window, expected);

@@ -2,6 +2,7 @@
 // file, the note's width, where the focus goes, and its print-out.
 #include "books/scratch_pad_book.h"
 
+#include "books/book_table.h"
 #include "store/print_layout.h"
 #include "tests/books/keyed_book_rules.h"
 
@@ -14,10 +15,7 @@ using test::KeyRules;
 const KeyedBook kScratchPad{
     .name = "ScratchPad",
     .definition = &scratchPadDefinition,
-    .make = [](BookForm& form, Platform& p, FileSystem& fs, const QDir& d)
-        -> std::unique_ptr<BookEngine> { return std::make_unique<ScratchPadBook>(form, p, fs, d); },
-    .findByKey = [](BookEngine& e,
-                    const QString& k) { static_cast<ScratchPadBook&>(e).FindByKey(k); },
+    .make = &makeBook<ScratchPadBook>,
     .key = "rich2",
     .other = "rich1",
     .dataFile = "idea.dat",
@@ -99,7 +97,7 @@ TEST_F(ScratchPadTest, FindByKeyThatCannotReadEndsAtOnce) {
     add("Ideas");
     form.focused.clear();
     fs.failPath("/idea.dat", FileErrorKind::Io);
-    book->FindByKey("ideas");
+    book->findByKey("rich2", "ideas");
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_EQ(form.focused, "");
 }
@@ -107,7 +105,7 @@ TEST_F(ScratchPadTest, FindByKeyThatCannotReadEndsAtOnce) {
 TEST_F(ScratchPadTest, FindByKeyOpensOnTheMatchAndSavesTheShownNote) {
     add("Ideas", "one");
     form["rich1"] = "draft";
-    book->FindByKey("IDEAS");
+    book->findByKey("rich2", "IDEAS");
     EXPECT_EQ(form.shownInFront, 1);
     EXPECT_EQ(book->currentRecord(), 1);
     EXPECT_EQ(form["rich1"], "one");

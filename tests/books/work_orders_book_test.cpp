@@ -2,6 +2,7 @@
 // file, a failing list append, and its print-out.
 #include "books/work_orders_book.h"
 
+#include "books/book_table.h"
 #include "store/print_layout.h"
 #include "tests/books/keyed_book_rules.h"
 
@@ -14,10 +15,7 @@ using test::KeyRules;
 const KeyedBook kWorkOrders{
     .name = "WorkOrders",
     .definition = &workOrdersDefinition,
-    .make = [](BookForm& form, Platform& p, FileSystem& fs, const QDir& d)
-        -> std::unique_ptr<BookEngine> { return std::make_unique<WorkOrdersBook>(form, p, fs, d); },
-    .findByKey = [](BookEngine& e,
-                    const QString& k) { static_cast<WorkOrdersBook&>(e).FindByKey(k); },
+    .make = &makeBook<WorkOrdersBook>,
     .key = "order1",
     .other = "order2",
     .dataFile = "worder.dat",
@@ -76,7 +74,7 @@ TEST_F(WorkOrdersTest, FailingListAppendAbandonsNewBeforeTheSave) {
 
 TEST_F(WorkOrdersTest, FindByKeyWithAnEmptyKeyFrontsTheWindowAndFocusesTheNumber) {
     add("WO-1");
-    book->FindByKey("");
+    book->findByKey("order1", "");
     EXPECT_EQ(form.shownInFront, 1);
     EXPECT_EQ(form.focused, "order1");
     EXPECT_TRUE(platform.messages.empty());
@@ -87,7 +85,7 @@ TEST_F(WorkOrdersTest, FindByKeyThatCannotReadEndsQuietly) {
     add("WO-1");
     form.focused.clear();
     fs.failPath("/worder.dat", FileErrorKind::Io);
-    book->FindByKey("wo-1");
+    book->findByKey("order1", "wo-1");
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_EQ(form.focused, "") << "ends before the focus step";
     EXPECT_EQ(book->currentRecord(), 2);

@@ -1,111 +1,13 @@
 #pragma once
-// What the runs against the real system share: running a tool to its end, a
-// private X server, and finding a picture on the screen. Every process started
-// here is stopped by its own process id.
+// What the runs against the real system share: the tools and the private X
+// server of the test support, and finding a picture on the screen.
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTest>
-#include <functional>
 #include <optional>
 
+#include "tests/support/virtual_screen.h"
+
 namespace tolvern::test {
-
-// Runs a tool to its end; its standard output, or none when it failed.
-inline std::optional<QString> run(
-    const QString& program, const QStringList& args,
-    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-    int timeoutMs = 30000) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    const bool finished = p.waitForFinished(timeoutMs);
-    if (!finished && p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-    }
-    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-inline bool haveTool(const QString& name) {
-    return !QStandardPaths::findExecutable(name).isEmpty();
-}
-
-// Polls until `done` holds or the time is up.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
-// An Xvfb of its own on a display it picks itself.
-class VirtualScreen {
-  public:
-    ~VirtualScreen() { stop(); }
-
-    // The reason when it cannot start.
-    std::optional<QString> start(QSize size) {
-        if (!haveTool(QStringLiteral("Xvfb"))) return QStringLiteral("Xvfb is not installed");
-        xvfb_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-        // -displayfd: the server takes a free display and writes its number here.
-        xvfb_.setArguments({"-displayfd", "1", "-screen", "0",
-                            QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                            "-nolisten", "tcp"});
-        xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
-        xvfb_.setStandardErrorFile(QProcess::nullDevice());
-        xvfb_.start();
-        if (!xvfb_.waitForStarted(10000)) return QStringLiteral("Xvfb does not start");
-        if (!waitFor([this] { return xvfb_.canReadLine() || xvfb_.state() != QProcess::Running; }))
-            return QStringLiteral("Xvfb names no display");
-        const QByteArray number = xvfb_.readLine().trimmed();
-        if (number.isEmpty()) return QStringLiteral("Xvfb ended at start");
-        display_ = QStringLiteral(":") + QString::fromLatin1(number);
-        return std::nullopt;
-    }
-
-    void stop() {
-        if (xvfb_.state() == QProcess::NotRunning) return;
-        xvfb_.terminate();  // SIGTERM to exactly this server
-        if (!xvfb_.waitForFinished(5000)) {
-            xvfb_.kill();
-            xvfb_.waitForFinished();
-        }
-    }
-
-    QString display() const { return display_; }
-    QProcessEnvironment env() const {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("DISPLAY"), display_);
-        e.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        return e;
-    }
-
-    // xdotool on this display; its output, or none when it failed.
-    std::optional<QString> xdo(const QStringList& args) const {
-        return run(QStringLiteral("xdotool"), args, env());
-    }
-
-    // The whole screen as a picture; also saved where `path` names, when given.
-    QImage shot(const QString& path = {}, const QString& window = QStringLiteral("root")) const {
-        const QString file =
-            path.isEmpty() ? QDir::temp().filePath(QStringLiteral("tolvern-shot.png")) : path;
-        if (!run(QStringLiteral("import"), {"-window", window, file}, env())) return {};
-        return QImage(file).convertToFormat(QImage::Format_ARGB32);
-    }
-
-  private:
-    QProcess xvfb_;
-    QString display_;
-};
 
 // Where `picture` appears on `screen` inside `area` (the topmost, then leftmost
 // place), compared on the picture's opaque pixels; its centre, or none.

@@ -130,11 +130,17 @@ TEST_F(InstallTest, TheProgramItsDesktopEntryAndItsIconAreInPlace) {
     QFile svg(path(QStringLiteral("share/icons/hicolor/scalable/apps/tolvern.svg")));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&svg);
-    int paths = 0;
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"path") ++paths;
+    // The drawing's shapes as vector elements, not a picture.
+    const QStringList shapes = {"path", "polyline", "polygon", "circle", "ellipse", "rect", "line"};
+    int drawn = 0, images = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (shapes.contains(xml.name().toString())) ++drawn;
+        if (xml.name() == u"image") ++images;
+    }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_GT(paths, 2);
+    EXPECT_GT(drawn, 2);
+    EXPECT_EQ(images, 0);
 
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QImage png(

@@ -17,9 +17,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <memory>
 #include <functional>
+#include <memory>
 
 #include "platform/qt/qt_platform.h"
 

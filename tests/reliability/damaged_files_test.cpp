@@ -10,13 +10,13 @@
 #include "books/address_book.h"
 #include "books/machine_records_book.h"
 #include "books/parts_book.h"
-#include "tests/reliability/core_books.h"
 #include "books/purchase_orders_book.h"
 #include "books/scratch_pad_book.h"
 #include "books/work_orders_book.h"
 #include "store/cp1252.h"
 #include "store/list_file.h"
 #include "store/text_rules.h"
+#include "tests/reliability/core_books.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
@@ -26,7 +26,6 @@ namespace {
 
 using test::BookCase;
 using test::kBooks;
-
 
 // Bytes 0x21 to 0xFF at random: neither blanks nor zeros, every one of them
 // (0x81, 0x8D, 0x8F, 0x90 and 0x9D too) a character that comes back as it was.

@@ -34,7 +34,7 @@ using test::kBooks;
 constexpr int kRecords = 3;  // records of each book before the action
 
 QString textOf(std::string_view member, int n) {
-    return QString::fromLatin1(member.data(), qsizetype(member.size())) + u'-' + QString::number(n);
+    return memberName(member) + u'-' + QString::number(n);
 }
 
 // Every field of the shown record filled for record n: each key is unique.

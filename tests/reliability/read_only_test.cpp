@@ -185,7 +185,6 @@ TEST_F(ReadOnlyTest, WithNoWritableFolderAtAllTheProgramStillStarts) {
                   const auto before = contents(program.dir());
                   qputenv("XDG_DATA_HOME", QFile::encodeName(home.path("data")));
                   const StartupResult start = startUp(fs, program.dir().path());
-                  EXPECT_FALSE(start.centre) << "the steps after the failing one are skipped";
                   auto book = openParts(start.folder);
                   book->dispatch("Next");
                   book->dispatch("New");

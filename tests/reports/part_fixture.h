@@ -34,7 +34,7 @@ inline BookRecord partRecord(const Part& p) {
     };
     BookRecord r;
     for (const FieldDef& f : partsDefinition().fields)
-        r.store(f.member, values.value(QString::fromLatin1(f.member.data(), f.member.size())));
+        r.store(f.member, values.value(memberName(f.member)));
     return r;
 }
 

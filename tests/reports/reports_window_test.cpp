@@ -20,7 +20,7 @@
 #include "app/main_window.h"
 #include "books/book_window.h"
 #include "platform/qt/painter_surface.h"
-#include "reports/record_preview.h"
+#include "platform/qt/record_preview.h"
 #include "reports/reorder_window.h"
 #include "store/print_layout.h"
 #include "tests/reports/part_fixture.h"
@@ -46,11 +46,23 @@ QString pdfText(const QString& pdf) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Scripted dialogs, but the real preview over the frame, as the Qt platform shows it.
+class PreviewingPlatform : public test::ScriptedPlatform {
+  public:
+    QWidget* frame = nullptr;
+    void preview(const PrintDocument& doc, const QString& caption,
+                 PdfTarget askPdfTarget) override {
+        ScriptedPlatform::preview(doc, caption, askPdfTarget);
+        showPreview(*this, doc, caption, nullptr, frame, std::move(askPdfTarget));
+    }
+};
+
 class ReportsMenuTest : public ::testing::Test {
   protected:
     ReportsMenuTest() {
         folder.write("part.dat", test::partsFile(kBook));
         frame = std::make_unique<MainWindow>(platform, PosixFileSystem::instance(), folder.dir());
+        platform.frame = frame.get();
         frame->resize(1024, 768);
         frame->show();
     }
@@ -74,7 +86,7 @@ class ReportsMenuTest : public ::testing::Test {
     }
 
     test::TempFolder folder;
-    test::ScriptedPlatform platform;
+    PreviewingPlatform platform;
     std::unique_ptr<MainWindow> frame;
 };
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/search/window_checks.h"
-
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
@@ -16,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "store/print_layout.h"
+#include "tests/search/window_checks.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -214,7 +213,7 @@ class FailingPrinter : public test::ScriptedPlatform {
   public:
     void print(const PrintDocument&) override {
         ++attempts;
-        throw std::runtime_error("the printer cannot start");
+        throw PrintError("the printer cannot start");
     }
     int attempts = 0;
 };

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/search/window_checks.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -24,6 +22,7 @@
 #include "books/book_window.h"
 #include "store/data_file.h"
 #include "tests/search/type_ahead_cases.h"
+#include "tests/search/window_checks.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
@@ -210,10 +209,10 @@ TEST_F(SearchWindowTest, TypeAheadStateOutlivesTheWindow) {
     SearchWindow* w = openSearch();
     choose(w, "Option1");
     clickRow(w, 1);
-    ASSERT_EQ(TypeAhead::shared().KeySource, 2);
+    ASSERT_EQ(TypeAhead::shared().KeySource, TypeAhead::Source::List);
     press(w, "cmdClose");
     EXPECT_FALSE(searchIsOpen());
-    EXPECT_EQ(TypeAhead::shared().KeySource, 2);
+    EXPECT_EQ(TypeAhead::shared().KeySource, TypeAhead::Source::List);
 
     // A new opening starts empty and typing sets the state afresh.
     w = openSearch();
@@ -222,7 +221,7 @@ TEST_F(SearchWindowTest, TypeAheadStateOutlivesTheWindow) {
     for (QRadioButton* o : w->findChildren<QRadioButton*>()) EXPECT_FALSE(o->isChecked());
     choose(w, "Option1");
     QTest::keyClick(box(w), 'a');
-    EXPECT_EQ(TypeAhead::shared().KeySource, 1);
+    EXPECT_EQ(TypeAhead::shared().KeySource, TypeAhead::Source::SearchBox);
     EXPECT_EQ(box(w)->text(), "Apple");
 }
 

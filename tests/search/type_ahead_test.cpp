@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Fruit, TypeAheadKeys, ::testing::ValuesIn(test::kTypeAh
 
 TEST(TypeAheadState, StartsAsAtProgramStartAndIsShared) {
     const TypeAhead fresh;
-    EXPECT_EQ(fresh.KeySource, 0);
+    EXPECT_EQ(fresh.KeySource, TypeAhead::Source::None);
     EXPECT_EQ(fresh.TypedLength, 0);
     EXPECT_FALSE(fresh.Completing);
     EXPECT_FALSE(fresh.AutoComplete);
@@ -142,16 +142,16 @@ TEST(TypeAheadState, StepsSetTheirValues) {
     TypeAhead ta;
     FakeSearch s(ta, test::kFruit);
     s.type("a");
-    EXPECT_EQ(ta.KeySource, 1);
+    EXPECT_EQ(ta.KeySource, TypeAhead::Source::SearchBox);
     EXPECT_EQ(ta.TypedLength, 1);
     EXPECT_TRUE(ta.AutoComplete);
     s.backspace();
     EXPECT_FALSE(ta.AutoComplete);
     s.click(2);
-    EXPECT_EQ(ta.KeySource, 2);
+    EXPECT_EQ(ta.KeySource, TypeAhead::Source::List);
     EXPECT_EQ(ta.TypedLength, 0);
     s.type("x");
-    EXPECT_EQ(ta.KeySource, 1);
+    EXPECT_EQ(ta.KeySource, TypeAhead::Source::SearchBox);
 }
 
 TEST(TypeAheadState, ChangesFromOutsideCompleteOnlyAfterTyping) {

@@ -1,19 +1,18 @@
 // Back and Store: copies of a book's data file out and back, with the
 // "Disk not ready." retry and the not-found messages.
-#include "books/parts_book.h"
+#include <gtest/gtest.h>
 
+#include "books/parts_book.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
-#include <gtest/gtest.h>
-
 namespace tolvern {
 namespace {
 
 class BackupTest : public ::testing::Test {
-protected:
+  protected:
     BackupTest() : form(partsDefinition()), faulty(PosixFileSystem::instance()) {
         book = std::make_unique<PartsBook>(form, platform, faulty, folder.dir());
         book->load();

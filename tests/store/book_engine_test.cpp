@@ -1,20 +1,19 @@
 // The engine through the Parts book, with a map for a window and a scripted
 // platform: files compared byte for byte.
+#include <gtest/gtest.h>
+
 #include "books/parts_book.h"
 #include "store/data_file.h"
-
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
-#include <gtest/gtest.h>
-
 namespace tolvern {
 namespace {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineTest() : form(partsDefinition()) {}
 
     std::unique_ptr<PartsBook> open(FileSystem& fs) {
@@ -67,7 +66,8 @@ TEST_F(EngineTest, NewWritesTheRecordAndAnEmptyOneAfterIt) {
     EXPECT_EQ(first.text("Description"), "Valve" + QString(45, u' '));
     EXPECT_EQ(first.text("Dealer"), "Grainger" + QString(42, u' '));
     // Outside the Parts block a fresh window writes zero bytes.
-    EXPECT_EQ(QByteArray(first.data() + 2610, kRecordLen - 2610), QByteArray(kRecordLen - 2610, '\0'));
+    EXPECT_EQ(QByteArray(first.data() + 2610, kRecordLen - 2610),
+              QByteArray(kRecordLen - 2610, '\0'));
     const BookRecord second = stored(2);
     EXPECT_EQ(second.text("Partnum"), QString(50, u' '));
     EXPECT_EQ(book->currentRecord(), 2);
@@ -141,7 +141,8 @@ TEST_F(EngineTest, DeletingRecordThreeOfTenKeepsTheOthersInOrder) {
         for (int i = 1; i <= 10; ++i) {
             BookRecord r;
             r.store("Description", QStringLiteral("part %1").arg(i));
-            r.store("Tet1", QStringLiteral("foreign %1").arg(i));  // another book's bytes ride along
+            r.store("Tet1",
+                    QStringLiteral("foreign %1").arg(i));  // another book's bytes ride along
             f.write(i, r);
         }
     }
@@ -176,7 +177,8 @@ TEST_F(EngineTest, DeleteOnAFileOfOddLengthKeepsWhatReadingGives) {
         QByteArray bytes;
         for (qint64 i = 0; i < c.length; ++i) bytes += char('A' + (i / 97) % 26);
         run.write("part.dat", bytes);
-        auto book = std::make_unique<PartsBook>(form, platform, PosixFileSystem::instance(), run.dir());
+        auto book =
+            std::make_unique<PartsBook>(form, platform, PosixFileSystem::instance(), run.dir());
         book->load();
         for (int n = 1; n < c.deleted; ++n) book->dispatch("Next");  // saves the records it leaves
         ASSERT_EQ(book->currentRecord(), c.deleted);
@@ -273,7 +275,8 @@ TEST_F(EngineTest, DeleteInterruptedAtAnyStepKeepsEveryRecord) {
         for (bool crash : {false, true}) {
             test::TempFolder run;
             {
-                auto book = std::make_unique<PartsBook>(form, platform, PosixFileSystem::instance(), run.dir());
+                auto book = std::make_unique<PartsBook>(form, platform, PosixFileSystem::instance(),
+                                                        run.dir());
                 book->load();
                 add(*book, "P-1", "Valve");
                 add(*book, "P-2", "Pump");
@@ -291,8 +294,8 @@ TEST_F(EngineTest, DeleteInterruptedAtAnyStepKeepsEveryRecord) {
             // Either the delete happened whole, or the file is as it was.
             const bool untouched = after == before;
             const bool deleted = after == before.mid(kRecordLen);
-            EXPECT_TRUE(untouched || deleted)
-                << "step " << failing << (crash ? " (crash)" : "") << ": " << after.size() << " bytes";
+            EXPECT_TRUE(untouched || deleted) << "step " << failing << (crash ? " (crash)" : "")
+                                              << ": " << after.size() << " bytes";
         }
     }
 }

@@ -1,10 +1,10 @@
 #include "store/book_record.h"
 
-#include "store/cp1252.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+
+#include "store/cp1252.h"
 
 namespace tolvern {
 namespace {
@@ -15,7 +15,7 @@ TEST(BookRecord, BlocksStartWhereTheFilesHaveThem) {
         int offset;
         int width;
     } cases[] = {
-        {"Partnum", 0, 50},  {"Od", 2600, 10},     {"Text1", 2610, 50},  {"Text61", 6260, 500},
+        {"Partnum", 0, 50},  {"Od", 2600, 10},      {"Text1", 2610, 50},  {"Text61", 6260, 500},
         {"Tet1", 7060, 50},  {"rich1", 7660, 3000}, {"rich2", 10660, 50}, {"order1", 10710, 50},
         {"rec1", 12060, 40}, {"rec11", 13840, 20},
     };
@@ -25,7 +25,9 @@ TEST(BookRecord, BlocksStartWhereTheFilesHaveThem) {
     }
 }
 
-TEST(BookRecord, UnknownMemberIsAnError) { EXPECT_THROW(member("Nothing"), std::out_of_range); }
+TEST(BookRecord, UnknownMemberIsAnError) {
+    EXPECT_THROW(member("Nothing"), std::out_of_range);
+}
 
 struct StoreCase {
     const char* name;

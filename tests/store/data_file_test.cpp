@@ -1,9 +1,9 @@
 #include "store/data_file.h"
 
+#include <gtest/gtest.h>
+
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 namespace tolvern {
 namespace {
@@ -12,13 +12,13 @@ TEST(RecordCount, RoundsHalfToEvenAndIsAtLeastOne) {
     const struct {
         qint64 length;
         int count;
-    } cases[] = {{0, 1}, {6930, 1}, {13860, 1}, {20790, 2}, {27720, 2}, {34650, 2},
-                 {48510, 4}, {13859, 1}, {41579, 3}};
+    } cases[] = {{0, 1},     {6930, 1},  {13860, 1}, {20790, 2}, {27720, 2},
+                 {34650, 2}, {48510, 4}, {13859, 1}, {41579, 3}};
     for (const auto& c : cases) EXPECT_EQ(recordCountFromLength(c.length), c.count) << c.length;
 }
 
 class DataFileTest : public ::testing::Test {
-protected:
+  protected:
     test::TempFolder folder;
     FileSystem& fs = PosixFileSystem::instance();
 };
@@ -77,7 +77,7 @@ TEST_F(DataFileTest, ReadMemberFillsOnlyThatMember) {
 
 // A plain File that leaves copying to the default: through a buffer.
 class ForwardingFile : public File {
-public:
+  public:
     explicit ForwardingFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
     qint64 readAt(qint64 o, char* b, qint64 n) override { return inner_->readAt(o, b, n); }
     void writeAt(qint64 o, const char* b, qint64 n) override { inner_->writeAt(o, b, n); }
@@ -85,12 +85,12 @@ public:
     qint64 size() override { return inner_->size(); }
     void sync() override { inner_->sync(); }
 
-private:
+  private:
     std::unique_ptr<File> inner_;
 };
 
 class ForwardingFileSystem : public FileSystemWrapper {
-public:
+  public:
     ForwardingFileSystem() : FileSystemWrapper(PosixFileSystem::instance()) {}
     std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
         return std::make_unique<ForwardingFile>(target_.open(path, mode));
@@ -108,9 +108,9 @@ TEST_F(DataFileTest, CopiedRecordsAreWhatReadingGives) {
         qint64 sourceLength;
         int first, count, to;
     } cases[] = {
-        {3 * kRecordLen, 1, 3, 1},     {3 * kRecordLen, 2, 2, 1},
-        {3 * kRecordLen, 3, 1, 2},     {kRecordLen + kRecordLen / 2, 1, 2, 1},
-        {kRecordLen + 100, 2, 3, 1},   {0, 1, 1, 1},
+        {3 * kRecordLen, 1, 3, 1},   {3 * kRecordLen, 2, 2, 1},
+        {3 * kRecordLen, 3, 1, 2},   {kRecordLen + kRecordLen / 2, 1, 2, 1},
+        {kRecordLen + 100, 2, 3, 1}, {0, 1, 1, 1},
         {3 * kRecordLen, 1, 0, 1},
     };
     test::FaultyFileSystem faulty;

@@ -1,9 +1,9 @@
 #include "store/list_file.h"
 
+#include <gtest/gtest.h>
+
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 namespace tolvern {
 namespace {
@@ -27,7 +27,7 @@ TEST(ListLines, SplitsAsTheFilesAreWritten) {
 }
 
 class ListFileTest : public ::testing::Test {
-protected:
+  protected:
     test::TempFolder folder;
     FileSystem& fs = PosixFileSystem::instance();
 };

@@ -30,8 +30,8 @@ TEST(PrintLayout, ZonesAreFourteenColumns) {
     PrintDocument doc;
     doc.nextZone().text("a").lineEnd();
     doc.text("b").nextZone().text("c").nextZone().text("d").lineEnd();
-    EXPECT_EQ(firstPage(doc),
-              (QStringList{QString(14, u' ') + "a", "b" + QString(13, u' ') + "c" + QString(13, u' ') + "d"}));
+    EXPECT_EQ(firstPage(doc), (QStringList{QString(14, u' ') + "a", "b" + QString(13, u' ') + "c" +
+                                                                        QString(13, u' ') + "d"}));
 }
 
 TEST(PrintLayout, BlanksAndEmptyLines) {
@@ -52,7 +52,8 @@ TEST(PrintLayout, FullPageGoesOnOnTheNext) {
 TEST(PrintLayout, WideTextWrapsAtTheRightMargin) {
     PrintDocument doc;
     doc.line(QString(25, u'w'));
-    EXPECT_EQ(firstPage(doc, 10), (QStringList{QString(10, u'w'), QString(10, u'w'), QString(5, u'w')}));
+    EXPECT_EQ(firstPage(doc, 10),
+              (QStringList{QString(10, u'w'), QString(10, u'w'), QString(5, u'w')}));
 }
 
 TEST(PrintLayout, LineBreaksInsideTextStartNewLines) {

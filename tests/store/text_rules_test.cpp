@@ -1,8 +1,8 @@
 #include "store/text_rules.h"
 
-#include "store/cp1252.h"
-
 #include <gtest/gtest.h>
+
+#include "store/cp1252.h"
 
 namespace tolvern {
 namespace {
@@ -40,16 +40,17 @@ TEST(TextRules, KeyBytesCompareAsTheirDecodedText) {
         {"P-1/2\"", "p-1/2\"", true},
         {QByteArray(50, 'x'), QString(50, u'X'), true},
         {"caf\xe9", QString::fromUtf8("CAFÉ"), true},
-        {"Stra\xdf" "e", "STRASSE", true},
+        {"Stra\xdf"
+         "e",
+         "STRASSE", true},
         {"\x80 \x9f\xff", QString::fromUtf8("€ ŸŸ"), true},
         {"\x81", QString(QChar(0x81)), true},
         {"caf\xe9", "CAFE", false},
     };
     for (const auto& c : cases) {
         const QString typedUpper = typedKey(c.typed);
-        const QByteArray upToZero = c.member.left(c.member.indexOf('\0') < 0
-                                                      ? c.member.size()
-                                                      : c.member.indexOf('\0'));
+        const QByteArray upToZero =
+            c.member.left(c.member.indexOf('\0') < 0 ? c.member.size() : c.member.indexOf('\0'));
         const bool decoded = storedKeyEquals(cp1252::decode(upToZero), typedUpper);
         const bool bytes = storedKeyEquals(c.member.constData(), c.member.size(), typedUpper);
         EXPECT_EQ(bytes, decoded) << c.member.constData();
@@ -61,7 +62,8 @@ TEST(TextRules, PiecesOf40) {
     const struct {
         int length;
         QList<int> pieces;
-    } cases[] = {{0, {0}}, {1, {1}}, {40, {40, 0}}, {41, {40, 1}}, {80, {40, 40, 0}}, {95, {40, 40, 15}}};
+    } cases[] = {{0, {0}},      {1, {1}},          {40, {40, 0}},
+                 {41, {40, 1}}, {80, {40, 40, 0}}, {95, {40, 40, 15}}};
     for (const auto& c : cases) {
         QString text;
         for (int i = 0; i < c.length; ++i) text += QChar(u'a' + i % 26);
@@ -81,9 +83,15 @@ TEST(TextRules, GeneralNumericForm) {
         QLocale locale;
         const char* text;
     } cases[] = {
-        {7.5, c, "7.5"},         {2 * 19.99, c, "39.98"},      {10 * 0.1, c, "1"},
-        {-7.5, c, "-7.5"},       {1234567.25, c, "1234567.25"}, {7.5, german, "7,5"},
-        {0.1 + 0.2, c, "0.3"},   {1e20, c, "1e+20"},          {-0.0, c, "0"},
+        {7.5, c, "7.5"},
+        {2 * 19.99, c, "39.98"},
+        {10 * 0.1, c, "1"},
+        {-7.5, c, "-7.5"},
+        {1234567.25, c, "1234567.25"},
+        {7.5, german, "7,5"},
+        {0.1 + 0.2, c, "0.3"},
+        {1e20, c, "1e+20"},
+        {-0.0, c, "0"},
     };
     for (const auto& k : cases) EXPECT_EQ(generalNumber(k.locale, k.value), k.text) << k.value;
 }
@@ -93,14 +101,34 @@ TEST(TextRules, WholeNumbersRoundHalfToEvenWithinSixteenBits) {
     const struct {
         const char* text;
         std::optional<int> value;
-    } cases[] = {{"3", 3},        {"2.5", 2},       {"3.5", 4},      {"-2.5", -2},
-                 {"", std::nullopt}, {"abc", std::nullopt}, {"32767", 32767},
-                 {"32768", std::nullopt}, {"-32768", -32768}, {" 7 ", 7}};
+    } cases[] = {{"3", 3},           {"2.5", 2},
+                 {"3.5", 4},         {"-2.5", -2},
+                 {"", std::nullopt}, {"abc", std::nullopt},
+                 {"32767", 32767},   {"32768", std::nullopt},
+                 {"-32768", -32768}, {" 7 ", 7}};
     for (const auto& k : cases) EXPECT_EQ(toWholeNumber16(c, k.text), k.value) << k.text;
 }
 
 TEST(TextRules, DateStamp) {
     EXPECT_EQ(dateStamp(QLocale::c(), QDate(2026, 3, 7)), " Mar 7 2026");
+}
+
+TEST(TextRules, NaturalCompareReadsDigitRunsAsNumbers) {
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"P-9", "P-10", -1},   {"P-10", "P-9", 1}, {"P-10", "P-10", 0},
+        {"p-10", "P-10", 0},   {"A", "b", -1},     {"B", "a", 1},
+        {"007", "7", 0},       {"0", "00", 0},     {"x2y", "x10y", -1},
+        {"x2y3", "x2y10", -1}, {"", "", 0},        {"", "a", -1},
+        {"ab", "a", 1},        {"9", "a", -1},     {"bin 2", "bin 12", -1},
+    };
+    for (const auto& k : cases) {
+        const int c = naturalCompare(QString::fromLatin1(k.a), QString::fromLatin1(k.b));
+        EXPECT_EQ((c > 0) - (c < 0), k.sign) << k.a << " vs " << k.b;
+    }
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ QString ScriptedPlatform::inputBox(const QString& prompt, const QString& title) 
     return answer;
 }
 
-std::optional<QString> ScriptedPlatform::saveFileDialog(const QString& title,
-                                                        const QString& filter,
+std::optional<QString> ScriptedPlatform::saveFileDialog(const QString& title, const QString& filter,
                                                         const QString& startName) {
     dialogs.push_back({title, filter, startName});
     if (fileChoices.empty()) return std::nullopt;

@@ -2,13 +2,12 @@
 // A platform that answers from queues and records what it was asked, so a
 // test reads as a dialogue: "press New, expect this message, answer OK".
 
-#include "platform/platform.h"
-#include "store/print_document.h"
-
 #include <QString>
-
 #include <deque>
 #include <vector>
+
+#include "platform/platform.h"
+#include "platform/print_document.h"
 
 namespace tolvern::test {
 
@@ -20,13 +19,16 @@ struct ShownMessage {
 };
 
 class ScriptedPlatform : public Platform {
-public:
+  public:
     Button messageBox(const QString& text, int style, const QString& title = {}) override;
     QString inputBox(const QString& prompt, const QString& title) override;
     std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
                                           const QString& startName) override;
     void printerSetup() override { ++printerSetups; }
     void print(const PrintDocument& doc) override { printed.push_back(doc); }
+    void preview(const PrintDocument& doc, const QString& caption, PdfTarget) override {
+        previewed.push_back({doc, caption});
+    }
     QDate today() override { return todayDate; }
     QLocale locale() override { return userLocale; }
     QSize screenSize() override { return screen; }
@@ -45,11 +47,20 @@ public:
 
     // What was asked.
     std::vector<ShownMessage> messages;
-    struct Input { QString prompt, title; };
+    struct Input {
+        QString prompt, title;
+    };
     std::vector<Input> inputPrompts;
-    struct Dialog { QString title, filter, startName; };
+    struct Dialog {
+        QString title, filter, startName;
+    };
     std::vector<Dialog> dialogs;
     std::vector<PrintDocument> printed;
+    struct Preview {
+        PrintDocument doc;
+        QString caption;
+    };
+    std::vector<Preview> previewed;
     std::vector<QStringList> started;
     int printerSetups = 0;
 

@@ -9,7 +9,7 @@
 namespace tolvern::test {
 
 class TempFolder {
-public:
+  public:
     TempFolder() : dir_(QDir::tempPath() + "/tolvern-test-XXXXXX") {}
     QDir dir() const { return QDir(dir_.path()); }
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -24,7 +24,7 @@ public:
     }
     bool exists(const QString& name) const { return QFile::exists(path(name)); }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

@@ -111,7 +111,7 @@ TEST(CalculatorState, LoadResetsEverything) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(s.HeldDisplay));
     EXPECT_FALSE(s.PointTyped);
     EXPECT_EQ(s.OperandCount, 0);
-    EXPECT_EQ(s.LastKey, "NONE");
+    EXPECT_EQ(s.LastKey, CalculatorEngine::LastKeyKind::NONE);
     EXPECT_EQ(s.PendingOp, " ");
     EXPECT_EQ(calc.separator(), ".");
 }
@@ -129,7 +129,7 @@ TEST(CalculatorState, CancelEntryKeepsOperandsAndPendingOperator) {
     EXPECT_EQ(std::get<QString>(s.FirstOperand), "12.");
     EXPECT_EQ(s.PendingOp, "+");
     EXPECT_EQ(s.OperandCount, 1);
-    EXPECT_EQ(s.LastKey, "CE");
+    EXPECT_EQ(s.LastKey, CalculatorEngine::LastKeyKind::CE);
     EXPECT_FALSE(s.PointTyped);
 }
 
@@ -145,7 +145,7 @@ TEST(CalculatorState, CancelZeroesTheOperandsAndReloads) {
     EXPECT_EQ(std::get<double>(s.FirstOperand), 0.0);
     EXPECT_EQ(std::get<double>(s.SecondOperand), 0.0);
     EXPECT_EQ(s.OperandCount, 0);
-    EXPECT_EQ(s.LastKey, "NONE");
+    EXPECT_EQ(s.LastKey, CalculatorEngine::LastKeyKind::NONE);
     EXPECT_EQ(s.PendingOp, " ");
     EXPECT_EQ(calc.display(), "0.");
 }
@@ -158,7 +158,7 @@ TEST(CalculatorState, PercentMakesTheNextOperatorMultiply) {
     for (int d : {1, 0}) calc.digit(d);
     calc.percent();
     const CalculatorEngine::State& s = calc.state();
-    EXPECT_EQ(s.LastKey, "Ops");
+    EXPECT_EQ(s.LastKey, CalculatorEngine::LastKeyKind::Ops);
     EXPECT_EQ(s.PendingOp, "%");
     EXPECT_EQ(s.OperandCount, 2);
     EXPECT_TRUE(s.PointTyped);
@@ -168,7 +168,7 @@ TEST(CalculatorState, LeadingMinusIsNotAnOperator) {
     test::ScriptedPlatform platform;
     CalculatorEngine calc(platform, QLocale::c());
     calc.operatorKey("-");
-    EXPECT_EQ(calc.state().LastKey, "NEG");
+    EXPECT_EQ(calc.state().LastKey, CalculatorEngine::LastKeyKind::NEG);
     EXPECT_EQ(calc.state().PendingOp, " ");
     EXPECT_EQ(calc.display(), "-0.");
 }

@@ -13,6 +13,7 @@
 
 #include "app/disk_format.h"
 #include "platform/qt/qt_platform.h"
+#include "tests/support/virtual_screen.h"
 
 void PrintTo(const QRect& r, std::ostream* os) {
     *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
@@ -44,29 +45,6 @@ class StartedProgram {
     }
 };
 
-// Starts Xvfb on a display of its own; returns the display's name, or none.
-QString startServer(StartedProgram& server, const QString& xvfb) {
-    const int base = 200 + int(QCoreApplication::applicationPid() % 300);
-    for (int n = base; n < base + 20; ++n) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
-        const QString screen =
-            QStringLiteral("%1x%2x24").arg(kDesktop.width()).arg(kDesktop.height());
-        // -displayfd: the server writes the display number once it takes clients.
-        server.process.start(xvfb, {QStringLiteral(":%1").arg(n), "-displayfd", "1", "-screen", "0",
-                                    screen, "-nolisten", "tcp"});
-        if (!server.process.waitForStarted(5000)) return {};
-        QDeadlineTimer ready(15000);
-        while (!server.process.canReadLine() && server.process.state() == QProcess::Running &&
-               !ready.hasExpired())
-            server.process.waitForReadyRead(200);
-        if (server.process.canReadLine() &&
-            server.process.readLine().trimmed() == QByteArray::number(n))
-            return QStringLiteral(":%1").arg(n);
-        server.stop();
-    }
-    return {};
-}
-
 QProcessEnvironment clientEnvironment(const QString& display) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
@@ -77,12 +55,12 @@ QProcessEnvironment clientEnvironment(const QString& display) {
 
 TEST(CentreWindowUnderXvfb, CentresTheWindowOfThatTitleAndMovesNothingElse) {
     if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "this is the client run";
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!test::haveTool("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
 
-    StartedProgram server;
-    const QString display = startServer(server, xvfb);
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    test::VirtualScreen server;
+    const auto failed = server.start(kDesktop);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const QString display = server.display();
 
     StartedProgram probe;
     probe.process.setProcessEnvironment(clientEnvironment(display));

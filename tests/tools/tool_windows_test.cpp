@@ -13,11 +13,11 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "app/app_context.h"
 #include "store/file_system.h"
 #include "tests/support/scripted_platform.h"
 #include "tools/about_window.h"
 #include "tools/tap_drill_chart.h"
+#include "tools/tool_registration.h"
 
 void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -1,8 +1,6 @@
 // The real QPainter surface: a short document printed to PDF and read back.
 #include "platform/qt/painter_surface.h"
 
-#include "tests/support/temp_folder.h"
-
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
@@ -10,6 +8,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include "tests/support/temp_folder.h"
 
 namespace tolvern {
 namespace {
@@ -35,7 +35,14 @@ TEST(PainterSurface, PrintsLabelsAtTheirColumnsAndBreaksPages) {
 
     PrintDocument doc;
     doc.font({"Arial", 12, true, false});
-    doc.text("Date:").blanks(1).text("Mar 7").tab(50).text("Contact:").blanks(1).text("Joe").lineEnd();
+    doc.text("Date:")
+        .blanks(1)
+        .text("Mar 7")
+        .tab(50)
+        .text("Contact:")
+        .blanks(1)
+        .text("Joe")
+        .lineEnd();
     for (int i = 0; i < 80; ++i) doc.line(QStringLiteral("line %1").arg(i));
     doc.line("LAST");
     ASSERT_TRUE(paintDocument(doc, printer));

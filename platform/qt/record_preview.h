@@ -6,7 +6,7 @@
 #include <QPrintPreviewDialog>
 
 #include "platform/platform.h"
-#include "store/print_document.h"
+#include "platform/print_document.h"
 
 class QPrinter;
 
@@ -32,5 +32,10 @@ class RecordPreview : public QPrintPreviewDialog {
   private:
     PrintDocument doc_;
 };
+
+// Opens a preview window-modal over `parent` (sized to most of it) and
+// returns at once. A PDF that cannot be written is reported through `platform`.
+void showPreview(Platform& platform, const PrintDocument& doc, const QString& caption,
+                 QPrinter* printerLike, QWidget* parent, Platform::PdfTarget askPdfTarget);
 
 }  // namespace tolvern

@@ -1,4 +1,4 @@
-#include "reports/record_preview.h"
+#include "platform/qt/record_preview.h"
 
 #include <QAction>
 #include <QPrinter>
@@ -38,6 +38,22 @@ bool RecordPreview::savePdf(const QString& path) {
     pdf.setOutputFileName(path);
     pdf.setPageLayout(printer()->pageLayout());
     return paintOn(&pdf);
+}
+
+void showPreview(Platform& platform, const PrintDocument& doc, const QString& caption,
+                 QPrinter* printerLike, QWidget* parent, Platform::PdfTarget askPdfTarget) {
+    auto* preview = new RecordPreview(doc, caption, printerLike, parent);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    if (parent) preview->resize(parent->size() * 0.8);
+    QObject::connect(preview, &RecordPreview::savePdfRequested, preview,
+                     [&platform, preview, ask = std::move(askPdfTarget)] {
+                         const auto target = ask ? ask() : std::nullopt;
+                         if (target && !preview->savePdf(*target))
+                             platform.messageBox(
+                                 QStringLiteral("The file could not be written:\r\n") + *target,
+                                 style::kExclamation, kAppTitle);
+                     });
+    preview->open();
 }
 
 }  // namespace tolvern

@@ -1,4 +1,5 @@
-#include "app/app_context.h"
+#include "search/search_registration.h"
+
 #include "search/print_window.h"
 #include "search/search_window.h"
 

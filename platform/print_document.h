@@ -3,7 +3,6 @@
 // engine places on pages. Books build documents; surfaces render them.
 
 #include <QString>
-
 #include <variant>
 #include <vector>
 
@@ -18,21 +17,29 @@ struct PrintFont {
 };
 
 namespace print_op {
-struct SetFont { PrintFont font; };
-struct Text { QString text; };
-struct Blanks { int count; };
-struct TabTo { int column; };
+struct SetFont {
+    PrintFont font;
+};
+struct Text {
+    QString text;
+};
+struct Blanks {
+    int count;
+};
+struct TabTo {
+    int column;
+};
 struct NextZone {};
 struct LineEnd {};
 }  // namespace print_op
 
-using PrintOp = std::variant<print_op::SetFont, print_op::Text, print_op::Blanks,
-                             print_op::TabTo, print_op::NextZone, print_op::LineEnd>;
+using PrintOp = std::variant<print_op::SetFont, print_op::Text, print_op::Blanks, print_op::TabTo,
+                             print_op::NextZone, print_op::LineEnd>;
 
 // Builder with the model's verbs. The font of a fresh document is whatever the
 // printer has; books set theirs first.
 class PrintDocument {
-public:
+  public:
     PrintDocument& font(const PrintFont& f) { return add(print_op::SetFont{f}); }
     // Changes one property of the font in force.
     PrintDocument& fontSize(double size);
@@ -51,7 +58,7 @@ public:
     bool hasFont() const { return fontSet_; }
     const PrintFont& currentFont() const { return current_; }
 
-private:
+  private:
     PrintDocument& add(PrintOp op);
     std::vector<PrintOp> ops_;
     PrintFont current_;

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 
 class QMdiArea;
@@ -16,13 +15,15 @@ namespace tolvern {
 
 class WindowRegistry : public QObject {
     Q_OBJECT
-public:
+  public:
     using Factory = std::function<QWidget*()>;
     enum class Kind { Child, TopLevel };
 
     WindowRegistry(QMdiArea* area, QWidget* frame);
 
-    void add(const QString& formName, Kind kind, Factory create);
+    // A child window is placed centred, its top at 1/`topDivisor` of the
+    // free height, for when the user restores it.
+    void add(const QString& formName, Kind kind, Factory create, int topDivisor = 2);
     bool knows(const QString& formName) const { return entries_.contains(formName); }
     // Opens the window (its load runs once) or brings the open one to the front.
     // Returns its content widget, or none for an unknown name.
@@ -30,13 +31,14 @@ public:
     // The open window of that name, or none.
     QWidget* window(const QString& formName) const;
 
-signals:
+  signals:
     void opened(QWidget* window);
 
-private:
+  private:
     struct Entry {
         Kind kind;
         Factory create;
+        int topDivisor;
         QPointer<QWidget> window;
     };
     void bringToFront(QWidget* content);

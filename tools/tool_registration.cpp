@@ -1,9 +1,10 @@
-#include "app/app_context.h"
+#include "tools/tool_registration.h"
+
+#include "gui/window_placement.h"
 #include "tools/about_window.h"
 #include "tools/calculator_window.h"
 #include "tools/ohms_law_chart.h"
 #include "tools/tap_drill_chart.h"
-#include "tools/window_placement.h"
 
 namespace tolvern {
 
@@ -12,12 +13,12 @@ void registerToolWindows(AppContext& ctx) {
     Platform& platform = ctx.platform;
     ctx.registry.add(QStringLiteral("Calculator"), Kind::TopLevel, [&platform] {
         auto* calc = new CalculatorWindow(platform);
-        centreOnScreen(*calc, platform.screenSize());
+        centreIn(*calc, QRect(QPoint(), platform.screenSize()));
         return calc;
     });
     ctx.registry.add(QStringLiteral("Form8"), Kind::TopLevel, [&platform] {
         auto* chart = new OhmsLawChartWindow;
-        centreOnScreen(*chart, platform.screenSize());
+        centreIn(*chart, QRect(QPoint(), platform.screenSize()));
         return chart;
     });
     ctx.registry.add(QStringLiteral("Form9"), Kind::Child, [] { return new TapDrillChartWindow; });

@@ -1,15 +1,17 @@
-#include "app/window_registry.h"
+#include "gui/window_registry.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include "gui/window_placement.h"
 
 namespace tolvern {
 
 WindowRegistry::WindowRegistry(QMdiArea* area, QWidget* frame)
     : QObject(frame), area_(area), frame_(frame) {}
 
-void WindowRegistry::add(const QString& formName, Kind kind, Factory create) {
-    entries_.insert(formName, Entry{kind, std::move(create), {}});
+void WindowRegistry::add(const QString& formName, Kind kind, Factory create, int topDivisor) {
+    entries_.insert(formName, Entry{kind, std::move(create), topDivisor, {}});
 }
 
 QWidget* WindowRegistry::window(const QString& formName) const {
@@ -44,15 +46,11 @@ QWidget* WindowRegistry::open(const QString& formName) {
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(content->windowTitle());
         sub->setWindowIcon(content->windowIcon());
-        // Centred for when the user restores it; a window may ask for its top
-        // at another fraction of the free height ("topDivisor").
-        int divisor = content->property("topDivisor").toInt();
-        if (divisor < 1) divisor = 2;
+        // Centred for when the user restores it, its top where the window asks.
         const QSize free = area_->size();
         // Book pages scroll, so their size hint is small: take most of the frame.
         const QSize size = sub->sizeHint().expandedTo(free * 0.85).boundedTo(free);
-        sub->setGeometry((free.width() - size.width()) / 2, (free.height() - size.height()) / divisor,
-                         size.width(), size.height());
+        sub->setGeometry(centredRect(size, QRect(QPoint(), free), it->topDivisor));
         sub->showMaximized();
         area_->setActiveSubWindow(sub);
     } else {

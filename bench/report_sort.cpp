@@ -1,0 +1,86 @@
+#include "bench/report_sort.h"
+
+#include <QApplication>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
+
+#include "reports/reorder_window.h"
+#include "store/text_rules.h"
+
+namespace tolvern::bench {
+namespace {
+
+constexpr int kSuppliers = 40;
+constexpr int kBinColumn = 2;
+
+ReorderReport makeReport(int parts) {
+    ReorderReport r;
+    r.groups.resize(kSuppliers);
+    for (int s = 0; s < kSuppliers; ++s)
+        r.groups[std::size_t(s)].supplier = QStringLiteral("Supplier %1").arg(s);
+    // Numbers and bins in a scrambled order, so every sort moves rows.
+    for (int i = 0; i < parts; ++i) {
+        const int scrambled = int((i * 7919LL) % parts);
+        ReorderLine l;
+        l.record = i + 1;
+        l.partNumber = QStringLiteral("P-%1").arg(scrambled);
+        l.description = QStringLiteral("Part number %1").arg(scrambled);
+        l.bin = QStringLiteral("B%1-%2").arg(scrambled % 97).arg(scrambled % 13);
+        l.quantity = scrambled % 5;
+        l.minimum = 5 + scrambled % 7;
+        r.groups[std::size_t(i % kSuppliers)].lines.push_back(std::move(l));
+    }
+    r.recordsScanned = parts;
+    return r;
+}
+
+// The proxy with the report's order: runs of digits by their value.
+class NaturalProxy : public QSortFilterProxyModel {
+  protected:
+    bool lessThan(const QModelIndex& a, const QModelIndex& b) const override {
+        const QString x = a.data().toString(), y = b.data().toString();
+        if (a.column() >= 3) return x.toInt() < y.toInt();
+        return naturalCompare(x, y) < 0;
+    }
+};
+
+// The report window's tree: shown, every supplier open.
+void showExpanded(QTreeView& view, QAbstractItemModel& model) {
+    view.setModel(&model);
+    view.setUniformRowHeights(true);
+    view.resize(900, 700);
+    view.show();
+    view.expandAll();
+}
+
+double timeSorts(QAbstractItemModel& sorted, int& turn) {
+    const Qt::SortOrder order = (turn++ % 2) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const auto start = Clock::now();
+    sorted.sort(kBinColumn, order);
+    QApplication::processEvents();
+    return secondsSince(start);
+}
+
+}  // namespace
+
+Pair measureReportSort(int parts, int runs) {
+    ReorderModel ours;
+    ours.setReport(makeReport(parts));
+    QTreeView oursView;
+    showExpanded(oursView, ours);
+
+    ReorderModel unsorted;
+    unsorted.setReport(makeReport(parts));
+    NaturalProxy proxy;
+    proxy.setSourceModel(&unsorted);
+    QTreeView proxyView;
+    showExpanded(proxyView, proxy);
+    QApplication::processEvents();
+
+    int oursTurn = 0, proxyTurn = 0;
+    return measurePair(
+        runs, [&] { return timeSorts(ours, oursTurn); },
+        [&] { return timeSorts(proxy, proxyTurn); });
+}
+
+}  // namespace tolvern::bench

@@ -1,0 +1,439 @@
+// The sections of the run: the books, the list files and the start-up, each
+// operation against its reference on the same data.
+#include "bench/sections.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_data.h"
+#include "bench/child_process.h"
+#include "bench/measure.h"
+#include "bench/references.h"
+#include "bench/report_sort.h"
+#include "books/parts_book.h"
+#include "search/entry_list_model.h"
+#include "search/type_ahead.h"
+#include "store/list_file.h"
+#include "tests/support/map_form.h"
+#include "tests/support/scripted_platform.h"
+
+namespace tolvern::bench {
+namespace {
+
+constexpr int kBookSizes[] = {1000, 10000, 100000};
+constexpr int kListSizes[] = {1000, 100000, 1000000};
+constexpr int kLargestBook = 100000;
+// The largest book, Delete's temporary copy of it and the reference's copy.
+constexpr double kLargestBookNeeds = 3.2 * kLargestBook * kRecordLen;
+
+void progress(const QString& text) {
+    std::fprintf(stderr, "... %s\n", text.toUtf8().constData());
+}
+
+QString sizeText(int n) {
+    return QLocale::c().toString(n);
+}
+
+// ---- The books ---------------------------------------------------------------
+
+// The file system as the engine sees it, noting the moment of the first call
+// after it is armed. The key checks of New read the data file, which is
+// already open; everything after them (the list files, the saves) starts
+// with a call here, so that moment ends the checks. Files pass through as
+// the real file system opens them.
+class PhaseClock : public FileSystemWrapper {
+  public:
+    PhaseClock() : FileSystemWrapper(PosixFileSystem::instance()) {}
+    void arm() { first_.reset(); }
+    std::optional<Clock::time_point> firstCall() const { return first_; }
+
+    std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+        note();
+        return target_.open(path, mode);
+    }
+    bool exists(const QString& path) override { return note(), target_.exists(path); }
+    void remove(const QString& path) override { note(), target_.remove(path); }
+    void rename(const QString& from, const QString& to) override {
+        note(), target_.rename(from, to);
+    }
+    void copy(const QString& from, const QString& to) override { note(), target_.copy(from, to); }
+    qint64 length(const QString& path) override { return note(), target_.length(path); }
+    void mkdir(const QString& path) override { note(), target_.mkdir(path); }
+
+  private:
+    void note() {
+        if (!first_) first_ = Clock::now();
+    }
+    std::optional<Clock::time_point> first_;
+};
+
+// A Parts book in its own folder, driven through the engine as its window would.
+struct OpenBook {
+    explicit OpenBook(const QString& folderPath)
+        : folder(folderPath),
+          form(partsDefinition()),
+          book(form, platform, clock, QDir(folderPath)) {
+        book.load();
+        if (!book.isOpen()) throw std::runtime_error("the book did not open");
+    }
+    QString dataFile() const { return QDir(folder).filePath("part.dat"); }
+
+    QString folder;
+    test::ScriptedPlatform platform;
+    test::MapForm form;
+    PhaseClock clock;
+    PartsBook book;
+};
+
+// A look-up that finds nothing: the whole file is scanned.
+double findNothing(OpenBook& b) {
+    const std::size_t before = b.platform.messages.size();
+    const double s = timeOnce([&] { b.book.findByKey("Partnum", "NO SUCH PART"); });
+    if (b.platform.messages.size() != before + 1)
+        throw std::runtime_error("the look-up did not run");
+    return s;
+}
+
+// New of a part on the empty last record, after keeping the machine busy for
+// `busy` seconds.
+// Returns the seconds of New after its two key checks (from the first file
+// call that follows them); `checks` receives the seconds of the checks and
+// `whole` the seconds of New as the user waits for it.
+double newApartFromChecks(OpenBook& b, int serial, double busy, double& checks,
+                          std::vector<double>& whole) {
+    b.book.last();
+    b.form["Partnum"] = QString::asprintf("NEW%06d", serial);
+    b.form["Description"] = QString::asprintf("New part number %06d", serial);
+    const int before = b.book.recordCount();
+    for (const auto until = Clock::now() + std::chrono::duration<double>(busy);
+         Clock::now() < until;) {
+    }
+    b.clock.arm();
+    const auto start = Clock::now();
+    b.book.newRecord();
+    const auto end = Clock::now();
+    if (b.book.recordCount() != before + 1) throw std::runtime_error("New did not add a record");
+    const auto checked = b.clock.firstCall().value_or(start);
+    checks = std::chrono::duration<double>(checked - start).count();
+    whole.push_back(std::chrono::duration<double>(end - start).count());
+    return std::chrono::duration<double>(end - checked).count();
+}
+
+// Delete of the middle record: the book of n records, less those deleted
+// before, holds part `middle + deleted` at position `middle`.
+double deleteMiddle(OpenBook& b, int middle, int& deleted) {
+    b.book.findByKey("Partnum", partNumberOf(middle + deleted));
+    if (b.book.currentRecord() != middle) throw std::runtime_error("middle record not found");
+    const int before = b.book.recordCount();
+    const double s = timeOnce([&] { b.book.deleteRecord(); });
+    if (b.book.recordCount() != before - 1) throw std::runtime_error("Delete did not delete");
+    ++deleted;
+    return s;
+}
+// The peak resident memory of a child that opens the book and scans it.
+double scanPeak(const QString& folder) {
+    const QString text =
+        runToEnd(QCoreApplication::applicationFilePath(), {"--scan-child", folder}, 600000);
+    const qsizetype at = text.indexOf(QStringLiteral("peak "));
+    if (at < 0) throw std::runtime_error("the scanning child reported nothing");
+    return text.mid(at + 5).trimmed().toDouble();
+}
+
+}  // namespace
+
+// In the child: open the book, scan it for two keys that are not there,
+// report the high-water mark of the resident memory in bytes.
+int runScanChild(const QString& folder) {
+    OpenBook b(folder);
+    b.book.findByKey("Partnum", "NO SUCH PART");
+    b.book.findByKey("Description", "NO SUCH PART");
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("VmHWM:")) continue;
+        const double kib = line.mid(6).trimmed().split(' ').value(0).toDouble();
+        std::printf("peak %.0f\n", kib * 1024);
+        return 0;
+    }
+    return 1;
+}
+
+void Bench::books() {
+    const QString oneFolder = folderFor("book-1");
+    writePartsBook(QDir(oneFolder).filePath("part.dat"), 1);
+    OpenBook one(oneFolder);
+
+    for (const int n : kBookSizes) {
+        if (n == kLargestBook) {
+            const double free = freeBytes(root_.path());
+            if (opt_.skipLargest) {
+                table_.note("the 100,000-record book is left out (--skip-largest)");
+                continue;
+            }
+            if (free < kLargestBookNeeds) {
+                table_.note(QString::asprintf(
+                    "the 100,000-record book is left out: %.1f GB free, it needs %.1f GB",
+                    free / 1e9, kLargestBookNeeds / 1e9));
+                continue;
+            }
+        }
+        const QString size = sizeText(n);
+        progress("making the book of " + size + " records");
+        const QString folder = folderFor(QString("book-%1").arg(n));
+        writePartsBook(QDir(folder).filePath("part.dat"), n);
+        // About 3 us a record for the reference's read, 13 us for Delete,
+        // whose flush and rename vary with the disk: at least 9 runs.
+        const int scanRuns = runsFor(n * 3e-6), deleteRuns = std::max(9, runsFor(n * 13e-6));
+        {
+            OpenBook b(folder);
+            const bool goal = n >= 10000;
+
+            const Pair scan = measurePair(
+                scanRuns, [&] { return findNothing(b); },
+                [&] { return readWholeFile(b.dataFile()); });
+            table_.add({"FindByKey, no match (file in cache)", size, scan.ours, scan.reference,
+                        Unit::Seconds, goal ? std::optional(1.25) : std::nullopt});
+
+            if (n == kLargestBook) {
+                const Pair peak = measurePair(
+                    3, [&] { return scanPeak(folder); }, [&] { return scanPeak(oneFolder); });
+                const double allowed = 32.0 * 1024 * 1024;
+                table_.add({"Peak memory scanning the book (vs 1 record)", size, peak.ours,
+                            peak.reference, Unit::Bytes,
+                            (peak.reference + allowed) / peak.reference, "+32 MiB"});
+            }
+
+            std::vector<double> wholeN, whole1;
+            // New's own work is a few small writes and flushes. Its first
+            // flush commits the file system's journal, with whatever every
+            // other program wrote since the last commit: the longer the key
+            // checks took, the more. So before its New the 1-record book
+            // keeps the machine busy as long as the checks of the large one
+            // took, and both commit the same backlog (measured: on a machine
+            // where other programs write, a 1-record New that starts 0.22 s
+            // after the last one costs 12 ms instead of 2 ms). Many runs
+            // steady the median.
+            double checks = 0, unused = 0;
+            const Pair added = measurePair(
+                std::max(opt_.runs, 25),
+                [&] { return newApartFromChecks(b, ++serial_, 0, checks, wholeN); },
+                [&] { return newApartFromChecks(one, ++serial_, checks, unused, whole1); });
+            table_.add({"New apart from key checks (vs 1 record)", size, added.ours,
+                        added.reference, Unit::Seconds,
+                        n == kLargestBook ? std::optional(1.5) : std::nullopt});
+            table_.add({"New with its two key checks (vs 1 record)", size, median(wholeN),
+                        median(whole1), Unit::Seconds, std::nullopt});
+
+            int deleted = 0;
+            const int middle = n / 2;
+            const Pair removed = measurePair(
+                deleteRuns, [&] { return deleteMiddle(b, middle, deleted); },
+                [&] { return copyFlushReplace(b.dataFile(), QDir(folder)); });
+            removeCopy(QDir(folder));
+            table_.add({"Delete of the middle record", size, removed.ours, removed.reference,
+                        Unit::Seconds, goal ? std::optional(1.25) : std::nullopt});
+        }
+        QDir(folder).removeRecursively();
+    }
+}
+
+// The search box as the type-ahead sees it, over the entries of a list model,
+// with the search box's own editing: a typed character replaces the selection.
+class TypingView : public TypeAheadView {
+  public:
+    TypingView(TypeAhead& typeAhead, const EntryListModel& model)
+        : typeAhead_(typeAhead), model_(model) {}
+
+    QString searchText() const override { return text_; }
+    void setSearchText(const QString& text) override {
+        text_ = text;
+        selStart_ = int(text_.size());
+        selLength_ = 0;
+        typeAhead_.searchTextChanged(*this);
+    }
+    void selectSearchText(int start, int length) override {
+        selStart_ = start;
+        selLength_ = length;
+    }
+    const QStringList& entries() const override { return model_.entries(); }
+    int selectedEntry() const override { return selected_; }
+    void selectEntry(int index) override {
+        if (index == selected_) return;
+        selected_ = index;
+        typeAhead_.listSelectionChanged(*this);
+    }
+
+    // The search box gets the focus with its text cleared.
+    void start() {
+        text_.clear();
+        selStart_ = selLength_ = 0;
+        selectEntry(-1);
+        typeAhead_.searchGotFocus(*this);
+    }
+    // One keystroke: key down, the character, the changed text.
+    void type(QChar c) {
+        typeAhead_.searchKeyDown(*this, TypeAhead::EditKey::Other);
+        typeAhead_.searchCharacter(*this);
+        text_ = text_.left(selStart_) + c + text_.mid(selStart_ + selLength_);
+        selStart_ += 1;
+        selLength_ = 0;
+        typeAhead_.searchTextChanged(*this);
+    }
+
+  private:
+    TypeAhead& typeAhead_;
+    const EntryListModel& model_;
+    QString text_;
+    int selStart_ = 0, selLength_ = 0;
+    int selected_ = -1;
+};
+
+// Seconds per keystroke: the first letters of many words, each typed from an
+// empty search box; every word must end on an entry that starts with it.
+double typeWords(const EntryListModel& model) {
+    TypeAhead typeAhead;
+    TypingView view(typeAhead, model);
+    constexpr int kWords = 400;
+    int keys = 0;
+    const auto start = Clock::now();
+    for (int w = 0; w < kWords; ++w) {
+        const QString word = QString::fromStdString(typingWord(std::uint64_t(w) * 7 + 3)).left(5);
+        view.start();
+        for (const QChar c : word) {
+            view.type(c);
+            ++keys;
+        }
+        const int at = view.selectedEntry();
+        if (at < 0 || !model.entries()[at].startsWith(word, Qt::CaseInsensitive))
+            throw std::runtime_error("the type-ahead found no entry for " + word.toStdString());
+    }
+    return secondsSince(start) / keys;
+}
+
+void Bench::lists() {
+    const QString folder = folderFor("lists");
+    FileSystem& fs = PosixFileSystem::instance();
+    EntryListModel smallest;
+    for (const int lines : kListSizes) {
+        const QString size = sizeText(lines);
+        progress("making the list files of " + size + " lines");
+        const QString keys = QDir(folder).filePath(QString("parts-%1.lst").arg(lines));
+        const QString summaries = QDir(folder).filePath(QString("rec-%1.lst").arg(lines));
+        writeKeyList(keys, lines, 17);
+        writeRepairSummaries(summaries, lines, 23);
+        // About 4 us a line to load and sort.
+        const int runs = runsFor(lines * 4e-6);
+        const bool big = lines >= 100000;
+
+        // The Search window's loading: the file's lines, sorted, into its list model.
+        EntryListModel model;
+        std::vector<QString> plain;
+        const Pair load = measurePair(
+            runs,
+            [&] {
+                model.clear();
+                const double s =
+                    timeOnce([&] { model.setEntries(sortedEntries(loadListFile(fs, keys))); });
+                if (model.rowCount() != lines) throw std::runtime_error("lines lost in loading");
+                return s;
+            },
+            [&] {
+                plain.clear();
+                plain.shrink_to_fit();
+                return timeOnce([&] {
+                    const std::vector<char> bytes = readFile(keys);
+                    forEachLine(bytes, [&](const char* p, qsizetype n) {
+                        plain.push_back(QString::fromLatin1(p, n));
+                    });
+                    std::sort(plain.begin(), plain.end(), [](const QString& a, const QString& b) {
+                        return compareEntries(a, b) < 0;
+                    });
+                });
+            });
+        table_.add({"Search window: load and sort a key list", size, load.ours, load.reference,
+                    Unit::Seconds, big ? std::optional(2.0) : std::nullopt});
+        plain.clear();
+        plain.shrink_to_fit();
+
+        if (lines == kListSizes[0]) {
+            smallest.setEntries(model.entries());
+        } else {
+            const Pair key = measurePair(
+                runs, [&] { return typeWords(model); }, [&] { return typeWords(smallest); });
+            table_.add({"Type-ahead keystroke (vs 1,000 entries)", size, key.ours, key.reference,
+                        Unit::Seconds, lines == kListSizes[2] ? std::optional(3.0) : std::nullopt});
+        }
+        model.clear();
+
+        // The Print window's loading: the lines in file order into its list model.
+        std::vector<std::string> split;
+        const Pair print = measurePair(
+            runs,
+            [&] {
+                model.clear();
+                const double s = timeOnce([&] { model.setEntries(loadListFile(fs, summaries)); });
+                if (model.rowCount() != lines) throw std::runtime_error("lines lost in loading");
+                return s;
+            },
+            [&] {
+                split.clear();
+                split.shrink_to_fit();
+                return timeOnce([&] {
+                    const std::vector<char> bytes = readFile(summaries);
+                    forEachLine(bytes,
+                                [&](const char* p, qsizetype n) { split.emplace_back(p, n); });
+                });
+            });
+        table_.add({"Print window: load \"rec.lst\"", size, print.ours, print.reference,
+                    Unit::Seconds, lines == kListSizes[2] ? std::optional(2.0) : std::nullopt});
+        model.clear();
+    }
+    QDir(folder).removeRecursively();
+}
+
+void Bench::startUp() {
+    // The program in a folder of its own, which becomes its program folder.
+    const QString app = folderFor("app");
+    const QString program = QDir(app).filePath("tolvern");
+    if (!QFile::copy(TOLVERN_PROGRAM, program)) throw std::runtime_error("cannot copy the program");
+    QFile::setPermissions(program, QFile::permissions(TOLVERN_PROGRAM));
+    const QString runtime = folderFor("runtime");
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList env = {"QT_QPA_PLATFORM=offscreen",
+                             QString("LD_PRELOAD=") + TOLVERN_STARTUP_PROBE,
+                             "XDG_RUNTIME_DIR=" + runtime};
+    progress("starting the program and the empty window");
+    // A start takes a tenth of a second and varies with the machine's load.
+    const int startRuns = std::max(21, 3 * opt_.runs);
+    const Pair start = measurePair(
+        startRuns, [&] { return timeToShown(program, env); },
+        [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env); });
+    table_.add({"Start-up to the frame shown (vs empty window)", "-", start.ours, start.reference,
+                Unit::Seconds, 1.5});
+    // What showing any text at all costs: the empty window with one menu.
+    const Pair text = measurePair(
+        startRuns, [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env, {"--menu"}); },
+        [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env); });
+    table_.add({"Start-up: empty window with one menu (info)", "-", text.ours, text.reference,
+                Unit::Seconds, std::nullopt});
+}
+
+void Bench::reports() {
+    // Whether the report's own sort earns its place over a proxy. Each sort
+    // of an expanded tree takes seconds at this size already, so the row
+    // stays below the tens of thousands a large book can put in the report.
+    constexpr int kParts = 4000;
+    progress("sorting the reorder report");
+    const Pair sort = measureReportSort(kParts, runsFor(0.5));
+    table_.add({"Reorder report sort by Bin (vs QSortFilterProxyModel)", sizeText(kParts),
+                sort.ours, sort.reference, Unit::Seconds, 1.0});
+}
+
+}  // namespace tolvern::bench
