@@ -8,7 +8,7 @@ SAN_BUILD ?= build-asan
 FUZZ_SECONDS ?= 300
 TEST_FUZZ_SECONDS ?= 20
 
-.PHONY: deps configure build run test bench clean sanitize-configure sanitize-build fuzz format format-check
+.PHONY: deps configure build run test package bench clean sanitize-configure sanitize-build fuzz format format-check
 
 deps:
 	@scripts/install-deps.sh
@@ -39,6 +39,10 @@ test: format-check build sanitize-build
 # Each fuzz target for FUZZ_SECONDS; new inputs join fuzz/corpus/<target>.
 fuzz: sanitize-build
 	@scripts/fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS) --keep
+
+# The Debian package $(BUILD)/tolvern_<version>_<arch>.deb, from the built tree.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tolvern-bench

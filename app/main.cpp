@@ -1,21 +1,31 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_platform.h"
+#include "tolvern_version.h"
 
 int main(int argc, char** argv) {
+    // Help, the version and a wrong option are answered before Qt needs a display.
+    const tolvern::CommandLine line = tolvern::readCommandLine(argc, argv);
+    if (const std::optional<int> status = tolvern::answerOnTerminal(line)) return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(tolvern::kAppTitle);
+    QApplication::setApplicationVersion(QString::fromLatin1(tolvern::kVersion));
     QApplication::setOrganizationName(tolvern::kAppTitle);
     QApplication::setWindowIcon(tolvern::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvern"));  // its installed entry
 
+    if (const std::optional<int> status = tolvern::showFolderProblem(line)) return *status;
+
     tolvern::FileSystem& fs = tolvern::PosixFileSystem::instance();
     const tolvern::StartupResult start =
-        tolvern::startUp(fs, QCoreApplication::applicationDirPath());
+        line.folder ? tolvern::startUpInFolder(fs, line.folder->path)
+                    : tolvern::startUp(fs, QCoreApplication::applicationDirPath());
 
     tolvern::QtPlatform platform;
     if (const auto& holder = start.lock.holder) {

@@ -22,4 +22,8 @@ struct StartupResult {
 // anything is written to it.
 StartupResult startUp(FileSystem& fs, const QString& programFolder);
 
+// The same steps in a folder the user named (--folder, TOLVERN_FOLDER): it is
+// used as it is, never replaced by the per-user folder.
+StartupResult startUpInFolder(FileSystem& fs, const QString& folder);
+
 }  // namespace tolvern

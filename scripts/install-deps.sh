@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick poppler-utils
   cups printer-driver-cups-pdf xclip librsvg2-bin desktop-file-utils
   clang libclang-rt-14-dev clang-format
+  dpkg-dev file lintian appstream man-db
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,8 @@ set -eu
 build=${1:-build}
 export QT_QPA_PLATFORM=offscreen
 export QTEST_DISABLE_STACK_DUMP=1
+# The programs the tests start keep their files in the tests' own folders.
+unset TOLVERN_FOLDER
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tolvern-xdg.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
 # For the sanitizer build: every finding fails its test, with a stack.

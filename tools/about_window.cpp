@@ -8,6 +8,7 @@
 
 #include "gui/window_placement.h"
 #include "platform/qt/icons.h"
+#include "tolvern_version.h"
 
 namespace tolvern {
 namespace {
@@ -50,6 +51,9 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent) {
     name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QStringLiteral("Tolvern")) * 2);
     auto* year = new QLabel(QStringLiteral("1998"), this);
     year->setObjectName(QStringLiteral("Label2"));
+    auto* version =
+        new QLabel(QStringLiteral("Version %1").arg(QString::fromLatin1(kVersion)), this);
+    version->setObjectName(QStringLiteral("Version"));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
@@ -61,6 +65,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent) {
     auto* text = new QVBoxLayout;
     text->addWidget(name);
     text->addWidget(year);
+    text->addWidget(version);
     text->addStretch();
     auto* top = new QHBoxLayout;
     top->setSpacing(16);

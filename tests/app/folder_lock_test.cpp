@@ -67,6 +67,8 @@ TEST(FolderLock, ASecondStartUpWritesNothing) {
     ASSERT_TRUE(other.tryLock(0));
     const StartupResult second = startUp(PosixFileSystem::instance(), held.dir().path());
     ASSERT_TRUE(second.lock.holder);
+    EXPECT_TRUE(startUpInFolder(PosixFileSystem::instance(), held.dir().path()).lock.holder)
+        << "a folder named on the command line is locked the same way";
     EXPECT_EQ(entries(held), QStringList{".tolvern.lock"});
     EXPECT_EQ(QDir::currentPath(), before) << "not even the current directory moved";
 }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+#include "tests/support/program_process.h"
+
 namespace tolvern::test {
 
 // Runs a tool to its end; its standard output, or none when it failed.
@@ -19,17 +21,9 @@ inline std::optional<QString> run(
     const QString& program, const QStringList& args,
     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
     int timeoutMs = 30000) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    const bool finished = p.waitForFinished(timeoutMs);
-    if (!finished && p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-    }
-    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    const Finished f = runToEnd(program, args, env, timeoutMs);
+    if (!f.ended || f.exitCode != 0) return std::nullopt;
+    return f.out;
 }
 
 inline bool haveTool(const QString& name) {

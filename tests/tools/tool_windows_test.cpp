@@ -15,6 +15,7 @@
 
 #include "store/file_system.h"
 #include "tests/support/scripted_platform.h"
+#include "tolvern_version.h"
 #include "tools/about_window.h"
 #include "tools/tap_drill_chart.h"
 #include "tools/tool_registration.h"
@@ -245,7 +246,8 @@ TEST_F(ToolWindowsTest, AboutWindowShowsTheResolutionMessageOnEachLoad) {
     QStringList captions;
     for (QLabel* label : about->findChildren<QLabel*>())
         if (!label->text().isEmpty()) captions << label->text();
-    EXPECT_EQ(captions, (QStringList{"Tolvern ", "1998"}));
+    EXPECT_EQ(captions, (QStringList{"Tolvern ", "1998", "Version " + QString(kVersion)}))
+        << "the version from the build, below the window's own texts";
     auto* name = about->findChild<QLabel*>("Label1");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->font().pointSize(), 12);
