@@ -10,8 +10,12 @@ namespace tolvern {
 // Appends each line with CR LF, creating the file when missing, in one write
 // guarded by a journal (".name.journal" beside the file), so that a crash
 // leaves all of the lines or none. A last line that had no line end gets one
-// first. Throws FileError; the file then holds what it held before.
-void appendListLines(FileSystem& fs, const QString& path, const QStringList& lines);
+// first. Returns where the file ended before (its length). Throws FileError;
+// the file then holds what it held before.
+qint64 appendListLines(FileSystem& fs, const QString& path, const QStringList& lines);
+// Takes back an append: cuts the file to `end`, or removes it where the
+// append made it. Best effort: a failure leaves the lines where they are.
+void takeBackListLines(FileSystem& fs, const QString& path, qint64 end, bool made);
 // The bytes that appending the lines adds at the end of the open file: each
 // line with CR LF, after a CR LF first where the file's last line has none.
 QByteArray listAppendBytes(File& file, const QStringList& lines);
