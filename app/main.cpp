@@ -30,6 +30,12 @@ int main(int argc, char** argv) {
                     : tolvern::startUp(fs, QCoreApplication::applicationDirPath());
 
     tolvern::QtPlatform platform;
+    if (const auto& holder = start.lock.holder) {
+        // Another copy has the folder: say who, and end having written nothing.
+        platform.messageBox(tolvern::folderInUseMessage(*holder, start.lock.path),
+                            tolvern::style::kInformation, tolvern::kAppTitle);
+        return 1;
+    }
     tolvern::MainWindow frame(platform, fs, start.folder);
     platform.setDialogParent(&frame);
     const QRect screen = platform.desktopRect();

@@ -47,20 +47,12 @@ void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
     }
 }
 
-}  // namespace
-
-StartupResult startUp(FileSystem& fs, const QString& programFolder) {
-    QString folder = programFolder;
-    if (installed(folder)) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(folder);
-        bringAlong(fs, QDir(programFolder), QDir(folder));
-    }
-    return startUpInFolder(fs, folder);
-}
-
-StartupResult startUpInFolder(FileSystem& fs, const QString& folder) {
+// The steps in the folder chosen: the lock first, then everything that writes.
+StartupResult startIn(FileSystem& fs, const QString& folder, const QString& bringFrom) {
     StartupResult result{QDir(folder)};
+    result.lock = lockFolder(result.folder);
+    if (result.lock.holder) return result;
+    if (!bringFrom.isEmpty()) bringAlong(fs, QDir(bringFrom), result.folder);
     if (!QDir::setCurrent(folder)) return result;
     try {
         fs.mkdir(result.folder.filePath(QStringLiteral("Backup")));
@@ -69,6 +61,19 @@ StartupResult startUpInFolder(FileSystem& fs, const QString& folder) {
         // program goes on.
     }
     return result;
+}
+
+}  // namespace
+
+StartupResult startUp(FileSystem& fs, const QString& programFolder) {
+    if (!installed(programFolder)) return startIn(fs, programFolder, {});
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);  // where the lock file goes
+    return startIn(fs, folder, programFolder);
+}
+
+StartupResult startUpInFolder(FileSystem& fs, const QString& folder) {
+    return startIn(fs, folder, {});
 }
 
 }  // namespace tolvern

@@ -4,17 +4,22 @@
 
 #include <QDir>
 
+#include "app/folder_lock.h"
 #include "store/file_system.h"
 
 namespace tolvern {
 
 struct StartupResult {
     QDir folder;  // where every data and list file lives
+    // The folder's lock, held for the whole run; when another copy holds it
+    // (lock.holder), start-up stopped before writing anything.
+    FolderLock lock;
 };
 
 // `programFolder` is the folder of the program file. For an installed copy (a
 // folder that is not writable, or one beside the installed desktop entry),
-// the per-user data folder serves instead.
+// the per-user data folder serves instead. The folder is locked before
+// anything is written to it.
 StartupResult startUp(FileSystem& fs, const QString& programFolder);
 
 // The same steps in a folder the user named (--folder, TOLVERN_FOLDER): it is

@@ -30,6 +30,7 @@ class PrintError : public std::runtime_error {
 namespace style {
 inline constexpr int kOk = 0;
 inline constexpr int kOkCancel = 1;
+inline constexpr int kCritical = 16;  // OK with the critical icon
 inline constexpr int kYesNo = 4;
 inline constexpr int kQuestionYesNo = 36;
 inline constexpr int kExclamation = 48;

@@ -420,13 +420,11 @@ void ReorderWindow::exportCsv() {
                         ctx_.folder.filePath(QStringLiteral("reorder.csv")));
     if (!target) return;
     CsvExportResult result;
-    if (attempt([&] { result = writeReorderCsv(ctx_.fs, model_->report(), *target); }))
+    if (writeExport(ctx_.platform, *target,
+                    [&] { result = writeReorderCsv(ctx_.fs, model_->report(), *target); }))
         ctx_.platform.messageBox(exportedMessage(result.records, QStringLiteral("row"),
                                                  QStringLiteral("rows"), *target, result.guarded),
                                  style::kInformation, kAppTitle);
-    else
-        ctx_.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                 style::kExclamation, kAppTitle);
 }
 
 }  // namespace tolvern

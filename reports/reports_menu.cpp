@@ -13,8 +13,8 @@
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
 #include "reports/reorder_window.h"
-#include "store/attempt.h"
 #include "store/same_file.h"
+#include "store/write_failure.h"
 
 namespace tolvern {
 namespace {
@@ -89,7 +89,7 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
     if (!target) return;
     CsvExportResult result;
     std::optional<LongWork> work;
-    const bool written = attempt([&] {
+    const bool written = writeExport(ctx.platform, *target, [&] {
         result = exportBookCsv(
             ctx.fs, def, book.engine().filePath(def.dataFile), *target, [&](int record, int count) {
                 if (!work)
@@ -102,9 +102,20 @@ void exportBookToCsv(AppContext& ctx, BookWindow& book) {
         ctx.platform.messageBox(exportedMessage(result.records, QStringLiteral("record"),
                                                 QStringLiteral("records"), *target, result.guarded),
                                 style::kInformation, kAppTitle);
-    else
-        ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
+}
+
+bool writeExport(Platform& platform, const QString& target, const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const FileError& e) {
+        const QString notDone =
+            QStringLiteral("The export to %1 was not made").arg(QFileInfo(target).fileName());
+        if (!reportWriteFailure(platform, notDone, e))
+            platform.messageBox(QStringLiteral("The file could not be written:\r\n") + target,
                                 style::kExclamation, kAppTitle);
+    }
+    return false;
 }
 
 QString exportedMessage(int count, const QString& one, const QString& many, const QString& target,
@@ -146,19 +157,16 @@ void saveRefusedRows(AppContext& ctx, const BookDefinition& def, const CsvTable&
 
 // Plain words for a failed step, for the message that says nothing was imported.
 QString failureReason(const FileError& e) {
+    const QString why = writeFailureReason(e.kind());
+    if (!why.isEmpty()) return why;
     switch (e.kind()) {
-        case FileErrorKind::DiskFull:
-            return QStringLiteral("the disk is full");
-        case FileErrorKind::Permission:
-            return QStringLiteral("the book's files may not be written");
         case FileErrorKind::NotReady:
             return QStringLiteral("the disk is not ready");
         case FileErrorKind::NotFound:
             return QStringLiteral("a file or folder is missing");
-        case FileErrorKind::Io:
-            break;
+        default:
+            return QStringLiteral("the disk reported an error");
     }
-    return QStringLiteral("the disk reported an error");
 }
 
 struct BusyCursor {

@@ -2,6 +2,7 @@
 // The frame's Reports menu: the reorder report, the print preview of the
 // active book's current record and the CSV export of the active book.
 
+#include <functional>
 #include <optional>
 
 #include "gui/app_context.h"
@@ -42,6 +43,9 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book);
 // apostrophes where the export put any.
 QString exportedMessage(int count, const QString& one, const QString& many, const QString& target,
                         int guarded);
+// Writes an export to target; where that fails, says why (the plain reason of
+// a failed write, else that the file could not be written) and gives false.
+bool writeExport(Platform& platform, const QString& target, const std::function<void()>& write);
 
 // Asks where to save an export with a save dialog. Adds the suffix when the
 // name has none, refuses a book's data file, and asks before replacing a

@@ -11,6 +11,7 @@
 #include "store/list_file.h"
 #include "store/same_file.h"
 #include "store/text_rules.h"
+#include "store/write_failure.h"
 
 namespace tolvern {
 namespace {
@@ -20,6 +21,8 @@ const QString kLineBreak = QStringLiteral("\r\n");
 
 // The user cancelled at "Disk not ready.".
 struct Cancelled {};
+
+const QString kNotSaved = QStringLiteral("The record was not saved");
 
 }  // namespace
 
@@ -44,10 +47,15 @@ void BookEngine::guarded(Action&& action) {
     // One guard per action: a failing step or a refused check ends the whole
     // action without a further message; what was done before stays done.
     try {
-        attempt(action);
+        action();
     } catch (const Refused&) {
     } catch (const Cancelled&) {
+    } catch (const FileError& e) {
+        // Except where a write failed: the user must not believe it was done.
+        reportWriteFailure(platform_, unfinished_, e);
+    } catch (const PrintError&) {
     }
+    unfinished_.clear();
     flushDataFile();
     notifyChange();
 }
@@ -102,12 +110,17 @@ void BookEngine::refuseUnlessDataFile(const QString& path, const QString& target
 
 void BookEngine::reopenIfClosed() {
     // A failed load, Delete, backup or restore can leave the data file
-    // closed. The next record action opens it again and first shows the
-    // record from the file, so that no edit made over a record that has
-    // changed meanwhile is saved over it.
+    // closed. The next record action opens it again. Where the file still
+    // holds the record the form was shown from, what the user typed stays;
+    // otherwise the record is shown from the file, so that no edit made over
+    // a record that has changed meanwhile is saved over it.
     if (FileNum.isOpen()) return;
     openDataFile();
     RecordCount = FileNum.recordCount();
+    if (!formStale_ && CurrentRecord <= RecordCount) {
+        FileNum.read(CurrentRecord, RecordBuffer);  // the members a save keeps as they are
+        return;
+    }
     CurrentRecord = std::clamp(CurrentRecord, 1, RecordCount);
     ShowRecord();
 }
@@ -150,6 +163,7 @@ void BookEngine::ShowRecord() {
     for (const FieldDef& f : def_.fields)
         form_.setFieldText(f.member, trimSpaces(RecordBuffer.text(f.member)));
     form_.matchesStoredRecord();
+    formStale_ = false;
 }
 
 void BookEngine::SaveRecord() {
@@ -157,6 +171,12 @@ void BookEngine::SaveRecord() {
     wrote_ = true;
     FileNum.write(CurrentRecord, RecordBuffer);
     form_.matchesStoredRecord();
+}
+
+void BookEngine::saveShown() {
+    unfinished_ = kNotSaved;
+    SaveRecord();
+    unfinished_.clear();
 }
 
 std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
@@ -194,23 +214,46 @@ void BookEngine::runChecks() {
     }
 }
 
-void BookEngine::appendLists() {
+void BookEngine::appendLists(std::vector<ListMark>& appended) {
     try {
-        for (const ListAppend& a : listLines(form_))
-            appendListLines(fs_, filePath(a.file), a.lines);
+        for (const ListAppend& a : listLines(form_)) {
+            const QString path = filePath(a.file);
+            const bool made = !fs_.exists(path);
+            try {
+                appended.push_back({path, appendListLines(fs_, path, a.lines), made});
+            } catch (const FileError&) {
+                // The append took its lines back; a file it made goes too.
+                if (made) takeBackListLines(fs_, path, 0, true);
+                throw;
+            }
+        }
     } catch (const FileError&) {
         if (!def_.ignoreListFailures) throw;
     }
 }
 
 void BookEngine::newRecord() {
+    // Until the record is written, a failure means it was not saved; its
+    // lines are then taken back, so that no list names a record that is not
+    // in the book.
+    unfinished_ = kNotSaved;
     recordAction([&] {
         runChecks();
-        appendLists();
-        SaveRecord();
+        std::vector<ListMark> appended;
+        try {
+            appendLists(appended);
+            SaveRecord();
+        } catch (const FileError&) {
+            for (auto m = appended.rbegin(); m != appended.rend(); ++m)
+                takeBackListLines(fs_, m->path, m->end, m->made);
+            throw;
+        }
+        unfinished_ =
+            QStringLiteral("The record was saved, but the empty record after it was not added");
         RecordCount = RecordCount + 1;
         for (const FieldDef& f : def_.fields) RecordBuffer.blank(f.member);
         FileNum.write(RecordCount, RecordBuffer);
+        unfinished_.clear();
         CurrentRecord = RecordCount;
         ShowRecord();
         focus(def_.focusAfterNew);
@@ -224,6 +267,7 @@ void BookEngine::deleteRecord() {
         focus(def_.focusAfterDeleteNo);
         return;
     }
+    unfinished_ = QStringLiteral("The record was not deleted");
     recordAction([&] {
         // The kept records go to the temporary file, which then replaces the
         // data file in one rename: the book is never without its records.
@@ -235,21 +279,32 @@ void BookEngine::deleteRecord() {
         const QString target = FileNum.path();
         DataFile::checkWritable(fs_, target);
         const QString temp = QFileInfo(target).dir().filePath(def_.tempFile);
-        if (fs_.exists(temp)) fs_.remove(temp);
-        {
-            DataFile out = DataFile::makeTemporary(fs_, temp);
-            LongWork work(platform_, QStringLiteral("Deleting the record"), RecordCount);
-            // The kept records in their order: those before the one shown,
-            // then those after it, each run copied in large pieces.
-            const int before = std::min(CurrentRecord - 1, RecordCount);
-            out.copyRecords(FileNum, 1, before, 1, [&](int n) { work.step(n); });
-            out.copyRecords(FileNum, CurrentRecord + 1, RecordCount - CurrentRecord, before + 1,
-                            [&](int n) { work.step(before + n); });
-            out.flush();
+        try {
+            if (fs_.exists(temp)) fs_.remove(temp);
+            {
+                DataFile out = DataFile::makeTemporary(fs_, temp);
+                LongWork work(platform_, QStringLiteral("Deleting the record"), RecordCount);
+                // The kept records in their order: those before the one shown,
+                // then those after it, each run copied in large pieces.
+                const int before = std::min(CurrentRecord - 1, RecordCount);
+                out.copyRecords(FileNum, 1, before, 1, [&](int n) { work.step(n); });
+                out.copyRecords(FileNum, CurrentRecord + 1, RecordCount - CurrentRecord, before + 1,
+                                [&](int n) { work.step(before + n); });
+                out.flush();
+            }
+            FileNum.close();
+            wrote_ = true;
+            fs_.rename(temp, target);
+        } catch (const FileError&) {
+            // The data file is as it was; no half-made copy stays beside it.
+            try {
+                if (fs_.exists(temp)) fs_.remove(temp);
+            } catch (const FileError&) {
+            }
+            throw;
         }
-        FileNum.close();
-        wrote_ = true;
-        fs_.rename(temp, target);
+        formStale_ = true;  // the record shown is gone from the file
+        unfinished_.clear();
         openDataFile();
         RecordCount = RecordCount - 1;
         if (RecordCount == 0) RecordCount = 1;
@@ -281,7 +336,7 @@ void BookEngine::prev() {
             platform_.messageBox(QStringLiteral("The Beginning Of The List") + kLineBreak,
                                  style::kSystemModalExclamation, kListEndTitle);
         } else {
-            SaveRecord();
+            saveShown();
             CurrentRecord = CurrentRecord - 1;
             ShowRecord();
         }
@@ -295,7 +350,7 @@ void BookEngine::next() {
             platform_.messageBox(QStringLiteral("The End Of The List") + kLineBreak,
                                  style::kSystemModalExclamation, kListEndTitle);
         } else {
-            SaveRecord();
+            saveShown();
             CurrentRecord = CurrentRecord + 1;
             ShowRecord();
         }
@@ -313,7 +368,7 @@ void BookEngine::showNotFound(const QString& typedUpper, NotFoundStyle how) {
 
 void BookEngine::lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle how) {
     if (const auto match = scanForKey(member, typedUpper)) {
-        SaveRecord();
+        saveShown();
         CurrentRecord = *match;
         ShowRecord();
     } else {
@@ -345,7 +400,9 @@ void BookEngine::findByKey(std::string_view member, const QString& key) {
             lookUp(member, typedKey(key), NotFoundStyle::Standard);
         }
         if (FileNum.isOpen()) FileNum.flush();
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
+        reportWriteFailure(platform_, unfinished_, e);
+        unfinished_.clear();
         flushDataFile();
         notifyChange();
         if (def_.findReportsFailure) throw;
@@ -485,9 +542,19 @@ void BookEngine::copyShowingProgress(const QString& from, const QString& to, con
     });
 }
 
+void BookEngine::reopenAfterCopy(bool failedWrite) {
+    // Every way out reopens the book, so it keeps working; after a failed
+    // write the window keeps what it shows, typed text and all.
+    if (failedWrite)
+        guarded([&] { reopenIfClosed(); });
+    else
+        reopenAtFirst();
+}
+
 void BookEngine::backup() {
     FileNum.close();
     const QString dataPath = dataFileTarget(filePath(def_.dataFile));
+    bool failedWrite = false;
     try {
         const auto chosen = askCopyTarget(QStringLiteral("Backup To:"));
         if (chosen && !refusePicked(*chosen, false)) {
@@ -500,10 +567,10 @@ void BookEngine::backup() {
         }
     } catch (const FileError& e) {
         reportMissingSource(e, dataPath, QStringLiteral("File Not Found."));
+        failedWrite = reportWriteFailure(platform_, QStringLiteral("The backup was not made"), e);
     } catch (const Cancelled&) {
     }
-    // Every way out reopens the book, so it keeps working.
-    reopenAtFirst();
+    reopenAfterCopy(failedWrite);
 }
 
 void BookEngine::restore() {
@@ -514,6 +581,7 @@ void BookEngine::restore() {
     const QString staging =
         QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
     QString source;
+    bool failedWrite = false;
     try {
         const auto chosen = askCopyTarget(QStringLiteral("Restore From:"));
         if (chosen && !refusePicked(*chosen, true)) {
@@ -525,12 +593,15 @@ void BookEngine::restore() {
                 DataFile::discardJournal(fs_, dataPath);
                 wrote_ = true;
             });
+            formStale_ = true;  // the book holds other records now
         }
     } catch (const FileError& e) {
         reportMissingSource(e, source, def_.restoreNotFoundMessage);
+        failedWrite =
+            reportWriteFailure(platform_, QStringLiteral("The backup was not restored"), e);
     } catch (const Cancelled&) {
     }
-    reopenAtFirst();
+    reopenAfterCopy(failedWrite);
 }
 
 }  // namespace tolvern

@@ -98,6 +98,8 @@ class BookEngine {
     // Steps the hooks build on.
     void ShowRecord();
     void SaveRecord();
+    // SaveRecord as a step of its own: a failed write says the record was not saved.
+    void saveShown();
     // The first record from 1 whose `member`, trimmed and upper-cased, equals
     // the upper-cased key; read into ScanBuffer.
     std::optional<int> scanForKey(std::string_view member, const QString& typedUpper);
@@ -119,7 +121,13 @@ class BookEngine {
     void flushDataFile();
     void notifyChange();
     void runChecks();
-    void appendLists();
+    // Where each list file ended before New appended to it, to take its lines back.
+    struct ListMark {
+        QString path;
+        qint64 end;
+        bool made;
+    };
+    void appendLists(std::vector<ListMark>& appended);
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
     void openDataFile();
@@ -136,6 +144,8 @@ class BookEngine {
                         const QString& what, const std::function<void()>& beforeRename);
     void reportMissingSource(const FileError& e, const QString& source, const QString& message);
     void copyShowingProgress(const QString& from, const QString& to, const QString& what);
+    // After Back or Store: record 1, or where a write failed, the form as it stands.
+    void reopenAfterCopy(bool failedWrite);
 
     const BookDefinition& def_;
     BookForm& form_;
@@ -146,6 +156,11 @@ class BookEngine {
     std::function<void()> changed_;
     bool wrote_ = false;  // the data file changed during the action
     bool toldNotADataFile_ = false;
+    // What the running action has not done if a write fails now; its message says so.
+    QString unfinished_;
+    // The form does not show what the file holds at CurrentRecord (not yet
+    // shown, or the file changed under it).
+    bool formStale_ = true;
 
   protected:
     // The book window's state.

@@ -97,8 +97,7 @@ void DataFile::write(int n, const BookRecord& buffer) {
     File& f = file();
     // Refused before the journal: a write that cannot happen must not be
     // done later by a recovery, once the file can be written again.
-    if (!f.writable())
-        throw FileError(FileErrorKind::Permission, path_, "the data file is read-only");
+    if (!f.writable()) throw FileError(f.notWritableKind(), path_, "the data file is read-only");
     if (pending_) replayJournal();
     const qint64 offset = qint64(n - 1) * kRecordLen;
     qint64 sizeBefore = 0;

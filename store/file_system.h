@@ -12,7 +12,8 @@ namespace tolvern {
 enum class FileErrorKind {
     NotReady,    // removable drive without a medium
     NotFound,    // the file or a folder on its path does not exist
-    Permission,  // read-only file, folder or medium
+    Permission,  // read-only file or folder, access denied
+    ReadOnly,    // a medium mounted read-only
     DiskFull,
     Io,  // anything else
 };
@@ -44,6 +45,8 @@ class File {
     // Whether writes can succeed: false for a file that could only be opened
     // for reading (a read-only data file still opens, so the book shows it).
     virtual bool writable() const { return true; }
+    // Why writes fail where writable() is false.
+    virtual FileErrorKind notWritableKind() const { return FileErrorKind::Permission; }
     // Cuts or extends the file to size bytes (taking back a failed write).
     virtual void resize(qint64 size) {
         (void)size;

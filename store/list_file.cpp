@@ -60,13 +60,13 @@ void completeListAppend(FileSystem& fs, const QString& path) {
     recoverList(fs, journal, path);
 }
 
-void appendListLines(FileSystem& fs, const QString& path, const QStringList& lines) {
+qint64 appendListLines(FileSystem& fs, const QString& path, const QStringList& lines) {
     RedoJournal journal(fs, path, JournalKind::Appends);
     recoverList(fs, journal, path);
     auto file = fs.open(path, OpenMode::Append);
     const QByteArray bytes = listAppendBytes(*file, lines);
-    if (bytes.isEmpty()) return;
     const qint64 end = file->size();
+    if (bytes.isEmpty()) return end;
     // One write for all the lines, guarded by the journal: a kill cannot
     // leave part of them.
     journal.add(end, bytes.constData(), bytes.size());
@@ -85,6 +85,19 @@ void appendListLines(FileSystem& fs, const QString& path, const QStringList& lin
     } catch (const FileError&) {
         // The lines are in; a journal left over only writes them again, and
         // every later use of the file applies it first.
+    }
+    return end;
+}
+
+void takeBackListLines(FileSystem& fs, const QString& path, qint64 end, bool made) {
+    try {
+        if (made) {
+            fs.remove(path);
+            return;
+        }
+        auto file = fs.open(path, OpenMode::ReadWrite);
+        if (file->size() > end) file->resize(end);
+    } catch (const FileError&) {
     }
 }
 

@@ -13,8 +13,12 @@ namespace tolvern {
 // Appends each line with CR LF, creating the file when missing, in one write
 // guarded by a journal (".name.journal" beside the file), so that a crash
 // leaves all of the lines or none. A last line that had no line end gets one
-// first. Throws FileError; the file then holds what it held before.
-void appendListLines(FileSystem& fs, const QString& path, const QStringList& lines);
+// first. Returns where the file ended before (its length). Throws FileError;
+// the file then holds what it held before.
+qint64 appendListLines(FileSystem& fs, const QString& path, const QStringList& lines);
+// Takes back an append: cuts the file to `end`, or removes it where the
+// append made it. Best effort: a failure leaves the lines where they are.
+void takeBackListLines(FileSystem& fs, const QString& path, qint64 end, bool made);
 // The file's bytes as they stand; a missing or unreadable file gives none.
 // An append that a crash cut short is completed first.
 QByteArray loadListBytes(FileSystem& fs, const QString& path);

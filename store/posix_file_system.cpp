@@ -69,8 +69,8 @@ QByteArray native(const QString& path) {
 
 class PosixFile : public File {
   public:
-    PosixFile(int fd, QString path, bool writable)
-        : fd_(fd), path_(std::move(path)), writable_(writable) {}
+    PosixFile(int fd, QString path, bool writable, FileErrorKind notWritable)
+        : fd_(fd), path_(std::move(path)), writable_(writable), notWritable_(notWritable) {}
     ~PosixFile() override { ::close(fd_); }
 
     qint64 readAt(qint64 offset, char* buffer, qint64 n) override {
@@ -158,11 +158,13 @@ class PosixFile : public File {
     }
 
     bool writable() const override { return writable_; }
+    FileErrorKind notWritableKind() const override { return notWritable_; }
 
   private:
     int fd_;
     QString path_;
     bool writable_;
+    FileErrorKind notWritable_;
 };
 
 // Opens only a regular file. O_NONBLOCK keeps the open of a pipe from waiting
@@ -212,8 +214,9 @@ FileErrorKind classifyErrno(int err, const QString& path) {
                                                  : FileErrorKind::NotFound;
         case EACCES:
         case EPERM:
-        case EROFS:
             return FileErrorKind::Permission;
+        case EROFS:
+            return FileErrorKind::ReadOnly;
         case ENOSPC:
         case EDQUOT:
             return FileErrorKind::DiskFull;
@@ -242,14 +245,16 @@ std::unique_ptr<File> PosixFileSystem::open(const QString& path, OpenMode mode) 
     }
     int fd = openRegular(name, flags);
     bool writable = mode != OpenMode::Read;
+    FileErrorKind notWritable = FileErrorKind::Permission;
     if (fd < 0 && mode == OpenMode::ReadWrite && (errno == EACCES || errno == EROFS)) {
         // A read-only data file still opens, so the book shows what it holds;
-        // writes then fail and end their action.
+        // writes then fail and end their action, saying why.
+        notWritable = classifyErrno(errno, path);
         fd = openRegular(name, O_RDONLY | O_CLOEXEC);
         writable = false;
     }
     if (fd < 0) fail(path);
-    return std::make_unique<PosixFile>(fd, path, writable);
+    return std::make_unique<PosixFile>(fd, path, writable, notWritable);
 }
 
 bool PosixFileSystem::exists(const QString& path) {

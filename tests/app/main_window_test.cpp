@@ -162,11 +162,16 @@ TEST_F(FrameTest, EveryBoxHasItsLabelAsBuddy) {
 TEST(Startup, MakesBackupOnceAndGoesOnWhenItExists) {
     test::TempFolder folder;
     const QString before = QDir::currentPath();
-    const StartupResult first = startUp(PosixFileSystem::instance(), folder.dir().path());
-    EXPECT_TRUE(QFileInfo(folder.path("Backup")).isDir());
-    EXPECT_EQ(QDir::currentPath(), QFileInfo(folder.dir().path()).canonicalFilePath());
+    QDir firstFolder;
+    {
+        const StartupResult first = startUp(PosixFileSystem::instance(), folder.dir().path());
+        EXPECT_TRUE(QFileInfo(folder.path("Backup")).isDir());
+        EXPECT_EQ(QDir::currentPath(), QFileInfo(folder.dir().path()).canonicalFilePath());
+        firstFolder = first.folder;
+    }  // the first run ends: its lock goes
     const StartupResult second = startUp(PosixFileSystem::instance(), folder.dir().path());
-    EXPECT_EQ(second.folder, first.folder);
+    EXPECT_FALSE(second.lock.holder);
+    EXPECT_EQ(second.folder, firstFolder);
     QDir::setCurrent(before);
 }
 

@@ -78,14 +78,16 @@ TEST_F(AddressTest, TheSummaryListIsWrittenFirst) {
     EXPECT_FALSE(folder.exists("mann.lst"));
     EXPECT_EQ(folder.read("note.dat"), QByteArray());
     EXPECT_EQ(book->recordCount(), 1);
-    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(platform.messages, test::notSaved("permission was denied"));
 
-    // A key list that cannot be written leaves the summary lines that came before.
+    // A key list that cannot be written takes back the summary lines that
+    // came before: no list names a record that was not saved.
     fs.reset();
     fs.failPath("/mann.lst", FileErrorKind::Permission);
     book->dispatch("New");
-    EXPECT_EQ(folder.read("man.lst"), QByteArray("Acme\r\n555\r\n"));
+    EXPECT_FALSE(folder.exists("man.lst"));
     EXPECT_EQ(folder.read("note.dat"), QByteArray());
+    EXPECT_EQ(form["Tet1"], "Acme") << "the form keeps what was typed";
 }
 
 TEST_F(AddressTest, NewSavesTheTwelveBoxesAndLeavesOtherBooksMembers) {

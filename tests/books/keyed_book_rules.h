@@ -15,6 +15,7 @@
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/write_failures.h"
 
 namespace tolvern::test {
 
@@ -96,10 +97,10 @@ TEST_P(KeyRules, EmptyKeyIsRefusedBeforeAnyRecordIsRead) {
     EXPECT_EQ(platform.messages, one(QString::fromLatin1(book_.required) + "\r\n"));
 
     // A key given: the uniqueness scan is the first to touch the file, and
-    // its failure ends New silently.
+    // its failure ends New, saying that the record was not saved.
     platform.messages.clear();
     add("K2");
-    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(platform.messages, notSaved("the disk could not be read or written"));
     EXPECT_EQ(keyListBytes(), QByteArray("K1\r\n"));
     EXPECT_EQ(dataBytes(), before);
 }

@@ -14,6 +14,7 @@
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/write_failures.h"
 
 // Readable failure messages.
 void PrintTo(const QString& s, std::ostream* os) {
@@ -133,7 +134,7 @@ TEST_F(PurchaseOrdersTest, AListFailureEndsNew) {
     open(faulty);
     faulty.failPath("po.lst", FileErrorKind::Permission);
     add("PO-1");
-    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(platform.messages, test::notSaved("permission was denied"));
     EXPECT_EQ(book->recordCount(), 1);
     EXPECT_EQ(folder.read("po.dat").size(), 0);
 }

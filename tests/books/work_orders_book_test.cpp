@@ -65,7 +65,7 @@ TEST_F(WorkOrdersTest, FailingListAppendAbandonsNewBeforeTheSave) {
     const QByteArray data = folder.read("worder.dat");
     fs.failPath("/worder.lst", FileErrorKind::Permission);
     add("WO-2");
-    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(platform.messages, test::notSaved("permission was denied"));
     EXPECT_EQ(folder.read("worder.dat"), data);
     EXPECT_EQ(book->recordCount(), 2);
     EXPECT_EQ(book->currentRecord(), 2);

@@ -3,11 +3,15 @@
 // clicks (xdotool), and once with the keyboard alone. Toolbar buttons are found on the screen by
 // their pictures, as a user finds them. Screenshots of every window are kept in the build tree
 // (screenshots/).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QIcon>
+#include <QLockFile>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -28,12 +32,15 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The program copied into a temporary folder, so that folder is its program folder.
+// The program copied into a temporary folder (or the one given, as the test
+// left it), so that folder is its program folder.
 class ProgramRun {
   public:
-    explicit ProgramRun(const test::VirtualScreen& screen, double scale = 1.0) : screen_(screen) {
-        const QString binary = folder_.filePath(QStringLiteral("tolvern"));
-        QFile::copy(QStringLiteral(TOLVERN_BINARY), binary);
+    explicit ProgramRun(const test::VirtualScreen& screen, double scale = 1.0,
+                        const QString& folder = {})
+        : screen_(screen), dir_(folder.isEmpty() ? folder_.path() : folder) {
+        const QString binary = path(QStringLiteral("tolvern"));
+        if (!QFile::exists(binary)) QFile::copy(QStringLiteral(TOLVERN_BINARY), binary);
         QProcessEnvironment env = screen.env();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
@@ -56,7 +63,7 @@ class ProgramRun {
         }
     }
 
-    QString path(const QString& name) const { return folder_.filePath(name); }
+    QString path(const QString& name) const { return QDir(dir_).filePath(name); }
     QProcess& process() { return process_; }
 
     // The X window of a visible top-level window whose title matches.
@@ -141,6 +148,7 @@ class ProgramRun {
   private:
     const test::VirtualScreen& screen_;
     QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX")};
+    QString dir_;
     QTemporaryDir runtime_;
     QProcess process_;
 };
@@ -479,6 +487,188 @@ INSTANTIATE_TEST_SUITE_P(Screens, EveryWindow,
                              QString n = QString::fromLatin1(info.param.name);
                              return n.replace(u'-', u'_').toStdString();
                          });
+
+// ---- One copy per folder --------------------------------------------------
+
+// Everything in a folder, with each file's size and time, to see that nothing
+// was written.
+QString snapshot(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString name = QDir(folder).relativeFilePath(info.filePath());
+        out << (info.isDir() ? name + u'/'
+                             : QStringLiteral("%1 %2 %3")
+                                   .arg(name)
+                                   .arg(info.size())
+                                   .arg(info.lastModified().toMSecsSinceEpoch()));
+    }
+    out.sort();
+    return out.join(QStringLiteral(", "));
+}
+
+qint64 lockHolder(const QString& folder) {
+    const QList<QByteArray> lines = readFile(folder + QStringLiteral("/.tolvern.lock")).split('\n');
+    return lines.isEmpty() ? 0 : lines.first().toLongLong();
+}
+
+TEST_F(DesktopRun, ASecondCopyOnALockedFolderSaysSoAndWritesNothing) {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    QFile::copy(QStringLiteral(TOLVERN_BINARY), folder.filePath(QStringLiteral("tolvern")));
+    // This test is the copy that has the folder open.
+    QLockFile held(folder.filePath(QStringLiteral(".tolvern.lock")));
+    ASSERT_TRUE(held.tryLock(0));
+    const QString before = snapshot(folder.path());
+
+    ProgramRun second(screen_, 1.0, folder.path());
+    const auto box = second.window(QStringLiteral("^Tolvern$"));
+    ASSERT_TRUE(box) << "the second copy says that the folder is in use";
+    second.focus(*box);
+    screen_.shot(shotPath(QStringLiteral("20-folder-in-use")), *box);
+    EXPECT_FALSE(second.window(QStringLiteral("^Tolvern "), 500)) << "no main window";
+    second.keys({"Return"});
+    ASSERT_TRUE(waitFor([&] { return second.process().state() == QProcess::NotRunning; }))
+        << "the second copy ends once the message is answered";
+    EXPECT_EQ(second.process().exitCode(), 1);
+    EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString())
+        << "no Backup folder, no file touched";
+    EXPECT_EQ(lockHolder(folder.path()), QCoreApplication::applicationPid());
+}
+
+TEST_F(DesktopRun, AKilledCopyDoesNotStopTheNextStart) {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    auto first = std::make_unique<ProgramRun>(screen_, 1.0, folder.path());
+    ASSERT_TRUE(first->window(QStringLiteral("^Tolvern ")));
+    const qint64 firstPid = first->process().processId();
+    EXPECT_EQ(lockHolder(folder.path()), firstPid);
+    first->process().kill();  // SIGKILL to exactly this process: no clean-up runs
+    first->process().waitForFinished();
+    ASSERT_EQ(lockHolder(folder.path()), firstPid) << "its lock file stays behind";
+    first.reset();
+
+    ProgramRun next(screen_, 1.0, folder.path());
+    EXPECT_TRUE(next.window(QStringLiteral("^Tolvern "))) << "the next start takes the folder over";
+    EXPECT_FALSE(next.window(QStringLiteral("^Tolvern$"), 500)) << "without a message";
+    EXPECT_EQ(lockHolder(folder.path()), next.process().processId());
+}
+
+// ---- A full disk ----------------------------------------------------------
+
+// A small tmpfs of its own, unmounted at the end.
+class SmallDisk {
+  public:
+    ~SmallDisk() {
+        if (mounted_) test::run(QStringLiteral("umount"), {dir_.path()});
+    }
+    // The reason when it cannot be had.
+    std::optional<QString> mount(qint64 bytes) {
+        if (::geteuid() != 0) return QStringLiteral("mounting a tmpfs needs root");
+        if (!test::haveTool(QStringLiteral("mount"))) return QStringLiteral("no mount");
+        const QString size = QStringLiteral("size=%1k").arg((bytes + 1023) / 1024);
+        if (!test::run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", size, "tmpfs", dir_.path()}))
+            return QStringLiteral("mount -t tmpfs fails here (no privilege in this container?)");
+        mounted_ = true;
+        return std::nullopt;
+    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString folder() const { return dir_.path(); }
+
+    // Fills the disk to its last byte: unbuffered writes, smaller and smaller,
+    // until not even one byte fits.
+    bool fill() {
+        filler_ = ::open(QFile::encodeName(path(QStringLiteral("filler"))).constData(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (filler_ < 0) return false;
+        std::vector<char> block(1 << 20, 'f');
+        for (size_t n = block.size(); n > 0; n /= 2)
+            while (::write(filler_, block.data(), n) == static_cast<ssize_t>(n)) {
+            }
+        ::close(filler_);
+        char one = 'f';
+        const int fd = ::open(QFile::encodeName(path(QStringLiteral("probe"))).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const bool full = fd >= 0 && ::write(fd, &one, 1) < 0 && errno == ENOSPC;
+        if (fd >= 0) ::close(fd);
+        QFile::remove(path(QStringLiteral("probe")));
+        return full;
+    }
+    void free() { QFile::remove(path(QStringLiteral("filler"))); }
+
+  private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+    int filler_ = -1;
+};
+
+TEST_F(DesktopRun, OnAFullDiskNewAndBackSaySoAndNothingChanges) {
+    SmallDisk disk;
+    const qint64 binary = QFileInfo(QStringLiteral(TOLVERN_BINARY)).size();
+    if (auto why = disk.mount(binary + (2 << 20))) GTEST_SKIP() << why->toStdString();
+    QFile::copy(QStringLiteral(TOLVERN_BINARY), disk.path(QStringLiteral("tolvern")));
+    // One part and the empty record after it.
+    const QByteArray book = partsRecord({{0, "P-1"}, {50, "Valve"}}) + partsRecord({});
+    {
+        QFile f(disk.path(QStringLiteral("part.dat")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(book);
+    }
+
+    ProgramRun program(screen_, 1.0, disk.folder());
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame);
+    program.focus(*frame);
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")));
+    program.keys({"ctrl+End"});  // the empty record; the focus stays on the part number
+    program.type(QStringLiteral("P-2"));
+    program.keys({"Tab", "Tab", "Tab"});
+    program.type(QStringLiteral("Hose"));
+
+    ASSERT_TRUE(disk.fill()) << "the disk is full to the last byte";
+    const QString before = snapshot(disk.folder());
+    const auto answer = [&](const QString& shotName) {
+        const auto box = program.window(QStringLiteral("^Tolvern$"));
+        if (!box) return false;
+        program.focus(*box);
+        screen_.shot(shotPath(shotName), *box);
+        program.keys({"Return"});
+        return waitFor([&] {
+            const auto left = screen_.xdo({"search", "--onlyvisible", "--name", "^Tolvern$"});
+            return !left || left->trimmed().isEmpty();
+        });
+    };
+
+    ASSERT_TRUE(program.clickButton(QStringLiteral("New"), 24));
+    EXPECT_TRUE(answer(QStringLiteral("21-full-disk-new"))) << "New says the record was not saved";
+    EXPECT_EQ(snapshot(disk.folder()).toStdString(), before.toStdString()) << "New changed nothing";
+    screen_.shot(shotPath(QStringLiteral("22-full-disk-after-new")));
+
+    ASSERT_TRUE(program.clickButton(QStringLiteral("Back"), 24));
+    const auto dialog = program.window(QStringLiteral("^Backup To:$"));
+    ASSERT_TRUE(dialog) << "the backup dialog opens";
+    program.focus(*dialog);
+    program.keys({"ctrl+a"});
+    program.type(disk.path(QStringLiteral("Backup/copy.dat")));
+    program.keys({"Return"});
+    EXPECT_TRUE(answer(QStringLiteral("23-full-disk-back"))) << "Back says the backup was not made";
+    EXPECT_EQ(snapshot(disk.folder()).toStdString(), before.toStdString())
+        << "Back changed nothing";
+    EXPECT_EQ(readFile(disk.path(QStringLiteral("part.dat"))), book);
+
+    // Space again: the same New, with what was typed, now works.
+    disk.free();
+    program.focus(*frame);
+    ASSERT_TRUE(program.clickButton(QStringLiteral("New"), 24));
+    EXPECT_TRUE(waitFor([&] {
+        return QFileInfo(disk.path(QStringLiteral("part.dat"))).size() == 3 * 13860;
+    })) << "the record and a new empty one are written";
+    EXPECT_EQ(readFile(disk.path(QStringLiteral("parts.lst"))), QByteArray("Hose\r\n"));
+    EXPECT_EQ(readFile(disk.path(QStringLiteral("part.dat"))).mid(13860, 13860),
+              partsRecord({{0, "P-2"}, {50, "Hose"}}));
+    EXPECT_FALSE(program.window(QStringLiteral("^Tolvern$"), 500)) << "no message this time";
+}
 
 }  // namespace
 }  // namespace tolvern

@@ -1,8 +1,10 @@
 // The fault matrix: every file step of every toolbar action of every book
 // fails in turn, with each kind of error. For each: nothing escapes, the
-// action ends as the book says (silently, or with the backup and restore
-// messages), the files hold what they held before the failing step or the
-// whole result, and the book's next actions work with the data file open.
+// action ends as the book says (silently, with the backup and restore
+// messages, or saying that a write failed), the files hold what they held
+// before the failing step or the whole result (or, after a failed write was
+// reported, what they held before the action), and the book's next actions
+// work with the data file open.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -55,6 +57,7 @@ struct Scenario {
     test::ScriptedPlatform platform;
     const test::TempFolder& stick;
     std::unique_ptr<BookEngine> engine;
+    QString typed;  // the first field's text right before the action
 };
 
 // An action: how the window is set before it (no fault armed yet), and the
@@ -175,9 +178,13 @@ bool isPrefix(const std::vector<test::ShownMessage>& shown,
     return shown.size() <= all.size() && std::equal(shown.begin(), shown.end(), all.begin());
 }
 
-const FileErrorKind kKinds[] = {FileErrorKind::NotReady, FileErrorKind::NotFound,
-                                FileErrorKind::Permission, FileErrorKind::DiskFull,
-                                FileErrorKind::Io};
+const FileErrorKind kKinds[] = {FileErrorKind::NotReady,   FileErrorKind::NotFound,
+                                FileErrorKind::Permission, FileErrorKind::ReadOnly,
+                                FileErrorKind::DiskFull,   FileErrorKind::Io};
+
+bool isWriteFailure(FileErrorKind k) {
+    return k != FileErrorKind::NotReady && k != FileErrorKind::NotFound;
+}
 
 const char* kindName(FileErrorKind k) {
     switch (k) {
@@ -187,6 +194,8 @@ const char* kindName(FileErrorKind k) {
             return "NotFound";
         case FileErrorKind::Permission:
             return "Permission";
+        case FileErrorKind::ReadOnly:
+            return "ReadOnly";
         case FileErrorKind::DiskFull:
             return "DiskFull";
         case FileErrorKind::Io:
@@ -237,6 +246,7 @@ class FaultMatrix : public ::testing::TestWithParam<std::tuple<BookCase, ActionC
         auto s = std::make_unique<Scenario>(book, fs, folder, stick);
         if (!action.loads) s->engine->load();
         action.prepare(*s);
+        s->typed = s->form.fieldText(s->def.fields.front().member);
         s->platform.messages.clear();
         arm();
         try {
@@ -295,9 +305,23 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
             });
             ASSERT_EQ(faulty.log().mid(armedAt, k), steps.mid(0, k)) << "the same steps as before";
 
-            // The action ends as the book says.
-            const auto& shown = run->platform.messages;
+            // The action ends as the book says; a failed write says so once.
+            std::vector<test::ShownMessage> shown, failedWrite;
+            for (const auto& m : run->platform.messages)
+                (m.style == style::kCritical ? failedWrite : shown).push_back(m);
+            ASSERT_LE(failedWrite.size(), 1u);
+            const bool reported = !failedWrite.empty();
+            const bool savedButNoEmptyRecord =
+                reported && failedWrite[0].text.startsWith(u"The record was saved, but");
+            if (reported) {
+                EXPECT_TRUE(isWriteFailure(kind));
+                EXPECT_EQ(failedWrite[0].title, "Tolvern");
+                EXPECT_EQ(run->form.fieldText(def.fields.front().member), run->typed)
+                    << "the form keeps what was typed";
+            }
             const bool copyStep = step.startsWith(u"copy ") || step.startsWith(u"rename ");
+            const bool writeStep = copyStep || step.startsWith(u"write ") ||
+                                   step.startsWith(u"append ") || step.startsWith(u"sync ");
             if (!copies) {
                 EXPECT_TRUE(isPrefix(shown, probeMessages)) << "no message of its own";
             } else if (kind == FileErrorKind::NotReady && copyStep) {
@@ -314,12 +338,27 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
                     EXPECT_TRUE(m.text == u"Disk not ready." && kind == FileErrorKind::NotReady)
                         << m.text.toStdString();
             }
+            if (copies && copyStep && isWriteFailure(kind)) {
+                EXPECT_TRUE(reported) << "a copy that failed says so";
+            }
 
             // The files hold what they held before the failing step, or the
             // whole result; a failed write of the data file is taken back.
             const Files after = filesOf(folder, stick);
             const Files& beforeStep = before[size_t(k - 1)];
-            if (def.ignoreListFailures) {
+            // New takes back its list lines when its record is not saved.
+            const bool takenBack = std::string(action.name) == "New" && after == before.front();
+            if (reported && !savedButNoEmptyRecord) {
+                EXPECT_EQ(after, before.front()) << "a failed write changes no file";
+            } else if (isWriteFailure(kind) && writeStep && !reported && after != done &&
+                       !(def.ignoreListFailures && step.contains(u".lst"))) {
+                // (The repair log goes on past a list it cannot write.)
+                ADD_FAILURE() << "a write was left undone without a word";
+            }
+            EXPECT_FALSE(folder.exists(def.tempFile)) << "no temporary file stays";
+            if (reported) {
+                // Checked above.
+            } else if (def.ignoreListFailures && !takenBack) {
                 // The book goes on past a failing list file: each file on its own.
                 for (const auto& [name, bytes] : after) {
                     const auto was = beforeStep.find(name), end = done.find(name);
@@ -328,13 +367,13 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
                         << name.toStdString();
                 }
             } else {
-                EXPECT_TRUE(after == beforeStep || after == done)
+                EXPECT_TRUE(after == beforeStep || after == done || takenBack)
                     << "after: " << describe(after).toStdString()
                     << "\nbefore the step: " << describe(beforeStep).toStdString()
                     << "\ndone: " << describe(done).toStdString();
             }
-            if (step == QStringLiteral("write ") + def.dataFile) {
-                EXPECT_EQ(after, beforeStep);
+            if (step == QStringLiteral("write ") + def.dataFile && !reported) {
+                EXPECT_TRUE(after == beforeStep || takenBack);
             }
 
             // The next actions work: the data file is open, shows record 1,

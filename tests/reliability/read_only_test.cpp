@@ -14,6 +14,7 @@
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/write_failures.h"
 
 namespace tolvern {
 namespace {
@@ -70,8 +71,9 @@ TEST_F(ReadOnlyTest, AReadOnlyDataFileIsShownAndNothingChangesIt) {
                   EXPECT_EQ(book->recordCount(), 3);
                   EXPECT_EQ(form["Description"], "Valve");
                   form["Description"] = "Changed";
-                  book->dispatch("Next");  // the save fails, silently
+                  book->dispatch("Next");  // the save fails, and says so
                   EXPECT_EQ(book->currentRecord(), 1);
+                  EXPECT_EQ(form["Description"], "Changed") << "the form keeps what was typed";
                   book->dispatch("Delete");
                   platform.fileChoices.push_back(stick.path("copy.dat"));
                   book->dispatch("Back");
@@ -85,8 +87,13 @@ TEST_F(ReadOnlyTest, AReadOnlyDataFileIsShownAndNothingChangesIt) {
                   book->dispatch("New");
                   book.reset();
 
-                  EXPECT_EQ(platform.messageTexts(), QStringList{"Delete this Record?"})
-                      << "every failure ends its action silently";
+                  const QString why = QStringLiteral(": permission was denied.");
+                  EXPECT_EQ(platform.messageTexts(),
+                            (QStringList{"The record was not saved" + why, "Delete this Record?",
+                                         "The record was not deleted" + why,
+                                         "The backup was not restored" + why,
+                                         "The record was not saved" + why}))
+                      << "every failed write says so";
                   const auto after = contents(program.dir());
                   EXPECT_EQ(after.at("part.dat"), before.at("part.dat"));
                   EXPECT_FALSE(after.count(".part.dat.journal"))
@@ -127,7 +134,8 @@ TEST_F(ReadOnlyTest, AReadOnlyListFileIsShownAndKeptAsItIs) {
                   log.dispatch("New");
                   EXPECT_EQ(log.recordCount(), 2);
                   EXPECT_EQ(program.read("record.lst"), "1\r\n");
-                  EXPECT_TRUE(platform.messages.empty());
+                  EXPECT_EQ(platform.messages, test::notSaved("permission was denied"))
+                      << "the Parts record above, and nothing for the repair log";
               }),
               0);
 }

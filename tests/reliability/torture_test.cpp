@@ -26,9 +26,10 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <stdexcept>
+#include <string_view>
 
-#include "books/machine_records_book.h"
-#include "books/parts_book.h"
+#include "books/book_table.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
 #include "store/list_file.h"
@@ -89,43 +90,25 @@ QByteArray readFile(const QString& path) {
 
 // ---- The books ----------------------------------------------------------------
 
-template <class Book>
-struct Open : Book {
-    using Book::Book;
-    using Book::form;
-};
-
+// Two books of the table: one whose New checks keys, one whose list-file
+// failures are ignored.
 struct TortureBook {
-    const char* name;
-    const BookDefinition& (*definition)();
-    std::unique_ptr<BookEngine> (*make)(BookForm&, Platform&, FileSystem&, const QDir&);
-    std::vector<ListAppend> (*lines)(BookEngine&);
+    const BookKind& kind;
     QStringList lists;  // the list files New appends to
+    const char* name() const { return kind.name; }
+    const BookDefinition& definition() const { return kind.definition(); }
 };
 
-template <class Book>
-std::unique_ptr<BookEngine> makeOpen(BookForm& form, Platform& platform, FileSystem& fs,
-                                     const QDir& folder) {
-    return std::make_unique<Open<Book>>(form, platform, fs, folder);
-}
-
-template <class Book>
-std::vector<ListAppend> linesOf(BookEngine& e) {
-    return e.listLinesFor(static_cast<Open<Book>&>(e).form());
+const BookKind& kindNamed(std::string_view name) {
+    for (const BookKind& k : bookTable())
+        if (name == k.name) return k;
+    throw std::logic_error("no such book");
 }
 
 const std::vector<TortureBook>& books() {
     static const std::vector<TortureBook> all = {
-        {"Parts",
-         &partsDefinition,
-         &makeOpen<PartsBook>,
-         &linesOf<PartsBook>,
-         {"parts.lst", "parts.mdl"}},
-        {"MachineRecords",
-         &machineRecordsDefinition,
-         &makeOpen<MachineRecordsBook>,
-         &linesOf<MachineRecordsBook>,
-         {"record.lst", "rec.lst"}},
+        {kindNamed("Parts"), {"parts.lst", "parts.mdl"}},
+        {kindNamed("MachineRecords"), {"record.lst", "rec.lst"}},
     };
     return all;
 }
@@ -207,7 +190,7 @@ struct ChildBook {
     std::unique_ptr<BookEngine> engine;
     ChildBook(const TortureBook& b, FileSystem& fs, const QDir& folder)
         : book(b), form(b.definition()) {
-        engine = b.make(form, platform, fs, folder);
+        engine = b.kind.make(form, platform, fs, folder);
     }
 };
 
@@ -239,7 +222,7 @@ class Child {
         return folder_.filePath(cb.book.definition().dataFile);
     }
     QString backupPath(const ChildBook& cb) const {
-        return folder_.filePath(QStringLiteral("Backup/") + QString::fromLatin1(cb.book.name) +
+        return folder_.filePath(QStringLiteral("Backup/") + QString::fromLatin1(cb.book.name()) +
                                 QStringLiteral(".bak"));
     }
     QString listsOf(const ChildBook& cb) const {
@@ -256,7 +239,7 @@ class Child {
     }
     void report(QChar kind, const ChildBook& cb, const QString& text) {
         const QByteArray line =
-            (QString(kind) + u' ' + QString::fromLatin1(cb.book.name) + u' ' + text + u'\n')
+            (QString(kind) + u' ' + QString::fromLatin1(cb.book.name()) + u' ' + text + u'\n')
                 .toLatin1();
         if (::write(fd_, line.constData(), size_t(line.size())) != line.size()) ::_exit(98);
     }
@@ -328,7 +311,7 @@ class Child {
         if (action == u"New") {
             states.push_back(put(s, r, recordDigest(x)));
             states.push_back(put(states.back(), c + 1, recordDigest(blanked)));
-            for (const ListAppend& a : cb.book.lines(e)) {
+            for (const ListAppend& a : e.listLinesFor(cb.form)) {
                 QByteArray bytes;
                 for (const QString& line : a.lines) bytes += cp1252::encode(line) + "\r\n";
                 appends << a.file + u'=' + QString::number(bytes.size()) + u'/' +
@@ -398,7 +381,7 @@ class Torture {
   public:
     Torture(quint64 seed, const test::TempFolder& folder) : seed_(seed), folder_(folder) {
         for (const TortureBook& b : books()) {
-            Track& t = tracks_[QString::fromLatin1(b.name)];
+            Track& t = tracks_[QString::fromLatin1(b.name())];
             for (const QString& list : b.lists) t.lists[list] = ListState{};
         }
     }
@@ -523,7 +506,7 @@ class Torture {
             QFile::copy(info.filePath(), copy.path(info.fileName()));
         FileSystem& fs = PosixFileSystem::instance();
         for (const TortureBook& b : books()) {
-            const QString name = QString::fromLatin1(b.name);
+            const QString name = QString::fromLatin1(b.name());
             Track& t = tracks_[name];
             const QString data = b.definition().dataFile;
             if (t.inFlight) ++totals_.inFlight;

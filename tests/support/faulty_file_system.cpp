@@ -30,6 +30,7 @@ class FaultyFile : public File {
         inner_->sync();
     }
     bool writable() const override { return inner_->writable(); }
+    FileErrorKind notWritableKind() const override { return inner_->notWritableKind(); }
     void resize(qint64 size) override {
         fs_.step("resize", path_);
         inner_->resize(size);
@@ -54,7 +55,8 @@ void FaultyFileSystem::step(const char* op, const QString& path) {
     log_.append(QString::fromLatin1(op) + u' ' + QFileInfo(path).fileName());
     const bool hit = failAt_ > 0 && (calls_ == failAt_ || (fromThenOn_ && calls_ > failAt_));
     const bool pathHit = onFailingPath(path);
-    if (hit || pathHit) throw FileError(kind_, path, "injected failure");
+    const bool opHit = !failEntry_.isEmpty() && log_.back() == failEntry_;
+    if (hit || pathHit || opHit) throw FileError(kind_, path, "injected failure");
 }
 
 bool FaultyFileSystem::onFailingPath(const QString& path) const {

@@ -27,10 +27,16 @@ class FaultyFileSystem : public FileSystemWrapper {
         failSuffix_ = suffix;
         kind_ = kind;
     }
+    // Fails every call whose log entry is `entry` ("rename part.tmp").
+    void failOp(const QString& entry, FileErrorKind kind) {
+        failEntry_ = entry;
+        kind_ = kind;
+    }
     void reset() {
         calls_ = 0;
         failAt_ = 0;
         failSuffix_.clear();
+        failEntry_.clear();
         log_.clear();
     }
     int calls() const { return calls_; }
@@ -58,6 +64,7 @@ class FaultyFileSystem : public FileSystemWrapper {
     bool fromThenOn_ = false;
     FileErrorKind kind_ = FileErrorKind::Io;
     QString failSuffix_;
+    QString failEntry_;
     QStringList log_;
 };
 
