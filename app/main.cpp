@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "platform/qt/app_style.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_platform.h"
 #include "tolvern_version.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = tolvern::answerOnTerminal(line)) return *status;
 
     QApplication app(argc, argv);
+    QApplication::setStyle(new tolvern::AppStyle);
     QApplication::setApplicationName(tolvern::kAppTitle);
     QApplication::setApplicationVersion(QString::fromLatin1(tolvern::kVersion));
     QApplication::setOrganizationName(tolvern::kAppTitle);

@@ -161,9 +161,14 @@ void MainWindow::makeToolbar() {
     bar->setObjectName(QStringLiteral("Toolbar1"));
     bar->setIconSize(QSize(28, 28));
     bar->setMovable(false);
-    for (const ToolbarButton& b : kToolbar) {
-        const QString key = QString::fromLatin1(b.key);
-        QAction* action = bar->addAction(toolbarIcon(key), QString::fromUtf8(b.tip));
+    QStringList keys;
+    for (const ToolbarButton& b : kToolbar) keys << QString::fromLatin1(b.key);
+    // Drawn on another thread while the rest of the frame is built.
+    const std::vector<QIcon> icons = toolbarIcons(keys, bar->iconSize());
+    for (std::size_t i = 0; i < std::size(kToolbar); ++i) {
+        const ToolbarButton& b = kToolbar[i];
+        const QString key = keys[qsizetype(i)];
+        QAction* action = bar->addAction(icons[i], QString::fromUtf8(b.tip));
         action->setObjectName(key);
         action->setData(key);
         action->setToolTip(QString::fromUtf8(b.tip));

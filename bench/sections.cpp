@@ -13,15 +13,13 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/bench_search_rows.h"
 #include "bench/child_process.h"
 #include "bench/import_bench.h"
 #include "bench/measure.h"
 #include "bench/references.h"
 #include "bench/report_sort.h"
 #include "books/parts_book.h"
-#include "search/entry_list_model.h"
-#include "search/type_ahead.h"
-#include "store/list_file.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 
@@ -29,7 +27,6 @@ namespace tolvern::bench {
 namespace {
 
 constexpr int kBookSizes[] = {1000, 10000, 100000};
-constexpr int kListSizes[] = {1000, 100000, 1000000};
 constexpr int kLargestBook = 100000;
 // The largest book, Delete's temporary copy of it and the reference's copy.
 constexpr double kLargestBookNeeds = 3.2 * kLargestBook * kRecordLen;
@@ -245,157 +242,9 @@ void Bench::books() {
     }
 }
 
-// The search box as the type-ahead sees it, over the entries of a list model,
-// with the search box's own editing: a typed character replaces the selection.
-class TypingView : public TypeAheadView {
-  public:
-    TypingView(TypeAhead& typeAhead, const EntryListModel& model)
-        : typeAhead_(typeAhead), model_(model) {}
-
-    QString searchText() const override { return text_; }
-    void setSearchText(const QString& text) override {
-        text_ = text;
-        selStart_ = int(text_.size());
-        selLength_ = 0;
-        typeAhead_.searchTextChanged(*this);
-    }
-    void selectSearchText(int start, int length) override {
-        selStart_ = start;
-        selLength_ = length;
-    }
-    const QStringList& entries() const override { return model_.entries(); }
-    int selectedEntry() const override { return selected_; }
-    void selectEntry(int index) override {
-        if (index == selected_) return;
-        selected_ = index;
-        typeAhead_.listSelectionChanged(*this);
-    }
-
-    // The search box gets the focus with its text cleared.
-    void start() {
-        text_.clear();
-        selStart_ = selLength_ = 0;
-        selectEntry(-1);
-        typeAhead_.searchGotFocus(*this);
-    }
-    // One keystroke: key down, the character, the changed text.
-    void type(QChar c) {
-        typeAhead_.searchKeyDown(*this, TypeAhead::EditKey::Other);
-        typeAhead_.searchCharacter(*this);
-        text_ = text_.left(selStart_) + c + text_.mid(selStart_ + selLength_);
-        selStart_ += 1;
-        selLength_ = 0;
-        typeAhead_.searchTextChanged(*this);
-    }
-
-  private:
-    TypeAhead& typeAhead_;
-    const EntryListModel& model_;
-    QString text_;
-    int selStart_ = 0, selLength_ = 0;
-    int selected_ = -1;
-};
-
-// Seconds per keystroke: the first letters of many words, each typed from an
-// empty search box; every word must end on an entry that starts with it.
-double typeWords(const EntryListModel& model) {
-    TypeAhead typeAhead;
-    TypingView view(typeAhead, model);
-    constexpr int kWords = 400;
-    int keys = 0;
-    const auto start = Clock::now();
-    for (int w = 0; w < kWords; ++w) {
-        const QString word = QString::fromStdString(typingWord(std::uint64_t(w) * 7 + 3)).left(5);
-        view.start();
-        for (const QChar c : word) {
-            view.type(c);
-            ++keys;
-        }
-        const int at = view.selectedEntry();
-        if (at < 0 || !model.entries()[at].startsWith(word, Qt::CaseInsensitive))
-            throw std::runtime_error("the type-ahead found no entry for " + word.toStdString());
-    }
-    return secondsSince(start) / keys;
-}
-
 void Bench::lists() {
     const QString folder = folderFor("lists");
-    FileSystem& fs = PosixFileSystem::instance();
-    EntryListModel smallest;
-    for (const int lines : kListSizes) {
-        const QString size = sizeText(lines);
-        progress("making the list files of " + size + " lines");
-        const QString keys = QDir(folder).filePath(QString("parts-%1.lst").arg(lines));
-        const QString summaries = QDir(folder).filePath(QString("rec-%1.lst").arg(lines));
-        writeKeyList(keys, lines, 17);
-        writeRepairSummaries(summaries, lines, 23);
-        // About 4 us a line to load and sort.
-        const int runs = runsFor(lines * 4e-6);
-        const bool big = lines >= 100000;
-
-        // The Search window's loading: the file's lines, sorted, into its list model.
-        EntryListModel model;
-        std::vector<QString> plain;
-        const Pair load = measurePair(
-            runs,
-            [&] {
-                model.clear();
-                const double s =
-                    timeOnce([&] { model.setEntries(sortedEntries(loadListFile(fs, keys))); });
-                if (model.rowCount() != lines) throw std::runtime_error("lines lost in loading");
-                return s;
-            },
-            [&] {
-                plain.clear();
-                plain.shrink_to_fit();
-                return timeOnce([&] {
-                    const std::vector<char> bytes = readFile(keys);
-                    forEachLine(bytes, [&](const char* p, qsizetype n) {
-                        plain.push_back(QString::fromLatin1(p, n));
-                    });
-                    std::sort(plain.begin(), plain.end(), [](const QString& a, const QString& b) {
-                        return compareEntries(a, b) < 0;
-                    });
-                });
-            });
-        table_.add({"Search window: load and sort a key list", size, load.ours, load.reference,
-                    Unit::Seconds, big ? std::optional(2.0) : std::nullopt});
-        plain.clear();
-        plain.shrink_to_fit();
-
-        if (lines == kListSizes[0]) {
-            smallest.setEntries(model.entries());
-        } else {
-            const Pair key = measurePair(
-                runs, [&] { return typeWords(model); }, [&] { return typeWords(smallest); });
-            table_.add({"Type-ahead keystroke (vs 1,000 entries)", size, key.ours, key.reference,
-                        Unit::Seconds, lines == kListSizes[2] ? std::optional(3.0) : std::nullopt});
-        }
-        model.clear();
-
-        // The Print window's loading: the lines in file order into its list model.
-        std::vector<std::string> split;
-        const Pair print = measurePair(
-            runs,
-            [&] {
-                model.clear();
-                const double s = timeOnce([&] { model.setEntries(loadListFile(fs, summaries)); });
-                if (model.rowCount() != lines) throw std::runtime_error("lines lost in loading");
-                return s;
-            },
-            [&] {
-                split.clear();
-                split.shrink_to_fit();
-                return timeOnce([&] {
-                    const std::vector<char> bytes = readFile(summaries);
-                    forEachLine(bytes,
-                                [&](const char* p, qsizetype n) { split.emplace_back(p, n); });
-                });
-            });
-        table_.add({"Print window: load \"rec.lst\"", size, print.ours, print.reference,
-                    Unit::Seconds, lines == kListSizes[2] ? std::optional(2.0) : std::nullopt});
-        model.clear();
-    }
+    searchRows(table_, QDir(folder), opt_.runs);
     QDir(folder).removeRecursively();
 }
 
@@ -413,14 +262,17 @@ void Bench::startUp() {
     progress("starting the program and the empty window");
     // A start takes a tenth of a second and varies with the machine's load.
     const int startRuns = std::max(21, 3 * opt_.runs);
+    // Against the least window that shows text at all: the empty window
+    // with one menu, which sets up fonts as the frame does.
+    const QStringList oneMenu = {"--menu"};
     const Pair start = measurePair(
         startRuns, [&] { return timeToShown(program, env); },
-        [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env); });
-    table_.add({"Start-up to the frame shown (vs empty window)", "-", start.ours, start.reference,
-                Unit::Seconds, 1.5});
-    // What showing any text at all costs: the empty window with one menu.
+        [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env, oneMenu); });
+    table_.add({"Start-up to the frame shown (vs one-menu window)", "-", start.ours,
+                start.reference, Unit::Seconds, 1.25});
+    // What showing any text at all costs: the one-menu window against the empty one.
     const Pair text = measurePair(
-        startRuns, [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env, {"--menu"}); },
+        startRuns, [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env, oneMenu); },
         [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env); });
     table_.add({"Start-up: empty window with one menu (info)", "-", text.ours, text.reference,
                 Unit::Seconds, std::nullopt});

@@ -12,7 +12,7 @@ namespace {
 // selection, and every change is reported back as the window reports it.
 class View : public TypeAheadView {
   public:
-    View(TypeAhead& t, QStringList entries) : ta_(t), list_(std::move(entries)) {}
+    View(TypeAhead& t, const ListEntries& entries) : ta_(t), list_(entries) {}
 
     void type(const QString& c) {
         ta_.searchKeyDown(*this, TypeAhead::EditKey::Other);
@@ -53,7 +53,7 @@ class View : public TypeAheadView {
         length_ = length;
         cursor_ = start + length;
     }
-    const QStringList& entries() const override { return list_; }
+    const ListEntries& entries() const override { return list_; }
     int selectedEntry() const override { return selected_; }
     void selectEntry(int index) override {
         FUZZ_CHECK(index >= -1 && index < list_.size());
@@ -74,7 +74,7 @@ class View : public TypeAheadView {
     }
 
     TypeAhead& ta_;
-    QStringList list_;
+    const ListEntries& list_;
     QString text_;
     int cursor_ = 0, start_ = 0, length_ = 0;
     int selected_ = -1;
@@ -85,14 +85,16 @@ class View : public TypeAheadView {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype split = input.indexOf('\0');
-    const QStringList entries =
-        sortedEntries(splitListLines(split < 0 ? input : input.left(split)));
+    ListEntries list(split < 0 ? input : input.left(split));
+    list.sortForSearch();
+    const QStringList entries = list.texts();
+    FUZZ_CHECK(entries.size() == splitListLines(list.sourceBytes()).size());
     for (int i = 1; i < entries.size(); ++i)
         FUZZ_CHECK(compareEntries(entries[i - 1], entries[i]) <= 0);
     const QByteArray keys = split < 0 ? QByteArray() : input.mid(split + 1);
 
     TypeAhead ta;
-    View view(ta, entries);
+    View view(ta, list);
     view.focus();
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const auto k = static_cast<unsigned char>(keys[i]);
@@ -120,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // type-ahead cuts it to the text before it uses it.
         FUZZ_CHECK(ta.TypedLength >= 0);
         const QString typed = view.searchText().left(ta.TypedLength);
-        const auto match = TypeAhead::FindPrefixMatch(entries, view.selectedEntry(), typed);
+        const auto match = TypeAhead::FindPrefixMatch(list, view.selectedEntry(), typed);
         if (match) {
             FUZZ_CHECK(*match >= 0 && *match < entries.size());
             FUZZ_CHECK(compareEntries(entries[*match].left(typed.size()), typed) == 0);

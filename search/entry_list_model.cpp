@@ -2,7 +2,7 @@
 
 namespace tolvern {
 
-void EntryListModel::setEntries(QStringList entries) {
+void EntryListModel::setEntries(ListEntries entries) {
     beginResetModel();
     entries_ = std::move(entries);
     endResetModel();
@@ -16,12 +16,13 @@ void EntryListModel::removeEntry(int row) {
 }
 
 int EntryListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    return parent.isValid() ? 0 : static_cast<int>(std::min<qsizetype>(entries_.size(), INT_MAX));
 }
 
 QVariant EntryListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= entries_.size()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return entries_.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return entries_.shownTextAt(index.row(), kShownCharacters);
     return {};
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The entries of a list box, held as one list and handed to the view in one
-// reset, so that a list file of many thousand lines shows at once.
+// The entries of a list box over one buffer of the list file's bytes. The
+// view asks only for the rows it shows; each is decoded then, and a long one
+// is cut for the screen, so that a line of many megabytes lays out at once.
 
 #include <QAbstractListModel>
-#include <QStringList>
+
+#include "search/list_entries.h"
 
 namespace tolvern {
 
@@ -12,18 +14,21 @@ class EntryListModel : public QAbstractListModel {
   public:
     using QAbstractListModel::QAbstractListModel;
 
+    // How much of an entry the list shows; the rest stays in the entry.
+    static constexpr qsizetype kShownCharacters = 2000;
+
     // Replaces every entry in one step; the order is the caller's.
-    void setEntries(QStringList entries);
+    void setEntries(ListEntries entries);
     void clear() { setEntries({}); }
     // Removes one entry; nothing for a row outside the list.
     void removeEntry(int row);
-    const QStringList& entries() const { return entries_; }
+    const ListEntries& entries() const { return entries_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   private:
-    QStringList entries_;
+    ListEntries entries_;
 };
 
 }  // namespace tolvern

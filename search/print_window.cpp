@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -12,6 +11,7 @@
 #include "gui/window_placement.h"
 #include "platform/print_document.h"
 #include "search/entry_list_model.h"
+#include "search/entry_list_view.h"
 #include "store/attempt.h"
 #include "store/list_file.h"
 
@@ -38,13 +38,10 @@ PrintWindow::PrintWindow(Platform& platform, FileSystem& fs, const QDir& folder,
     setWindowTitle(QStringLiteral("Print"));
 
     model_ = new EntryListModel(this);
-    list_ = new QListView(this);
+    list_ = new EntryListView(this);
     list_->setObjectName(QStringLiteral("List1"));
     list_->setAccessibleName(QStringLiteral("Lines to print"));
     list_->setModel(model_);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setUniformItemSizes(true);
     const QFontMetrics fm = list_->fontMetrics();
     list_->setMinimumSize(fm.averageCharWidth() * 56, fm.lineSpacing() * 18);
 
@@ -96,8 +93,8 @@ PrintWindow::PrintWindow(Platform& platform, FileSystem& fs, const QDir& folder,
 
 PrintWindow::~PrintWindow() = default;
 
-const QStringList& PrintWindow::listLines() const {
-    return model_->entries();
+QStringList PrintWindow::listLines() const {
+    return model_->entries().texts();
 }
 
 void PrintWindow::showEvent(QShowEvent* event) {
@@ -110,7 +107,8 @@ void PrintWindow::showEvent(QShowEvent* event) {
 void PrintWindow::chooseOption(int index) {
     chosen_ = index;
     if (auto* print = findChild<QPushButton*>(QStringLiteral("Command2"))) print->setEnabled(true);
-    model_->setEntries(loadListFile(fs_, folder_.filePath(printOptions()[index].listFile)));
+    model_->setEntries(
+        ListEntries(loadListBytes(fs_, folder_.filePath(printOptions()[index].listFile))));
 }
 
 void PrintWindow::print() {

@@ -7,13 +7,13 @@
 #include "platform/platform.h"
 #include "store/file_system.h"
 
-class QListView;
 class QPushButton;
 class QRadioButton;
 
 namespace tolvern {
 
 class EntryListModel;
+class EntryListView;
 
 struct PrintOption {
     QString name;      // objectName, "Option1"
@@ -31,8 +31,8 @@ class PrintWindow : public QWidget {
     PrintWindow(Platform& platform, FileSystem& fs, const QDir& folder, QWidget* parent = nullptr);
     ~PrintWindow() override;
 
-    // The lines as the list shows them.
-    const QStringList& listLines() const;
+    // The lines as the list holds them, decoded each time.
+    QStringList listLines() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -45,7 +45,7 @@ class PrintWindow : public QWidget {
     FileSystem& fs_;
     QDir folder_;
     EntryListModel* model_;
-    QListView* list_;
+    EntryListView* list_;
     std::vector<QRadioButton*> options_;
     int chosen_ = -1;
     bool centred_ = false;

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -17,6 +16,7 @@
 #include "books/book_window.h"
 #include "gui/window_placement.h"
 #include "search/entry_list_model.h"
+#include "search/entry_list_view.h"
 #include "store/attempt.h"
 #include "store/list_file.h"
 
@@ -94,13 +94,10 @@ SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* paren
     setWindowTitle(QStringLiteral("Search Vozederizuz Idororeru"));
 
     model_ = new EntryListModel(this);
-    list_ = new QListView(this);
+    list_ = new EntryListView(this);
     list_->setObjectName(QStringLiteral("lstSearch"));
     list_->setAccessibleName(QStringLiteral("Entries"));
     list_->setModel(model_);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setUniformItemSizes(true);  // keeps long lists instant
     const QFontMetrics fm = list_->fontMetrics();
     list_->setMinimumSize(fm.averageCharWidth() * 48, fm.lineSpacing() * 18);
 
@@ -197,8 +194,8 @@ SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* paren
 
 SearchWindow::~SearchWindow() = default;
 
-const QStringList& SearchWindow::listEntries() const {
-    return model_->entries();
+QStringList SearchWindow::listEntries() const {
+    return model_->entries().texts();
 }
 
 const SearchOption* SearchWindow::chosen() const {
@@ -242,7 +239,9 @@ void SearchWindow::chooseOption(int index) {
     chosen_ = index;
     goTo_->setEnabled(true);
     const SearchOption& option = *chosen();
-    model_->setEntries(sortedEntries(loadListFile(ctx_.fs, ctx_.folder.filePath(option.listFile))));
+    ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
+    entries.sortForSearch();
+    model_->setEntries(std::move(entries));
     remove_->setEnabled(option.removable);
     if (!model_->entries().isEmpty()) search_->setFocus(Qt::OtherFocusReason);
 }
@@ -275,16 +274,24 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
     const int row = selectedEntry();
     // A book may have appended to the file since it was loaded: start from the
     // file as it stands, so that no entry added meanwhile is lost.
-    QStringList entries = model_->entries();
+    const ListEntries& shown = model_->entries();
+    bool unchanged = true;
+    ListEntries entries;
     if (ctx_.fs.exists(path)) {
-        QStringList lines = loadListFile(ctx_.fs, path);
-        if (lines.isEmpty() && ctx_.fs.length(path) > 0) return;  // unreadable now: keep it all
-        entries = sortedEntries(std::move(lines));
+        QByteArray bytes = loadListBytes(ctx_.fs, path);
+        if (bytes.isEmpty() && ctx_.fs.length(path) > 0) return;  // unreadable now: keep it all
+        unchanged = shown.holdsEveryLine() && bytes == shown.sourceBytes();
+        if (!unchanged) entries = ListEntries(std::move(bytes));
     }
-    const bool unchanged = entries == model_->entries();
-    if (row >= 0) {
-        const qsizetype at = unchanged ? row : entries.indexOf(model_->entries().at(row));
-        if (at >= 0) entries.removeAt(at);
+    if (!unchanged) {
+        entries.sortForSearch();
+        const QByteArrayView removed = row >= 0 ? shown.bytesAt(row) : QByteArrayView();
+        for (qsizetype at = 0; row >= 0 && at < entries.size(); ++at) {
+            if (entries.bytesAt(at) == removed) {
+                entries.removeAt(at);
+                break;
+            }
+        }
     }
     // Nothing stays selected: the view would otherwise select the next entry
     // and put it into the search box.
@@ -292,8 +299,9 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
     if (unchanged)
         model_->removeEntry(row);
     else
-        model_->setEntries(entries);
-    rewriteListFile(ctx_.fs, path, entries);
+        model_->setEntries(std::move(entries));
+    const ListEntries& left = model_->entries();
+    rewriteListFile(ctx_.fs, path, left.size(), [&](qsizetype i) { return left.bytesAt(i); });
 }
 
 // ---- TypeAheadView -----------------------------------------------------------
@@ -310,7 +318,7 @@ void SearchWindow::selectSearchText(int start, int length) {
     search_->setSelection(start, length);
 }
 
-const QStringList& SearchWindow::entries() const {
+const ListEntries& SearchWindow::entries() const {
     return model_->entries();
 }
 

@@ -10,13 +10,13 @@
 #include "search/type_ahead.h"
 
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QRadioButton;
 
 namespace tolvern {
 
 class EntryListModel;
+class EntryListView;
 
 // One key list of the Search window and the book look-up behind it.
 struct SearchOption {
@@ -38,8 +38,8 @@ class SearchWindow : public QWidget, private TypeAheadView {
                           QWidget* parent = nullptr);
     ~SearchWindow() override;
 
-    // The entries as the list shows them, in its order.
-    const QStringList& listEntries() const;
+    // The entries as the list holds them, in its order, decoded each time.
+    QStringList listEntries() const;
 
   protected:
     bool event(QEvent* event) override;
@@ -57,14 +57,14 @@ class SearchWindow : public QWidget, private TypeAheadView {
     QString searchText() const override;
     void setSearchText(const QString& text) override;
     void selectSearchText(int start, int length) override;
-    const QStringList& entries() const override;
+    const ListEntries& entries() const override;
     int selectedEntry() const override;
     void selectEntry(int index) override;
 
     AppContext& ctx_;
     TypeAhead& typeAhead_;
     EntryListModel* model_;
-    QListView* list_;
+    EntryListView* list_;
     QLineEdit* search_;
     std::vector<QRadioButton*> options_;
     QPushButton* goTo_;

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "search/entry_fold.h"
+
 namespace tolvern {
 namespace {
 
 qint16 clamp16(qsizetype n) {
     return static_cast<qint16>(std::min<qsizetype>(n, std::numeric_limits<qint16>::max()));
-}
-
-// The first n characters of an entry, or the whole entry when it is shorter.
-QStringView prefixOf(const QString& entry, qsizetype n) {
-    return QStringView(entry).left(n);
 }
 
 }  // namespace
@@ -21,24 +18,21 @@ int compareEntries(QStringView a, QStringView b) {
     return a.compare(b, Qt::CaseInsensitive);
 }
 
-QStringList sortedEntries(QStringList lines) {
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const QString& a, const QString& b) { return compareEntries(a, b) < 0; });
-    return lines;
-}
-
 TypeAhead& TypeAhead::shared() {
     static TypeAhead state;
     return state;
 }
 
-std::optional<int> TypeAhead::FindPrefixMatch(const QStringList& entries, int selected,
+std::optional<int> TypeAhead::FindPrefixMatch(const ListEntries& entries, int selected,
                                               const QString& s) {
     const int count = static_cast<int>(entries.size());
     if (count == 0) return std::nullopt;
-    const qsizetype n = s.size();
+    // The text folded once; each entry is compared on its bytes, and only
+    // on its first s.size() characters (the prefix).
+    const entry_fold::Query query(s);
+    auto compareAt = [&](int row) { return query.compareWithPrefixOf(entries.bytesAt(row)); };
     const int start = (selected >= 0 && selected < count) ? selected : 0;
-    const int atStart = compareEntries(s, prefixOf(entries[start], n));
+    const int atStart = compareAt(start);
     if (atStart == 0) return start;
 
     // The scan goes forward from the first entry (s sorts before the start's
@@ -49,12 +43,12 @@ std::optional<int> TypeAhead::FindPrefixMatch(const QStringList& entries, int se
     int hi = count;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (compareEntries(prefixOf(entries[mid], n), s) < 0)
+        if (compareAt(mid) > 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    if (lo < count && compareEntries(prefixOf(entries[lo], n), s) == 0) return lo;
+    if (lo < count && compareAt(lo) == 0) return lo;
     return std::nullopt;
 }
 
@@ -97,7 +91,7 @@ void TypeAhead::searchTextChanged(TypeAheadView& view) {
         return;
     }
     view.selectEntry(*match);
-    const QString entry = view.entries().value(*match);
+    const QString entry = view.entries().textAt(*match);
     view.setSearchText(entry);
     view.selectSearchText(TypedLength, static_cast<int>(entry.size()) - TypedLength);
 }
@@ -110,7 +104,8 @@ void TypeAhead::listPressed() {
 void TypeAhead::listSelectionChanged(TypeAheadView& view) {
     const int selected = view.selectedEntry();
     if (selected < 0 || KeySource != Source::List) return;
-    view.setSearchText(view.entries().value(selected));
+    if (selected >= view.entries().size()) return;
+    view.setSearchText(view.entries().textAt(selected));
 }
 
 }  // namespace tolvern

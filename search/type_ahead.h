@@ -7,15 +7,13 @@
 #include <QStringList>
 #include <optional>
 
+#include "search/list_entries.h"
+
 namespace tolvern {
 
 // The one comparison of the Search window: the list's order and every match.
 // Ignores the case of letters; otherwise compares character by character.
 int compareEntries(QStringView a, QStringView b);
-
-// The lines of a list file in the list's order. Entries that compare equal
-// keep their order in the file.
-QStringList sortedEntries(QStringList lines);
 
 // The search box and the sorted list as the type-ahead sees them.
 class TypeAheadView {
@@ -27,7 +25,7 @@ class TypeAheadView {
     virtual void setSearchText(const QString& text) = 0;
     virtual void selectSearchText(int start, int length) = 0;
     // Sorted with compareEntries.
-    virtual const QStringList& entries() const = 0;
+    virtual const ListEntries& entries() const = 0;
     // The selected entry, or -1 for none.
     virtual int selectedEntry() const = 0;
     // Selects an entry (-1 clears); the window reports the change back
@@ -58,7 +56,7 @@ class TypeAhead {
     // The entry whose first n characters equal the n characters of s, or none.
     // The selected entry stays the match while it still matches; otherwise the
     // first matching entry in the list's order.
-    static std::optional<int> FindPrefixMatch(const QStringList& entries, int selected,
+    static std::optional<int> FindPrefixMatch(const ListEntries& entries, int selected,
                                               const QString& s);
 
     // Where the last input came from.

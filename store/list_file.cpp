@@ -102,23 +102,14 @@ void takeBackListLines(FileSystem& fs, const QString& path, qint64 end, bool mad
 }
 
 QStringList splitListLines(const QByteArray& bytes) {
-    // Only a carriage return ends a line; a line feed right after it belongs
-    // to that line end, a lone line feed is part of the text.
     QStringList lines;
-    const char* p = bytes.constData();
-    const qsizetype n = bytes.size();
-    qsizetype start = 0;
-    while (start < n) {
-        const void* cr = std::memchr(p + start, '\r', static_cast<size_t>(n - start));
-        const qsizetype end = cr ? static_cast<const char*>(cr) - p : n;
-        lines.append(cp1252::decode(p + start, end - start));
-        start = end + 1;
-        if (cr && start < n && p[start] == '\n') ++start;
-    }
+    forEachListLine(bytes.constData(), bytes.size(), [&](qsizetype start, qsizetype length) {
+        lines.append(cp1252::decode(bytes.constData() + start, length));
+    });
     return lines;
 }
 
-QStringList loadListFile(FileSystem& fs, const QString& path) {
+QByteArray loadListBytes(FileSystem& fs, const QString& path) {
     try {
         QByteArray bytes = readWhole(fs, path);
         RedoJournal journal(fs, path, JournalKind::Appends);
@@ -132,13 +123,18 @@ QStringList loadListFile(FileSystem& fs, const QString& path) {
                 applyJournal(bytes, journal.pendingEntries(), JournalKind::Appends);
             }
         }
-        return splitListLines(bytes);
+        return bytes;
     } catch (const FileError&) {
         return {};
     }
 }
 
-void rewriteListFile(FileSystem& fs, const QString& path, const QStringList& entries) {
+QStringList loadListFile(FileSystem& fs, const QString& path) {
+    return splitListLines(loadListBytes(fs, path));
+}
+
+void rewriteListFile(FileSystem& fs, const QString& path, qsizetype count,
+                     const std::function<QByteArrayView(qsizetype)>& entryAt) {
     // The new list is made beside the old one and then takes its name in one
     // rename: a failure or a crash on the way leaves the old list whole.
     RedoJournal journal(fs, path, JournalKind::Appends);
@@ -152,17 +148,28 @@ void rewriteListFile(FileSystem& fs, const QString& path, const QStringList& ent
             auto file = fs.open(temp, OpenMode::Create);
             QByteArray chunk;
             qint64 at = 0;
-            auto put = [&] {
-                file->writeAt(at, chunk.constData(), chunk.size());
-                at += chunk.size();
-                chunk.clear();
+            auto put = [&](const char* data, qint64 n) {
+                if (n == 0) return;
+                file->writeAt(at, data, n);
+                at += n;
             };
-            for (const QString& entry : entries) {
-                chunk += cp1252::encode(entry);
+            for (qsizetype i = 0; i < count; ++i) {
+                const QByteArrayView entry = entryAt(i);
+                if (entry.size() >= (1 << 16)) {
+                    // A long line goes out as it is, not through the chunk.
+                    put(chunk.constData(), chunk.size());
+                    chunk.clear();
+                    put(entry.data(), entry.size());
+                } else {
+                    chunk += entry;
+                }
                 chunk += "\r\n";
-                if (chunk.size() >= (1 << 16)) put();
+                if (chunk.size() >= (1 << 16)) {
+                    put(chunk.constData(), chunk.size());
+                    chunk.clear();
+                }
             }
-            if (!chunk.isEmpty()) put();
+            if (!chunk.isEmpty()) put(chunk.constData(), chunk.size());
             file->sync();
         }
         fs.rename(temp, path);
@@ -173,6 +180,14 @@ void rewriteListFile(FileSystem& fs, const QString& path, const QStringList& ent
         }
         throw;
     }
+}
+
+void rewriteListFile(FileSystem& fs, const QString& path, const QStringList& entries) {
+    QByteArray encoded;
+    rewriteListFile(fs, path, entries.size(), [&](qsizetype i) -> QByteArrayView {
+        encoded = cp1252::encode(entries[i]);
+        return encoded;
+    });
 }
 
 }  // namespace tolvern

@@ -1,40 +1,65 @@
 #include "platform/qt/icons.h"
 
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <functional>
+#include <future>
+#include <memory>
+#include <vector>
 
 namespace tolvern {
 namespace {
 
 using Drawing = std::function<void(QPainter&)>;
 
+// Draws a picture made for a 32 x 32 box into a rectangle.
+void drawInto(QPainter* p, const Drawing& draw, const QRect& rect, QIcon::Mode mode) {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->translate(rect.topLeft());
+    p->scale(rect.width() / 32.0, rect.height() / 32.0);
+    if (mode == QIcon::Disabled) p->setOpacity(0.4);
+    draw(*p);
+    p->restore();
+}
+
+// Pictures drawn at one size on another thread while the frame is built, so
+// that its first paint only copies them.
+struct DrawnAhead {
+    QSize size;
+    std::vector<QImage> images;
+    std::future<void> done;
+};
+
 // Paints a drawing made for a 32 x 32 box at whatever size is asked.
 class DrawnIconEngine : public QIconEngine {
   public:
-    explicit DrawnIconEngine(Drawing draw) : draw_(std::move(draw)) {}
+    explicit DrawnIconEngine(Drawing draw, std::shared_ptr<DrawnAhead> ahead = {},
+                             std::size_t index = 0)
+        : draw_(std::move(draw)), ahead_(std::move(ahead)), index_(index) {}
     void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->translate(rect.topLeft());
-        p->scale(rect.width() / 32.0, rect.height() / 32.0);
-        if (mode == QIcon::Disabled) p->setOpacity(0.4);
-        draw_(*p);
-        p->restore();
+        drawInto(p, draw_, rect, mode);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (ahead_ && mode == QIcon::Normal && size == ahead_->size) {
+            ahead_->done.wait();
+            return QPixmap::fromImage(ahead_->images[index_]);
+        }
         QPixmap pm(size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         paint(&p, QRect(QPoint(0, 0), size), mode, state);
         return pm;
     }
-    QIconEngine* clone() const override { return new DrawnIconEngine(draw_); }
+    QIconEngine* clone() const override { return new DrawnIconEngine(draw_, ahead_, index_); }
 
   private:
     Drawing draw_;
+    std::shared_ptr<DrawnAhead> ahead_;
+    std::size_t index_;
 };
 
 const QColor kInk(0x24, 0x3b, 0x53);
@@ -343,6 +368,29 @@ QIcon toolbarIcon(const QString& key) {
     return QIcon(new DrawnIconEngine(drawingFor(key)));
 }
 
+std::vector<QIcon> toolbarIcons(const QStringList& keys, QSize size) {
+    auto ahead = std::make_shared<DrawnAhead>();
+    ahead->size = size;
+    std::vector<Drawing> drawings;
+    for (const QString& key : keys) drawings.push_back(drawingFor(key));
+    ahead->images.resize(drawings.size());
+    // Only images are painted off the user-interface thread; the engines
+    // turn them into pixmaps there.
+    ahead->done = std::async(std::launch::async, [raw = ahead.get(), drawings] {
+        for (std::size_t i = 0; i < drawings.size(); ++i) {
+            QImage image(raw->size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            drawInto(&p, drawings[i], image.rect(), QIcon::Normal);
+            raw->images[i] = image;
+        }
+    });
+    std::vector<QIcon> icons;
+    for (std::size_t i = 0; i < drawings.size(); ++i)
+        icons.emplace_back(new DrawnIconEngine(drawings[i], ahead, i));
+    return icons;
+}
+
 QIcon appIcon() {
     return QIcon(new DrawnIconEngine([](QPainter& p) {
         p.setPen(pen(kInk, 1.4));
@@ -353,6 +401,24 @@ QIcon appIcon() {
         p.drawLine(QPointF(16, 10), QPointF(16, 25));
         p.setPen(pen(kAmber, 2.4));
         p.drawEllipse(QPointF(23, 23), 3.5, 3.5);
+    }));
+}
+
+QIcon toolbarExtensionIcon(Qt::Orientation orientation) {
+    return QIcon(new DrawnIconEngine([orientation](QPainter& p) {
+        if (orientation == Qt::Vertical) {
+            p.translate(32, 0);
+            p.rotate(90);
+        }
+        p.setPen(pen(kInk, 3.4));
+        p.setBrush(Qt::NoBrush);
+        for (const double x : {9.0, 17.0}) {
+            QPainterPath chevron;
+            chevron.moveTo(x, 9);
+            chevron.lineTo(x + 6, 16);
+            chevron.lineTo(x, 23);
+            p.drawPath(chevron);
+        }
     }));
 }
 

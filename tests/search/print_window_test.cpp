@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -63,8 +63,8 @@ TEST_F(PrintWindowTest, ControlsCaptionsAndWindowKind) {
     EXPECT_EQ(w->objectName(), "Form11");
     EXPECT_EQ(w->windowTitle(), "Print");
     test::expectFixedCentredWindow(w);
-    ASSERT_TRUE(child<QListView>(w, "List1"));
-    EXPECT_EQ(child<QListView>(w, "List1")->model()->rowCount(), 0);
+    ASSERT_TRUE(child<QAbstractItemView>(w, "List1"));
+    EXPECT_EQ(child<QAbstractItemView>(w, "List1")->model()->rowCount(), 0);
 
     const char* options[][2] = {{"Option1", "Parts  List"},
                                 {"Option2", "Parts To Order List"},
@@ -227,6 +227,20 @@ TEST(PrintWindowFailure, APrinterFailureEndsSilently) {
     w.findChild<QPushButton*>("Command2")->click();
     EXPECT_EQ(platform.attempts, 1);
     EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(PrintWindowTest, AFortyMegabyteLineIsListedCut) {
+    const QByteArray longLine(40 << 20, 'w');
+    folder.write("rec.lst", "Department:  A\r\n" + longLine + "\r\n\r\n");
+    PrintWindow* w = openPrint();
+    choose(w, "Option4");
+    w->grab();
+    auto* l = child<QAbstractItemView>(w, "List1");
+    ASSERT_EQ(l->model()->rowCount(), 3);
+    const QString shown = l->model()->index(1, 0).data().toString();
+    EXPECT_TRUE(shown.startsWith("www"));
+    EXPECT_LE(shown.size(), 2001);
+    EXPECT_EQ(l->model()->index(2, 0).data().toString(), "");
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,7 +20,9 @@
 #include "app/main_window.h"
 #include "books/book_catalog.h"
 #include "books/book_window.h"
+#include "store/cp1252.h"
 #include "store/data_file.h"
+#include "store/list_file.h"
 #include "tests/search/type_ahead_cases.h"
 #include "tests/search/window_checks.h"
 #include "tests/support/faulty_file_system.h"
@@ -73,14 +75,14 @@ class SearchWindowTest : public ::testing::Test {
         return w->findChild<T*>(QString::fromLatin1(name));
     }
     static QLineEdit* box(QWidget* w) { return child<QLineEdit>(w, "txtSearch"); }
-    static QListView* list(QWidget* w) { return child<QListView>(w, "lstSearch"); }
+    static QAbstractItemView* list(QWidget* w) { return child<QAbstractItemView>(w, "lstSearch"); }
     static int selectedRow(QWidget* w) {
         const auto rows = list(w)->selectionModel()->selectedIndexes();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
     static void choose(QWidget* w, const char* option) { child<QRadioButton>(w, option)->click(); }
     static void clickRow(QWidget* w, int row) {
-        QListView* l = list(w);
+        QAbstractItemView* l = list(w);
         const QRect r = l->visualRect(l->model()->index(row, 0));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
     }
@@ -244,6 +246,26 @@ TEST_F(SearchWindowTest, BlankLinesSortFirstAndRemovalWritesThemBack) {
     EXPECT_EQ(QApplication::focusWidget(), box(w));
 }
 
+TEST_F(SearchWindowTest, ArrowsHomeAndEndInTheListPutTheirEntryInTheBox) {
+    folder.write("parts.lst", "Cam\r\nAxle\r\nBolt\r\nDrum\r\n");
+    SearchWindow* w = openSearch();
+    choose(w, "Option1");
+    clickRow(w, 1);
+    const struct {
+        Qt::Key key;
+        int row;
+        const char* text;
+    } steps[] = {{Qt::Key_Down, 2, "Cam"},
+                 {Qt::Key_End, 3, "Drum"},
+                 {Qt::Key_Up, 2, "Cam"},
+                 {Qt::Key_Home, 0, "Axle"}};
+    for (const auto& s : steps) {
+        QTest::keyClick(list(w), s.key);
+        EXPECT_EQ(selectedRow(w), s.row) << s.text;
+        EXPECT_EQ(box(w)->text(), s.text);
+    }
+}
+
 TEST_F(SearchWindowTest, AnswerNoRemovesNothing) {
     const QByteArray file = "Bolt\r\nAxle\r\n";
     folder.write("parts.lst", file);
@@ -312,6 +334,27 @@ TEST_F(SearchWindowTest, RemovalKeepsEntriesAddedSinceTheListWasLoaded) {
     press(w, "Command2");
     EXPECT_EQ(folder.read("parts.lst"), "Bolt\r\nCam\r\n");
     EXPECT_EQ(w->listEntries(), (QStringList{"Bolt", "Cam"}));
+}
+
+TEST_F(SearchWindowTest, RemovalsInARowAndAFilePutBackMeanwhile) {
+    const QByteArray file = "Cam\r\nAxle\r\nBolt\r\nDrum\r\n";
+    folder.write("parts.lst", file);
+    SearchWindow* w = openSearch();
+    choose(w, "Option1");
+    clickRow(w, 0);
+    press(w, "Command2");
+    EXPECT_EQ(folder.read("parts.lst"), "Bolt\r\nCam\r\nDrum\r\n");
+    // The file as it was when the list was loaded: its entries count again.
+    folder.write("parts.lst", file);
+    clickRow(w, 0);
+    ASSERT_EQ(box(w)->text(), "Bolt");
+    press(w, "Command2");
+    EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nCam\r\nDrum\r\n");
+    clickRow(w, 2);
+    ASSERT_EQ(box(w)->text(), "Drum");
+    press(w, "Command2");
+    EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nCam\r\n");
+    EXPECT_EQ(w->listEntries(), (QStringList{"Axle", "Cam"}));
 }
 
 TEST_F(SearchWindowTest, RemovalWithNothingSelectedRewritesInListOrder) {
@@ -469,6 +512,44 @@ INSTANTIATE_TEST_SUITE_P(Books, SearchGoTo, ::testing::Range(0, 7), [](const aut
     return (o.name + u'_' + QString(o.label).remove(u' ')).toStdString();
 });
 
+// ---- What a removal writes ------------------------------------------------------
+
+// The list file a removal writes as the decoded list would give it: the
+// lines decoded, sorted stably with compareEntries, one taken out, each
+// written back in the code page with CR LF.
+QByteArray rewrittenAsText(const QByteArray& file, qsizetype removedRow) {
+    QStringList lines = splitListLines(file);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const QString& a, const QString& b) { return compareEntries(a, b) < 0; });
+    lines.removeAt(removedRow);
+    QByteArray out;
+    for (const QString& l : lines) out += cp1252::encode(l) + "\r\n";
+    return out;
+}
+
+TEST_F(SearchWindowTest, RemovalWritesTheFileByteForByte) {
+    // Every byte but the line ends, lone CRs and LFs, case twins, blank
+    // lines and no line end after the last.
+    QByteArray odd;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r') odd += char(b);
+    const QByteArray file = "beta\rAlpha\n \r\n" + odd + "\r\n\r\nALPHA\n \r\n\x80\x9f\xff\r" +
+                            odd.right(100) + "\r\nalpha\n \r\n\r\nBETA";
+    const int lines = int(splitListLines(file).size());
+    for (int row = 0; row < lines; ++row) {
+        SCOPED_TRACE(row);
+        folder.write("parts.lst", file);
+        SearchWindow* w = openSearch();
+        choose(w, "Option1");
+        clickRow(w, row);
+        ASSERT_EQ(selectedRow(w), row);
+        press(w, "Command2");
+        EXPECT_EQ(folder.read("parts.lst"), rewrittenAsText(file, row));
+        press(w, "cmdClose");
+        flushDeletes();
+    }
+}
+
 // ---- Many entries -------------------------------------------------------------
 
 TEST_F(SearchWindowTest, HundredThousandEntriesLoadAtOnce) {
@@ -488,16 +569,17 @@ TEST_F(SearchWindowTest, HundredThousandEntriesLoadAtOnce) {
     choose(w, "Option1");
     QCoreApplication::processEvents();
     const qint64 loadMs = timer.elapsed();
-    ASSERT_EQ(w->listEntries().size(), 100000);
-    for (qsizetype i = 1; i < w->listEntries().size(); ++i)
-        ASSERT_LE(compareEntries(w->listEntries()[i - 1], w->listEntries()[i]), 0) << i;
+    const QStringList entries = w->listEntries();
+    ASSERT_EQ(entries.size(), 100000);
+    for (qsizetype i = 1; i < entries.size(); ++i)
+        ASSERT_LE(compareEntries(entries[i - 1], entries[i]), 0) << i;
 
     timer.restart();
     QTest::keyClicks(box(w), "mq");
     const qint64 typeMs = timer.elapsed();
     const int row = selectedRow(w);
     if (row >= 0) {
-        EXPECT_TRUE(w->listEntries()[row].startsWith("mq", Qt::CaseInsensitive));
+        EXPECT_TRUE(entries[row].startsWith("mq", Qt::CaseInsensitive));
     }
 
     std::cout << "[ timing ] load and sort 100000 entries: " << loadMs
@@ -505,6 +587,42 @@ TEST_F(SearchWindowTest, HundredThousandEntriesLoadAtOnce) {
     // Generous bounds: a list sorted per inserted entry takes minutes.
     EXPECT_LT(loadMs, 5000);
     EXPECT_LT(typeMs, 1000);
+}
+
+TEST_F(SearchWindowTest, AFortyMegabyteLineIsListedCutAndCompletesWhole) {
+    const QByteArray longLine = "Long " + QByteArray(40 << 20, 'x');
+    folder.write("parts.lst", "Bolt\r\n" + longLine + "\r\nAxle\r\n");
+    SearchWindow* w = openSearch();
+    QElapsedTimer timer;
+    timer.start();
+    choose(w, "Option1");
+    w->grab();  // lays out and paints the rows, the long one among them
+    const qint64 loadMs = timer.elapsed();
+    QAbstractItemView* l = list(w);
+    ASSERT_EQ(l->model()->rowCount(), 3);
+    const QString shown = l->model()->index(2, 0).data().toString();
+    EXPECT_TRUE(shown.startsWith("Long xxx"));
+    EXPECT_LE(shown.size(), 2001);
+
+    // The type-ahead compares and completes with the whole entry: the box
+    // takes as much of it as it holds.
+    timer.restart();
+    QTest::keyClicks(box(w), "lo");
+    w->grab();
+    const qint64 typeMs = timer.elapsed();
+    EXPECT_EQ(selectedRow(w), 2);
+    EXPECT_EQ(box(w)->text(), QString::fromLatin1(longLine.left(65)));
+    QTest::keyClicks(box(w), "ng xy");
+    EXPECT_EQ(selectedRow(w), -1);  // nothing begins with "Long xy"
+
+    // Removing it rewrites the file without it, the others whole.
+    clickRow(w, 2);
+    press(w, "Command2");
+    EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nBolt\r\n");
+    std::cout << "[ timing ] a 40 MB line: listed in " << loadMs << " ms, two letters in " << typeMs
+              << " ms\n";
+    EXPECT_LT(loadMs, 5000);
+    EXPECT_LT(typeMs, 5000);
 }
 
 }  // namespace

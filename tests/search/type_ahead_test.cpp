@@ -1,11 +1,16 @@
 // The type-ahead on its own: key sequences over a small sorted list, the
-// prefix look-up against a plain scan, and the list's order.
+// prefix look-up against a plain scan and against the look-up on decoded
+// text, and the list's order against a sort of the decoded text.
 #include "search/type_ahead.h"
 
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <algorithm>
 
+#include "search/entry_fold.h"
+#include "store/cp1252.h"
+#include "store/list_file.h"
 #include "tests/search/type_ahead_cases.h"
 
 namespace tolvern {
@@ -15,7 +20,10 @@ namespace {
 // selection, and every change is reported back as the window reports it.
 class FakeSearch : public TypeAheadView {
   public:
-    FakeSearch(TypeAhead& t, QStringList entries) : ta(t), list(std::move(entries)) {}
+    FakeSearch(TypeAhead& t, const QStringList& entries)
+        : ta(t), list(ListEntries::fromLines(entries)) {
+        list.sortForSearch();
+    }
 
     // The user's input, in the order the window feeds it.
     void focus() { ta.searchGotFocus(*this); }
@@ -68,7 +76,7 @@ class FakeSearch : public TypeAheadView {
         selLength = length;
         cursor = start + length;
     }
-    const QStringList& entries() const override { return list; }
+    const ListEntries& entries() const override { return list; }
     int selectedEntry() const override { return selected; }
     void selectEntry(int index) override {
         if (index == selected) return;
@@ -78,7 +86,7 @@ class FakeSearch : public TypeAheadView {
     QString highlighted() const { return text.mid(selStart, selLength); }
 
     TypeAhead& ta;
-    QStringList list;
+    ListEntries list;
     QString text;
     int cursor = 0, selStart = 0, selLength = 0;
     int selected = -1;
@@ -171,6 +179,15 @@ TEST(TypeAheadState, ChangesFromOutsideCompleteOnlyAfterTyping) {
     EXPECT_EQ(s.selected, 2);
 }
 
+// ---- References on decoded text ---------------------------------------------
+
+// The list's order as a stable sort of the decoded entries.
+QStringList sortedTexts(QStringList lines) {
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const QString& a, const QString& b) { return compareEntries(a, b) < 0; });
+    return lines;
+}
+
 // The look-up as a plain scan, step by step.
 std::optional<int> scan(const QStringList& entries, int selected, const QString& s) {
     if (entries.isEmpty()) return std::nullopt;
@@ -188,41 +205,167 @@ std::optional<int> scan(const QStringList& entries, int selected, const QString&
     return std::nullopt;
 }
 
-TEST(FindPrefixMatch, SameMatchAsTheScan) {
-    QRandomGenerator rng(20261220);
-    const QString letters = QStringLiteral("aAbB c\u00e9\u00c9");
-    auto word = [&](int maxLen) {
-        QString w;
-        const int len = rng.bounded(maxLen + 1);
-        for (int i = 0; i < len; ++i) w += letters[rng.bounded(int(letters.size()))];
-        return w;
-    };
-    for (int round = 0; round < 3000; ++round) {
-        QStringList raw;
-        const int count = rng.bounded(12);
-        for (int i = 0; i < count; ++i) raw << word(4);
-        const QStringList entries = sortedEntries(raw);
-        const int selected = rng.bounded(-1, count + 1);
-        const QString s = word(3);
-        ASSERT_EQ(TypeAhead::FindPrefixMatch(entries, selected, s), scan(entries, selected, s))
-            << entries.join(u'|').toStdString() << " selected " << selected << " s '"
-            << s.toStdString() << "'";
+// The look-up by halving over decoded entries, compared with compareEntries.
+std::optional<int> halvingOnText(const QStringList& entries, int selected, const QString& s) {
+    const int count = static_cast<int>(entries.size());
+    if (count == 0) return std::nullopt;
+    const qsizetype n = s.size();
+    auto prefix = [&](int i) { return QStringView(entries[i]).left(n); };
+    const int start = (selected >= 0 && selected < count) ? selected : 0;
+    const int atStart = compareEntries(s, prefix(start));
+    if (atStart == 0) return start;
+    int lo = atStart < 0 ? 0 : start + 1;
+    int hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compareEntries(prefix(mid), s) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < count && compareEntries(prefix(lo), s) == 0) return lo;
+    return std::nullopt;
+}
+
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+QString decoded(const QByteArray& b) {
+    return cp1252::decode(b);
+}
+
+// Random list lines over bytes that fold in interesting ways: letters in
+// both cases, accented ones, the 0x80 to 0x9F letters, blanks and controls,
+// often sharing a long beginning.
+class LineMaker {
+  public:
+    explicit LineMaker(quint32 seed) : rng_(seed) {}
+    QByteArray line(int maxLen) {
+        static const QByteArray alphabet =
+            "aAbBzZ 0-~\t\n\x01\x7f"
+            "\x8a\x9a\x8c\x9c\x8e\x9e\x9f\xff\x80\x81\x83\x99"
+            "\xb5\xc0\xe0\xc9\xe9\xd6\xf6\xdf\xd7\xf7\xde\xfe\xaa\xba";
+        QByteArray l;
+        if (rng_.bounded(3) == 0) l = "Bearing M10 sealed ";  // a long shared beginning
+        const int len = rng_.bounded(maxLen + 1);
+        for (int i = 0; i < len; ++i) l += alphabet[rng_.bounded(int(alphabet.size()))];
+        // Case-only twins of an earlier line.
+        if (!made_.isEmpty() && rng_.bounded(4) == 0) {
+            QString twin = decoded(made_[rng_.bounded(int(made_.size()))]);
+            for (QChar& c : twin)
+                if (rng_.bounded(2)) c = c.isUpper() ? c.toLower() : c.toUpper();
+            l = cp1252::encode(twin);
+        }
+        made_.append(l);
+        if (made_.size() > 64) made_.removeFirst();
+        return l;
+    }
+    QByteArray file(int lines, int maxLen) {
+        QByteArray f;
+        for (int i = 0; i < lines; ++i) f += line(maxLen) + "\r\n";
+        return f;
+    }
+    QRandomGenerator& rng() { return rng_; }
+
+  private:
+    QRandomGenerator rng_;
+    QList<QByteArray> made_;
+};
+
+// ---- The order ------------------------------------------------------------------
+
+TEST(EntryFold, EveryBytePairComparesAsTheDecodedCharacters) {
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray x(1, char(a)), y(1, char(b));
+            ASSERT_EQ(sign(entry_fold::compare(x, y)), sign(compareEntries(decoded(x), decoded(y))))
+                << a << " " << b;
+            // Longer texts too: the pair decides before the common tail.
+            ASSERT_EQ(sign(entry_fold::compare(x + "q", y)),
+                      sign(compareEntries(decoded(x + "q"), decoded(y))))
+                << a << " " << b;
+        }
     }
 }
 
-TEST(FindPrefixMatch, CurrentEntryStaysWhileItMatches) {
-    const QStringList entries = {"Apple", "Apricot", "Banana"};
-    EXPECT_EQ(TypeAhead::FindPrefixMatch(entries, 1, "a"), 1);
-    EXPECT_EQ(TypeAhead::FindPrefixMatch(entries, -1, "a"), 0);
-    EXPECT_EQ(TypeAhead::FindPrefixMatch(entries, 2, "a"), 0);
-    EXPECT_EQ(TypeAhead::FindPrefixMatch(entries, 0, "ban"), 2);
-    EXPECT_EQ(TypeAhead::FindPrefixMatch(entries, 0, "bananas"), std::nullopt);
-    EXPECT_EQ(TypeAhead::FindPrefixMatch({}, -1, "a"), std::nullopt);
+TEST(EntryFold, EqualRanksAreExactlyTheCaseFoldedClasses) {
+    const auto& rank = entry_fold::ranks();
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const QChar ca = decoded(QByteArray(1, char(a))).at(0);
+            const QChar cb = decoded(QByteArray(1, char(b))).at(0);
+            ASSERT_EQ(rank[a] == rank[b], ca.toCaseFolded() == cb.toCaseFolded()) << a << " " << b;
+        }
+    }
+    EXPECT_EQ(entry_fold::rankCount(), 196);
+}
+
+TEST(ListEntriesOrder, RandomListsSortAsTheDecodedText) {
+    LineMaker make(20261220);
+    for (int round = 0; round < 400; ++round) {
+        const QByteArray file = make.file(make.rng().bounded(40), 12);
+        ListEntries entries(file);
+        entries.sortForSearch();
+        ASSERT_EQ(entries.texts(), sortedTexts(splitListLines(file))) << round;
+    }
+}
+
+TEST(ListEntriesOrder, LongerListsInBucketsAndOnSeveralThreads) {
+    LineMaker make(7);
+    for (const int lines : {20000, 120000}) {
+        const QByteArray file = make.file(lines, 30);
+        ListEntries entries(file);
+        entries.sortForSearch();
+        ASSERT_EQ(entries.texts(), sortedTexts(splitListLines(file))) << lines;
+    }
+}
+
+TEST(ListEntriesOrder, ALargeListWhoseLinesAllBeginAlike) {
+    QRandomGenerator rng(11);
+    QByteArray file;
+    for (int i = 0; i < 100000; ++i) {
+        file += rng.bounded(2) ? "Part number " : "PART NUMBER ";
+        file += QByteArray::number(rng.bounded(30000)).rightJustified(7, '0');
+        file += rng.bounded(3) ? " bearing\r\n" : "\r\n";
+    }
+    ListEntries entries(file);
+    entries.sortForSearch();
+    ASSERT_EQ(entries.texts(), sortedTexts(splitListLines(file)));
+}
+
+TEST(ListEntriesOrder, EqualEntriesKeepFileOrder) {
+    // Case-only twins and long equal beginnings, told apart by their tails.
+    const QByteArray file =
+        "apple\r\nAPPLE\r\nApple\r\n\xc9"
+        "cru\r\n\xe9"
+        "CRU\r\n"
+        "same long beginning of a line 2\r\nSAME LONG BEGINNING OF A LINE 1\r\n"
+        "same long beginning of a line 1\r\n\r\n\r\n";
+    ListEntries entries(file);
+    entries.sortForSearch();
+    EXPECT_EQ(entries.texts(),
+              (QStringList{"", "", "apple", "APPLE", "Apple", "SAME LONG BEGINNING OF A LINE 1",
+                           "same long beginning of a line 1", "same long beginning of a line 2",
+                           QStringLiteral("\u00c9cru"), QStringLiteral("\u00e9CRU")}));
+}
+
+TEST(ListEntriesOrder, TwoEqualLongLinesAndManyEqualOnes) {
+    const QByteArray longLine(3'000'000, 'k');
+    QByteArray file = longLine + "b\r\n" + longLine + "a\r\n";
+    for (int i = 0; i < 20; ++i) file += longLine.left(100000) + "\r\n";
+    ListEntries entries(file);
+    entries.sortForSearch();
+    ASSERT_EQ(entries.size(), 22);
+    EXPECT_EQ(entries.bytesAt(20), longLine + "a");
+    EXPECT_EQ(entries.bytesAt(21), longLine + "b");
 }
 
 TEST(SortedEntries, BlanksFirstCaseIgnoredTiesInFileOrder) {
-    const QStringList file = {"banana", "", "Apricot", "APPLE", "  pad", "apple", "", "Zed"};
-    EXPECT_EQ(sortedEntries(file),
+    ListEntries entries =
+        ListEntries::fromLines({"banana", "", "Apricot", "APPLE", "  pad", "apple", "", "Zed"});
+    entries.sortForSearch();
+    EXPECT_EQ(entries.texts(),
               (QStringList{"", "", "  pad", "APPLE", "apple", "Apricot", "banana", "Zed"}));
 }
 
@@ -231,10 +374,50 @@ TEST(CompareEntries, IgnoresCaseOfAccentedLettersToo) {
     EXPECT_LT(compareEntries(u"apple", u"Banana"), 0);
     EXPECT_LT(compareEntries(u"Ap", u"apple"), 0);
     EXPECT_LT(compareEntries(u"", u" "), 0);
-    EXPECT_EQ(sortedEntries({QStringLiteral("\u00dcber"), QStringLiteral("ulme"),
-                             QStringLiteral("\u00fcbel")}),
-              (QStringList{QStringLiteral("ulme"), QStringLiteral("\u00fcbel"),
-                           QStringLiteral("\u00dcber")}));
+    ListEntries entries = ListEntries::fromLines(
+        {QStringLiteral("\u00dcber"), QStringLiteral("ulme"), QStringLiteral("\u00fcbel")});
+    entries.sortForSearch();
+    EXPECT_EQ(entries.texts(), (QStringList{QStringLiteral("ulme"), QStringLiteral("\u00fcbel"),
+                                            QStringLiteral("\u00dcber")}));
+}
+
+// ---- The look-up ------------------------------------------------------------------
+
+TEST(FindPrefixMatch, SameMatchAsOnTheDecodedText) {
+    LineMaker make(20261221);
+    // Typed text: characters of the lists, and ones the code page lacks
+    // (they fold between its characters), a surrogate pair among them.
+    const QString typedChars = QStringLiteral(
+        "aAbBzZ 0-~\t\u0160\u0161\u0178\u00ff\u20ac\u00b5\u03bc\u00c9\u00e9"
+        "\u00df\u0101\u1e9e\U0001F600");
+    for (int round = 0; round < 3000; ++round) {
+        const QByteArray file = make.file(make.rng().bounded(14), 5);
+        ListEntries entries(file);
+        entries.sortForSearch();
+        const QStringList texts = entries.texts();
+        const int selected = make.rng().bounded(-1, int(texts.size()) + 1);
+        QString s;
+        // Often the beginning of an entry, so that there is something to find.
+        if (!texts.isEmpty() && make.rng().bounded(2))
+            s = texts[make.rng().bounded(int(texts.size()))].left(make.rng().bounded(5));
+        for (int k = make.rng().bounded(3); k > 0; --k)
+            s += typedChars[make.rng().bounded(int(typedChars.size()))];
+        const auto expected = halvingOnText(texts, selected, s);
+        ASSERT_EQ(TypeAhead::FindPrefixMatch(entries, selected, s), expected)
+            << texts.join(u'|').toStdString() << " selected " << selected << " s '"
+            << s.toStdString() << "'";
+        ASSERT_EQ(scan(texts, selected, s), expected);
+    }
+}
+
+TEST(FindPrefixMatch, CurrentEntryStaysWhileItMatches) {
+    const ListEntries entries = ListEntries::fromLines({"Apple", "Apricot", "Banana"});
+    EXPECT_EQ(TypeAhead::FindPrefixMatch(entries, 1, "a"), 1);
+    EXPECT_EQ(TypeAhead::FindPrefixMatch(entries, -1, "a"), 0);
+    EXPECT_EQ(TypeAhead::FindPrefixMatch(entries, 2, "a"), 0);
+    EXPECT_EQ(TypeAhead::FindPrefixMatch(entries, 0, "ban"), 2);
+    EXPECT_EQ(TypeAhead::FindPrefixMatch(entries, 0, "bananas"), std::nullopt);
+    EXPECT_EQ(TypeAhead::FindPrefixMatch({}, -1, "a"), std::nullopt);
 }
 
 }  // namespace
