@@ -8,6 +8,7 @@
 
 #include "gui/app_context.h"
 #include "search/type_ahead.h"
+#include "store/book_record.h"
 
 class QLineEdit;
 class QPushButton;
@@ -20,12 +21,12 @@ class EntryListView;
 
 // One key list of the Search window and the book look-up behind it.
 struct SearchOption {
-    QString name;             // objectName, "Option1"
-    QString label;            // "Part Description"
-    QString listFile;         // "parts.lst"
-    QString bookForm;         // the book's form name, "Form1"
-    std::string_view member;  // the key member compared there
-    bool removable;           // "&Remove Selected Item" rewrites its list file
+    QString name;       // objectName, "Option1"
+    QString label;      // "Part Description"
+    QString listFile;   // "parts.lst"
+    QString bookForm;   // the book's form name, "Form1"
+    MemberName member;  // the key member compared there
+    bool removable;     // "&Remove Selected Item" rewrites its list file
 };
 
 // Top to bottom as they stand on the window.
