@@ -109,10 +109,7 @@ CsvTable parseCsv(const QString& text) {
 }
 
 CsvTable readCsvFile(FileSystem& fs, const QString& path) {
-    auto file = fs.open(path, OpenMode::Read);
-    const qint64 size = file->size();
-    QByteArray bytes(size, Qt::Uninitialized);
-    bytes.truncate(file->readAt(0, bytes.data(), size));
+    const QByteArray bytes = readWholeFile(fs, path);
     QString encoding;
     CsvTable table = parseCsv(decodeCsvBytes(bytes, &encoding));
     table.encoding = encoding;

@@ -2,6 +2,7 @@
 // The seam at the file system. Production uses PosixFileSystem; tests wrap it
 // to fail a chosen call. Every failure is thrown as FileError.
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -133,5 +134,14 @@ class PosixFileSystem : public FileSystem {
 // under /media, /run/media or /mnt is gone (the stick was pulled), count as a
 // drive that is not ready.
 FileErrorKind classifyErrno(int err, const QString& path);
+
+// The whole file's bytes, read through one open file. Throws FileError.
+inline QByteArray readWholeFile(FileSystem& fs, const QString& path) {
+    auto file = fs.open(path, OpenMode::Read);
+    const qint64 size = file->size();
+    QByteArray bytes(size, Qt::Uninitialized);
+    bytes.truncate(file->readAt(0, bytes.data(), size));
+    return bytes;
+}
 
 }  // namespace tolvern

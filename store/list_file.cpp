@@ -36,14 +36,6 @@ bool lastLineIsOpen(File& file, qint64 size) {
     return last != '\r' && !(last == '\n' && n == 2 && tail[0] == '\r');
 }
 
-QByteArray readWhole(FileSystem& fs, const QString& path) {
-    auto file = fs.open(path, OpenMode::Read);
-    const qint64 size = file->size();
-    QByteArray bytes(size, Qt::Uninitialized);
-    bytes.truncate(file->readAt(0, bytes.data(), size));
-    return bytes;
-}
-
 }  // namespace
 
 QByteArray listAppendBytes(File& file, const QStringList& lines) {
@@ -111,14 +103,14 @@ QStringList splitListLines(const QByteArray& bytes) {
 
 QByteArray loadListBytes(FileSystem& fs, const QString& path) {
     try {
-        QByteArray bytes = readWhole(fs, path);
+        QByteArray bytes = readWholeFile(fs, path);
         RedoJournal journal(fs, path, JournalKind::Appends);
         if (fs.exists(journal.path())) {
             // An append cut short by a crash: completed on disk where the file
             // can be written, else in what is shown.
             try {
                 recoverList(fs, journal, path);
-                bytes = readWhole(fs, path);
+                bytes = readWholeFile(fs, path);
             } catch (const FileError&) {
                 applyJournal(bytes, journal.pendingEntries(), JournalKind::Appends);
             }
