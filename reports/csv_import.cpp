@@ -149,17 +149,23 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
         keyOf[i] = &member(def.checks[i].field);
     }
     if (members.empty()) return keys;
-    // One pass, reading only the keys' bytes of each record.
+    // One pass, reading only the keys' bytes of each record, a block of
+    // records at a time so that wide spans still take little memory.
     RecordScan scan(fs, dataPath, members);
     for (size_t i = 0; i < keys.size(); ++i)
         if (keyOf[i]) keys[i].reserve(scan.recordCount());
-    BookRecord record;
-    for (int n = 1; n <= scan.recordCount(); ++n) {
-        scan.read(n, record);
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (!keyOf[i]) continue;
-            QString key = storedKey(record.data() + keyOf[i]->offset, keyOf[i]->width);
-            if (!key.isEmpty()) keys[i].insert(std::move(key));
+    const int block = std::max(1, (16 << 20) / std::max(1, scan.span()));
+    for (int first = 1; first <= scan.recordCount(); first += block) {
+        const int count = std::min(block, scan.recordCount() - first + 1);
+        const QByteArray spans = scan.readSpans(first, count);
+        for (int n = 0; n < count; ++n) {
+            const char* span = spans.constData() + qsizetype(n) * scan.span();
+            for (size_t i = 0; i < keys.size(); ++i) {
+                if (!keyOf[i]) continue;
+                QString key =
+                    storedKey(span + (keyOf[i]->offset - scan.spanStart()), keyOf[i]->width);
+                if (!key.isEmpty()) keys[i].insert(std::move(key));
+            }
         }
     }
     return keys;
