@@ -53,29 +53,13 @@ class RowForms {
     QHash<QString, int> index_;
 };
 
-// A member's stored key as the look-up rule compares it: trimmed of spaces,
-// in upper case. Plain ASCII takes a short road.
-QString storedKey(const char* bytes, qsizetype width) {
-    const void* zero = std::memchr(bytes, 0, size_t(width));
-    qsizetype end = zero ? static_cast<const char*>(zero) - bytes : width;
-    qsizetype begin = 0;
-    while (begin < end && bytes[begin] == ' ') ++begin;
-    while (end > begin && bytes[end - 1] == ' ') --end;
-    QString key(end - begin, Qt::Uninitialized);
-    QChar* out = key.data();
-    for (qsizetype i = begin; i < end; ++i) {
-        const char c = bytes[i];
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return cp1252::decode(bytes + begin, end - begin).toUpper();
-        *out++ = QChar(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    return key;
+bool isAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 // The first character of the text that Windows-1252 cannot hold, if any.
 std::optional<QString> firstForeignCharacter(const QString& text) {
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
-        return std::nullopt;
+    if (isAscii(text)) return std::nullopt;
     const QString back = cp1252::decode(cp1252::encode(text));
     if (back == text) return std::nullopt;
     // Compared by code points, so a character outside the BMP shows whole.
@@ -100,6 +84,60 @@ QString refusal(const CheckDef& c, const QString& key) {
 }
 
 }  // namespace
+
+void KeySet::add(const char* bytes, qsizetype width) {
+    const void* zero = std::memchr(bytes, 0, size_t(width));
+    qsizetype end = zero ? static_cast<const char*>(zero) - bytes : width;
+    qsizetype begin = 0;
+    while (begin < end && bytes[begin] == ' ') ++begin;
+    while (end > begin && bytes[end - 1] == ' ') --end;
+    if (begin == end) return;
+    const size_t at = bytes_.size();
+    bytes_.append(bytes + begin, size_t(end - begin));
+    for (size_t i = at; i < bytes_.size(); ++i) {
+        char& c = bytes_[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            bytes_.resize(at);
+            // Upper case can make plain ASCII ("ß" is "SS"), which a typed
+            // key then finds among the bytes.
+            const QString upper = cp1252::decode(bytes + begin, end - begin).toUpper();
+            if (!isAscii(upper)) {
+                others_.insert(upper);
+                return;
+            }
+            bytes_ += upper.toLatin1().toStdString();
+            break;
+        }
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
+    spans_.emplace_back(at, bytes_.size() - at);
+}
+
+std::string_view KeySet::key(quint32 i) const {
+    return std::string_view(bytes_).substr(spans_[i].first, spans_[i].second);
+}
+
+void KeySet::seal() {
+    size_t size = 16;
+    while (size < 2 * spans_.size()) size *= 2;
+    slots_.assign(size, 0);
+    for (quint32 i = 0; i < spans_.size(); ++i) {
+        size_t s = std::hash<std::string_view>{}(key(i)) & (size - 1);
+        while (slots_[s] != 0) s = (s + 1) & (size - 1);
+        slots_[s] = i + 1;
+    }
+}
+
+bool KeySet::contains(const QString& upperKey) const {
+    if (!isAscii(upperKey)) return others_.contains(upperKey);
+    if (slots_.empty()) return false;
+    const QByteArray bytes = upperKey.toLatin1();
+    const std::string_view wanted(bytes.constData(), size_t(bytes.size()));
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = std::hash<std::string_view>{}(wanted)&mask; slots_[s] != 0; s = (s + 1) & mask)
+        if (key(slots_[s] - 1) == wanted) return true;
+    return false;
+}
 
 QString headerKey(const QString& header) {
     QString key = header.trimmed();
@@ -152,22 +190,18 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
     // One pass, reading only the keys' bytes of each record, a block of
     // records at a time so that wide spans still take little memory.
     RecordScan scan(fs, dataPath, members);
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (keyOf[i]) keys[i].reserve(scan.recordCount());
     const int block = std::max(1, (16 << 20) / std::max(1, scan.span()));
     for (int first = 1; first <= scan.recordCount(); first += block) {
         const int count = std::min(block, scan.recordCount() - first + 1);
         const QByteArray spans = scan.readSpans(first, count);
         for (int n = 0; n < count; ++n) {
             const char* span = spans.constData() + qsizetype(n) * scan.span();
-            for (size_t i = 0; i < keys.size(); ++i) {
-                if (!keyOf[i]) continue;
-                QString key =
-                    storedKey(span + (keyOf[i]->offset - scan.spanStart()), keyOf[i]->width);
-                if (!key.isEmpty()) keys[i].insert(std::move(key));
-            }
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (keyOf[i])
+                    keys[i].add(span + (keyOf[i]->offset - scan.spanStart()), keyOf[i]->width);
         }
     }
+    for (KeySet& k : keys) k.seal();
     return keys;
 }
 
