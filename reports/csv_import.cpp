@@ -9,6 +9,7 @@
 #include "store/batch_append.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
+#include "store/in_parts.h"
 #include "store/list_file.h"
 #include "store/redo_journal.h"
 #include "store/text_rules.h"
@@ -225,36 +226,82 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
     for (const CheckDef& c : def.checks) checkColumn.push_back(columnIndex(columns, c.field));
     std::vector<const MemberInfo*> members;
     for (const CsvColumn& c : columns) members.push_back(&member(c.member));
+    std::vector<size_t> kept;
     for (size_t r = 0; r < table.rows.size(); ++r) {
         const QStringList& cells = table.rows[r];
-        if (std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); }))
-            continue;
-        ImportRow row;
-        row.rowNumber = r < table.rowNumbers.size() ? table.rowNumbers[r] : int(r) + 2;
-        row.cells = cells;
-        for (size_t f = 0; f < columns.size(); ++f) {
-            const int c = f < mapping.size() ? mapping[f] : -1;
-            row.values << (c >= 0 && c < cells.size() ? formulaUnguarded(cells[c]) : QString());
+        if (!std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); }))
+            kept.push_back(r);
+    }
+    // A row's values, its keys against the book's and the first field New
+    // would refuse depend on no other row, so they are worked out on a few
+    // threads (10,000 rows: 40 ms on one); what meets the rows before (the
+    // file's own keys) follows in order.
+    struct Checked {
+        QString fieldReason;
+        std::vector<QString> typed;   // per check: the typed key
+        std::vector<QString> stored;  // per check: the key New would store
+        std::vector<char> inBook;     // per check
+    };
+    plan.rows.resize(kept.size());
+    std::vector<Checked> checked(kept.size());
+    inParts(qint64(kept.size()), 1000, [&](qint64 begin, qint64 end) {
+        for (qint64 k = begin; k < end; ++k) {
+            const size_t r = kept[size_t(k)];
+            const QStringList& cells = table.rows[r];
+            ImportRow& row = plan.rows[size_t(k)];
+            row.rowNumber = r < table.rowNumbers.size() ? table.rowNumbers[r] : int(r) + 2;
+            row.cells = cells;
+            row.values.reserve(qsizetype(columns.size()));
+            for (size_t f = 0; f < columns.size(); ++f) {
+                const int c = f < mapping.size() ? mapping[f] : -1;
+                row.values << (c >= 0 && c < cells.size() ? formulaUnguarded(cells[c]) : QString());
+            }
+            Checked& done = checked[size_t(k)];
+            done.typed.resize(def.checks.size());
+            done.stored.resize(def.checks.size());
+            done.inBook.resize(def.checks.size(), 0);
+            for (size_t i = 0; i < def.checks.size(); ++i) {
+                const int c = checkColumn[i];
+                if (def.checks[i].kind != CheckKind::Unique || c < 0) continue;
+                const QString& text = row.values[c];
+                done.typed[i] = typedKey(text);
+                done.stored[i] = trimSpaces(text).toUpper();
+                done.inBook[i] = bookKeys.size() > i && bookKeys[i].contains(done.typed[i]);
+            }
+            QString& reason = done.fieldReason;
+            for (size_t f = 0; f < columns.size() && reason.isEmpty(); ++f) {
+                const QString& text = row.values[qsizetype(f)];
+                const MemberInfo& m = *members[f];
+                if (const auto foreign = firstForeignCharacter(text)) {
+                    reason = QStringLiteral("%1 holds \"%2\", which Windows-1252 cannot store")
+                                 .arg(columns[f].header, *foreign);
+                } else if (text.size() > m.width) {
+                    reason = QStringLiteral("%1 is %2 characters; at most %3 fit")
+                                 .arg(columns[f].header)
+                                 .arg(text.size())
+                                 .arg(m.width);
+                }
+            }
         }
-        auto value = [&](size_t check) {
-            const int i = checkColumn[check];
-            return i >= 0 ? row.values[i] : QString();
-        };
-        if (cells.size() > table.header.size()) {
+    });
+    for (size_t k = 0; k < plan.rows.size(); ++k) {
+        ImportRow& row = plan.rows[k];
+        Checked& done = checked[k];
+        if (row.cells.size() > table.header.size()) {
             row.reason = QStringLiteral("The row has %1 fields; the header has %2.")
-                             .arg(cells.size())
+                             .arg(row.cells.size())
                              .arg(table.header.size());
         }
         for (size_t i = 0; i < def.checks.size() && row.added(); ++i) {
             const CheckDef& c = def.checks[i];
-            const QString text = value(i);
             if (c.kind == CheckKind::Required) {
-                if (text.isEmpty()) row.reason = c.message;
+                if (checkColumn[i] < 0 || row.values[checkColumn[i]].isEmpty())
+                    row.reason = c.message;
                 continue;
             }
-            if (text.isEmpty()) continue;
-            const QString key = typedKey(text);
-            if (bookKeys.size() > i && bookKeys[i].contains(key)) {
+            const QString& key = done.typed[i];
+            if (key.isEmpty()) continue;
+            if (done.inBook[i]) {
                 row.reason = refusal(c, key);
             } else if (const auto first = fileKeys[i].constFind(key);
                        first != fileKeys[i].constEnd()) {
@@ -262,29 +309,15 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
                     refusal(c, key) + QStringLiteral(" (as row %1 of this file)").arg(*first);
             }
         }
-        for (size_t f = 0; f < columns.size() && row.added(); ++f) {
-            const QString& text = row.values[qsizetype(f)];
-            const MemberInfo& m = *members[f];
-            if (const auto foreign = firstForeignCharacter(text)) {
-                row.reason = QStringLiteral("%1 holds \"%2\", which Windows-1252 cannot store")
-                                 .arg(columns[f].header, *foreign);
-            } else if (text.size() > m.width) {
-                row.reason = QStringLiteral("%1 is %2 characters; at most %3 fit")
-                                 .arg(columns[f].header)
-                                 .arg(text.size())
-                                 .arg(m.width);
-            }
-        }
+        if (row.added()) row.reason = std::move(done.fieldReason);
         if (row.added()) {
             // What New would store becomes a key the next rows meet.
             for (size_t i = 0; i < def.checks.size(); ++i) {
-                if (def.checks[i].kind != CheckKind::Unique) continue;
-                const QString key = trimSpaces(value(i)).toUpper();
+                const QString& key = done.stored[i];
                 if (!key.isEmpty() && !fileKeys[i].contains(key))
                     fileKeys[i].insert(key, row.rowNumber);
             }
         }
-        plan.rows.push_back(std::move(row));
     }
     return plan;
 }
@@ -293,19 +326,26 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
                          const ImportPlan& plan, const ListLinesOf& listLines) {
     ImportResult result;
     const QString dataPath = folder.filePath(def.dataFile);
+    std::vector<const ImportRow*> added;
+    for (const ImportRow& row : plan.rows)
+        if (row.added()) added.push_back(&row);
+    result.added = int(added.size());
     // The list lines of every row, file by file in the order New writes them.
+    // A hook only reads the form, so the rows' lines are made on a few
+    // threads and joined in order.
+    const RowForms forms(def, plan.columns);
+    std::vector<std::vector<ListAppend>> rowLines(listLines ? added.size() : 0);
+    inParts(qint64(rowLines.size()), 1000, [&](qint64 begin, qint64 end) {
+        for (qint64 k = begin; k < end; ++k)
+            rowLines[size_t(k)] = listLines(RowForms::Form(forms, added[size_t(k)]->values));
+    });
     QStringList listFiles;
     QHash<QString, QStringList> lines;
-    const RowForms forms(def, plan.columns);
-    for (const ImportRow& row : plan.rows) {
-        if (!row.added()) continue;
-        ++result.added;
-        if (!listLines) continue;
-        for (const ListAppend& a : listLines(RowForms::Form(forms, row.values))) {
+    for (const std::vector<ListAppend>& appends : rowLines)
+        for (const ListAppend& a : appends) {
             if (!lines.contains(a.file)) listFiles << a.file;
             lines[a.file] += a.lines;
         }
-    }
     // Writes of earlier actions that a crash cut short come first; the undo
     // note records the files as they then stand.
     BatchAppend::recover(fs, undoNotePath(dataPath));
@@ -349,10 +389,9 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
             pending.clear();
         }
     };
-    for (const ImportRow& row : plan.rows) {
-        if (!row.added()) continue;
+    for (const ImportRow* row : added) {
         for (size_t f = 0; f < members.size(); ++f)
-            buffer.store(*members[f], row.values[qsizetype(f)]);
+            buffer.store(*members[f], row->values[qsizetype(f)]);
         put();
     }
     for (const FieldDef& f : def.fields) buffer.blank(f.member);

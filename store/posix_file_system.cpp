@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "store/file_system.h"
+#include "store/in_parts.h"
 
 namespace tolvern {
 
@@ -138,14 +138,9 @@ class PosixFile : public File {
     // 25 ms on eight). Reading whole stretches instead would copy every
     // byte between the spans, and preadv only scatters one stretch.
     void readSpans(qint64 offset, qint64 stride, qint64 length, qint64 count, char* out) override {
-        constexpr qint64 kSpansAThread = 4096;
-        const qint64 threads =
-            std::clamp<qint64>(count / kSpansAThread, 1,
-                               std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-        std::vector<int> errors(size_t(threads), 0);
-        auto part = [&](qint64 t) {
-            const qint64 begin = count * t / threads, end = count * (t + 1) / threads;
-            for (qint64 i = begin; i < end; ++i) {
+        std::atomic<int> error{0};
+        inParts(count, 4096, [&](qint64 begin, qint64 end) {
+            for (qint64 i = begin; i < end && error == 0; ++i) {
                 char* to = out + i * length;
                 qint64 done = 0;
                 while (done < length) {
@@ -153,7 +148,7 @@ class PosixFile : public File {
                                               offset + i * stride + done);
                     if (r < 0 && errno == EINTR) continue;
                     if (r < 0) {
-                        errors[size_t(t)] = errno;
+                        error = errno;
                         return;
                     }
                     if (r == 0) break;
@@ -161,18 +156,8 @@ class PosixFile : public File {
                 }
                 std::memset(to + done, 0, static_cast<size_t>(length - done));
             }
-        };
-        std::vector<std::thread> helpers;
-        try {
-            for (qint64 t = 1; t < threads; ++t) helpers.emplace_back(part, t);
-        } catch (const std::system_error&) {
-            // No more threads to be had: this one reads the rest.
-        }
-        part(0);
-        for (qint64 t = qint64(helpers.size()) + 1; t < threads; ++t) part(t);
-        for (std::thread& h : helpers) h.join();
-        for (const int err : errors)
-            if (err != 0) throw FileError(classifyErrno(err, path_), path_, std::strerror(err));
+        });
+        if (error != 0) throw FileError(classifyErrno(error, path_), path_, std::strerror(error));
     }
 
     // In the kernel, without a trip through our memory, where both files are
