@@ -80,7 +80,8 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
                       const std::vector<int>& mapping, const BookKeys& keys);
 
 // The lines New appends to the list files for a record showing the values
-// (the book's own hook).
+// (the book's own hook). It only reads the form it is given: an import calls
+// it for many rows at once, on several threads.
 using ListLinesOf = std::function<std::vector<ListAppend>(const BookForm&)>;
 
 struct ImportResult {

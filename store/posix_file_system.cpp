@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -134,30 +133,14 @@ class PosixFile : public File {
 
     // A small read costs about a microsecond, nearly all of it the call
     // itself; the page cache serves many readers at once, so a long run of
-    // spans is shared among a few threads (100,000 keys: 170 ms alone, about
-    // 25 ms on eight). Reading whole stretches instead would copy every
+    // spans is shared among a few threads (100,000 keys: 150 ms alone, about
+    // 20 ms on eight). Reading whole stretches instead would copy every
     // byte between the spans, and preadv only scatters one stretch.
     void readSpans(qint64 offset, qint64 stride, qint64 length, qint64 count, char* out) override {
-        std::atomic<int> error{0};
         inParts(count, 4096, [&](qint64 begin, qint64 end) {
-            for (qint64 i = begin; i < end && error == 0; ++i) {
-                char* to = out + i * length;
-                qint64 done = 0;
-                while (done < length) {
-                    const ssize_t r = ::pread(fd_, to + done, static_cast<size_t>(length - done),
-                                              offset + i * stride + done);
-                    if (r < 0 && errno == EINTR) continue;
-                    if (r < 0) {
-                        error = errno;
-                        return;
-                    }
-                    if (r == 0) break;
-                    done += r;
-                }
-                std::memset(to + done, 0, static_cast<size_t>(length - done));
-            }
+            File::readSpans(offset + begin * stride, stride, length, end - begin,
+                            out + begin * length);
         });
-        if (error != 0) throw FileError(classifyErrno(error, path_), path_, std::strerror(error));
     }
 
     // In the kernel, without a trip through our memory, where both files are
