@@ -119,7 +119,7 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
     table.add({"CSV import of 10,000 rows (vs writing them, 1 flush)",
                QLocale::c().toString(bookRecords), pair.ours, pair.reference, Unit::Seconds, 2.0});
     // The share of the one pass over the book's keys, which the reference
-    // does not make: one small read a record.
+    // does not make: one small read a record, shared among a few threads.
     table.add({"  of it: reading the book's keys once (info)", QLocale::c().toString(bookRecords),
                median(keySeconds), pair.reference, Unit::Seconds, std::nullopt});
     QFile::remove(data);

@@ -9,6 +9,7 @@
 #include "store/batch_append.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
+#include "store/in_parts.h"
 #include "store/list_file.h"
 #include "store/redo_journal.h"
 #include "store/text_rules.h"
@@ -53,29 +54,13 @@ class RowForms {
     QHash<QString, int> index_;
 };
 
-// A member's stored key as the look-up rule compares it: trimmed of spaces,
-// in upper case. Plain ASCII takes a short road.
-QString storedKey(const char* bytes, qsizetype width) {
-    const void* zero = std::memchr(bytes, 0, size_t(width));
-    qsizetype end = zero ? static_cast<const char*>(zero) - bytes : width;
-    qsizetype begin = 0;
-    while (begin < end && bytes[begin] == ' ') ++begin;
-    while (end > begin && bytes[end - 1] == ' ') --end;
-    QString key(end - begin, Qt::Uninitialized);
-    QChar* out = key.data();
-    for (qsizetype i = begin; i < end; ++i) {
-        const char c = bytes[i];
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return cp1252::decode(bytes + begin, end - begin).toUpper();
-        *out++ = QChar(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    return key;
+bool isAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 // The first character of the text that Windows-1252 cannot hold, if any.
 std::optional<QString> firstForeignCharacter(const QString& text) {
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
-        return std::nullopt;
+    if (isAscii(text)) return std::nullopt;
     const QString back = cp1252::decode(cp1252::encode(text));
     if (back == text) return std::nullopt;
     // Compared by code points, so a character outside the BMP shows whole.
@@ -100,6 +85,60 @@ QString refusal(const CheckDef& c, const QString& key) {
 }
 
 }  // namespace
+
+void KeySet::add(const char* bytes, qsizetype width) {
+    const void* zero = std::memchr(bytes, 0, size_t(width));
+    qsizetype end = zero ? static_cast<const char*>(zero) - bytes : width;
+    qsizetype begin = 0;
+    while (begin < end && bytes[begin] == ' ') ++begin;
+    while (end > begin && bytes[end - 1] == ' ') --end;
+    if (begin == end) return;
+    const size_t at = bytes_.size();
+    bytes_.append(bytes + begin, size_t(end - begin));
+    for (size_t i = at; i < bytes_.size(); ++i) {
+        char& c = bytes_[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            bytes_.resize(at);
+            // Upper case can make plain ASCII ("ß" is "SS"), which a typed
+            // key then finds among the bytes.
+            const QString upper = cp1252::decode(bytes + begin, end - begin).toUpper();
+            if (!isAscii(upper)) {
+                others_.insert(upper);
+                return;
+            }
+            bytes_ += upper.toLatin1().toStdString();
+            break;
+        }
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
+    spans_.emplace_back(at, bytes_.size() - at);
+}
+
+std::string_view KeySet::key(quint32 i) const {
+    return std::string_view(bytes_).substr(spans_[i].first, spans_[i].second);
+}
+
+void KeySet::seal() {
+    size_t size = 16;
+    while (size < 2 * spans_.size()) size *= 2;
+    slots_.assign(size, 0);
+    for (quint32 i = 0; i < spans_.size(); ++i) {
+        size_t s = std::hash<std::string_view>{}(key(i)) & (size - 1);
+        while (slots_[s] != 0) s = (s + 1) & (size - 1);
+        slots_[s] = i + 1;
+    }
+}
+
+bool KeySet::contains(const QString& upperKey) const {
+    if (!isAscii(upperKey)) return others_.contains(upperKey);
+    if (slots_.empty()) return false;
+    const QByteArray bytes = upperKey.toLatin1();
+    const std::string_view wanted(bytes.constData(), size_t(bytes.size()));
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = std::hash<std::string_view>{}(wanted)&mask; slots_[s] != 0; s = (s + 1) & mask)
+        if (key(slots_[s] - 1) == wanted) return true;
+    return false;
+}
 
 QString headerKey(const QString& header) {
     QString key = header.trimmed();
@@ -149,19 +188,21 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
         keyOf[i] = &member(def.checks[i].field);
     }
     if (members.empty()) return keys;
-    // One pass, reading only the keys' bytes of each record.
+    // One pass, reading only the keys' bytes of each record, a block of
+    // records at a time so that wide spans still take little memory.
     RecordScan scan(fs, dataPath, members);
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (keyOf[i]) keys[i].reserve(scan.recordCount());
-    BookRecord record;
-    for (int n = 1; n <= scan.recordCount(); ++n) {
-        scan.read(n, record);
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (!keyOf[i]) continue;
-            QString key = storedKey(record.data() + keyOf[i]->offset, keyOf[i]->width);
-            if (!key.isEmpty()) keys[i].insert(std::move(key));
+    const int block = std::max(1, (16 << 20) / std::max(1, scan.span()));
+    for (int first = 1; first <= scan.recordCount(); first += block) {
+        const int count = std::min(block, scan.recordCount() - first + 1);
+        const QByteArray spans = scan.readSpans(first, count);
+        for (int n = 0; n < count; ++n) {
+            const char* span = spans.constData() + qsizetype(n) * scan.span();
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (keyOf[i])
+                    keys[i].add(span + (keyOf[i]->offset - scan.spanStart()), keyOf[i]->width);
         }
     }
+    for (KeySet& k : keys) k.seal();
     return keys;
 }
 
@@ -185,36 +226,82 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
     for (const CheckDef& c : def.checks) checkColumn.push_back(columnIndex(columns, c.field));
     std::vector<const MemberInfo*> members;
     for (const CsvColumn& c : columns) members.push_back(&member(c.member));
+    std::vector<size_t> kept;
     for (size_t r = 0; r < table.rows.size(); ++r) {
         const QStringList& cells = table.rows[r];
-        if (std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); }))
-            continue;
-        ImportRow row;
-        row.rowNumber = r < table.rowNumbers.size() ? table.rowNumbers[r] : int(r) + 2;
-        row.cells = cells;
-        for (size_t f = 0; f < columns.size(); ++f) {
-            const int c = f < mapping.size() ? mapping[f] : -1;
-            row.values << (c >= 0 && c < cells.size() ? formulaUnguarded(cells[c]) : QString());
+        if (!std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); }))
+            kept.push_back(r);
+    }
+    // A row's values, its keys against the book's and the first field New
+    // would refuse depend on no other row, so they are worked out on a few
+    // threads (10,000 rows: 40 ms on one); what meets the rows before (the
+    // file's own keys) follows in order.
+    struct Checked {
+        QString fieldReason;
+        std::vector<QString> typed;   // per check: the typed key
+        std::vector<QString> stored;  // per check: the key New would store
+        std::vector<char> inBook;     // per check
+    };
+    plan.rows.resize(kept.size());
+    std::vector<Checked> checked(kept.size());
+    inParts(qint64(kept.size()), 1000, [&](qint64 begin, qint64 end) {
+        for (qint64 k = begin; k < end; ++k) {
+            const size_t r = kept[size_t(k)];
+            const QStringList& cells = table.rows[r];
+            ImportRow& row = plan.rows[size_t(k)];
+            row.rowNumber = r < table.rowNumbers.size() ? table.rowNumbers[r] : int(r) + 2;
+            row.cells = cells;
+            row.values.reserve(qsizetype(columns.size()));
+            for (size_t f = 0; f < columns.size(); ++f) {
+                const int c = f < mapping.size() ? mapping[f] : -1;
+                row.values << (c >= 0 && c < cells.size() ? formulaUnguarded(cells[c]) : QString());
+            }
+            Checked& done = checked[size_t(k)];
+            done.typed.resize(def.checks.size());
+            done.stored.resize(def.checks.size());
+            done.inBook.resize(def.checks.size(), 0);
+            for (size_t i = 0; i < def.checks.size(); ++i) {
+                const int c = checkColumn[i];
+                if (def.checks[i].kind != CheckKind::Unique || c < 0) continue;
+                const QString& text = row.values[c];
+                done.typed[i] = typedKey(text);
+                done.stored[i] = trimSpaces(text).toUpper();
+                done.inBook[i] = bookKeys.size() > i && bookKeys[i].contains(done.typed[i]);
+            }
+            QString& reason = done.fieldReason;
+            for (size_t f = 0; f < columns.size() && reason.isEmpty(); ++f) {
+                const QString& text = row.values[qsizetype(f)];
+                const MemberInfo& m = *members[f];
+                if (const auto foreign = firstForeignCharacter(text)) {
+                    reason = QStringLiteral("%1 holds \"%2\", which Windows-1252 cannot store")
+                                 .arg(columns[f].header, *foreign);
+                } else if (text.size() > m.width) {
+                    reason = QStringLiteral("%1 is %2 characters; at most %3 fit")
+                                 .arg(columns[f].header)
+                                 .arg(text.size())
+                                 .arg(m.width);
+                }
+            }
         }
-        auto value = [&](size_t check) {
-            const int i = checkColumn[check];
-            return i >= 0 ? row.values[i] : QString();
-        };
-        if (cells.size() > table.header.size()) {
+    });
+    for (size_t k = 0; k < plan.rows.size(); ++k) {
+        ImportRow& row = plan.rows[k];
+        Checked& done = checked[k];
+        if (row.cells.size() > table.header.size()) {
             row.reason = QStringLiteral("The row has %1 fields; the header has %2.")
-                             .arg(cells.size())
+                             .arg(row.cells.size())
                              .arg(table.header.size());
         }
         for (size_t i = 0; i < def.checks.size() && row.added(); ++i) {
             const CheckDef& c = def.checks[i];
-            const QString text = value(i);
             if (c.kind == CheckKind::Required) {
-                if (text.isEmpty()) row.reason = c.message;
+                if (checkColumn[i] < 0 || row.values[checkColumn[i]].isEmpty())
+                    row.reason = c.message;
                 continue;
             }
-            if (text.isEmpty()) continue;
-            const QString key = typedKey(text);
-            if (bookKeys.size() > i && bookKeys[i].contains(key)) {
+            const QString& key = done.typed[i];
+            if (key.isEmpty()) continue;
+            if (done.inBook[i]) {
                 row.reason = refusal(c, key);
             } else if (const auto first = fileKeys[i].constFind(key);
                        first != fileKeys[i].constEnd()) {
@@ -222,29 +309,15 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
                     refusal(c, key) + QStringLiteral(" (as row %1 of this file)").arg(*first);
             }
         }
-        for (size_t f = 0; f < columns.size() && row.added(); ++f) {
-            const QString& text = row.values[qsizetype(f)];
-            const MemberInfo& m = *members[f];
-            if (const auto foreign = firstForeignCharacter(text)) {
-                row.reason = QStringLiteral("%1 holds \"%2\", which Windows-1252 cannot store")
-                                 .arg(columns[f].header, *foreign);
-            } else if (text.size() > m.width) {
-                row.reason = QStringLiteral("%1 is %2 characters; at most %3 fit")
-                                 .arg(columns[f].header)
-                                 .arg(text.size())
-                                 .arg(m.width);
-            }
-        }
+        if (row.added()) row.reason = std::move(done.fieldReason);
         if (row.added()) {
             // What New would store becomes a key the next rows meet.
             for (size_t i = 0; i < def.checks.size(); ++i) {
-                if (def.checks[i].kind != CheckKind::Unique) continue;
-                const QString key = trimSpaces(value(i)).toUpper();
+                const QString& key = done.stored[i];
                 if (!key.isEmpty() && !fileKeys[i].contains(key))
                     fileKeys[i].insert(key, row.rowNumber);
             }
         }
-        plan.rows.push_back(std::move(row));
     }
     return plan;
 }
@@ -253,19 +326,26 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
                          const ImportPlan& plan, const ListLinesOf& listLines) {
     ImportResult result;
     const QString dataPath = folder.filePath(def.dataFile);
+    std::vector<const ImportRow*> added;
+    for (const ImportRow& row : plan.rows)
+        if (row.added()) added.push_back(&row);
+    result.added = int(added.size());
     // The list lines of every row, file by file in the order New writes them.
+    // A hook only reads the form, so the rows' lines are made on a few
+    // threads and joined in order.
+    const RowForms forms(def, plan.columns);
+    std::vector<std::vector<ListAppend>> rowLines(listLines ? added.size() : 0);
+    inParts(qint64(rowLines.size()), 1000, [&](qint64 begin, qint64 end) {
+        for (qint64 k = begin; k < end; ++k)
+            rowLines[size_t(k)] = listLines(RowForms::Form(forms, added[size_t(k)]->values));
+    });
     QStringList listFiles;
     QHash<QString, QStringList> lines;
-    const RowForms forms(def, plan.columns);
-    for (const ImportRow& row : plan.rows) {
-        if (!row.added()) continue;
-        ++result.added;
-        if (!listLines) continue;
-        for (const ListAppend& a : listLines(RowForms::Form(forms, row.values))) {
+    for (const std::vector<ListAppend>& appends : rowLines)
+        for (const ListAppend& a : appends) {
             if (!lines.contains(a.file)) listFiles << a.file;
             lines[a.file] += a.lines;
         }
-    }
     // Writes of earlier actions that a crash cut short come first; the undo
     // note records the files as they then stand.
     BatchAppend::recover(fs, undoNotePath(dataPath));
@@ -309,10 +389,9 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
             pending.clear();
         }
     };
-    for (const ImportRow& row : plan.rows) {
-        if (!row.added()) continue;
+    for (const ImportRow* row : added) {
         for (size_t f = 0; f < members.size(); ++f)
-            buffer.store(*members[f], row.values[qsizetype(f)]);
+            buffer.store(*members[f], row->values[qsizetype(f)]);
         put();
     }
     for (const FieldDef& f : def.fields) buffer.blank(f.member);

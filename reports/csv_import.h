@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QSet>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "reports/csv_columns.h"
@@ -26,10 +28,32 @@ std::vector<int> mapByHeader(const std::vector<CsvColumn>& columns, const QStrin
 // every column a field.
 bool mapsEveryColumn(const std::vector<int>& mapping, const QStringList& header);
 
+// The stored keys of one uniqueness check, trimmed and in upper case as the
+// look-up rule compares them. Nearly every key is plain ASCII: those stay
+// bytes in one block under an open-addressed table, which fills in a small
+// part of the time a hash set of 100,000 strings takes; the others stay
+// strings.
+class KeySet {
+  public:
+    // A stored member's bytes (Windows-1252, ending at a zero byte or the
+    // width). An empty key is left out.
+    void add(const char* bytes, qsizetype width);
+    // Call once every key is added, before contains().
+    void seal();
+    bool contains(const QString& upperKey) const;
+
+  private:
+    std::string_view key(quint32 i) const;
+    std::string bytes_;
+    std::vector<std::pair<size_t, size_t>> spans_;  // in bytes_
+    std::vector<quint32> slots_;                    // 1 + index in spans_; 0 is free
+    QSet<QString> others_;
+};
+
 // The keys the book's uniqueness checks compare with, read once from the
-// data file: for each check (in order; empty for a Required check) the
-// stored keys, trimmed and in upper case.
-using BookKeys = std::vector<QSet<QString>>;
+// data file: for each check (in order; empty for a Required check) its
+// stored keys.
+using BookKeys = std::vector<KeySet>;
 BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& dataPath);
 
 struct ImportRow {
@@ -56,7 +80,8 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
                       const std::vector<int>& mapping, const BookKeys& keys);
 
 // The lines New appends to the list files for a record showing the values
-// (the book's own hook).
+// (the book's own hook). It only reads the form it is given: an import calls
+// it for many rows at once, on several threads.
 using ListLinesOf = std::function<std::vector<ListAppend>(const BookForm&)>;
 
 struct ImportResult {

@@ -31,4 +31,12 @@ void RecordScan::read(int n, BookRecord& buffer) {
     if (got < length_) std::memset(at + got, 0, static_cast<size_t>(length_ - got));
 }
 
+QByteArray RecordScan::readSpans(int first, int count) {
+    QByteArray spans(qsizetype(count) * length_, '\0');
+    if (file_ && count > 0 && length_ > 0)
+        file_->readSpans(qint64(first - 1) * kRecordLen + first_, kRecordLen, length_, count,
+                         spans.data());
+    return spans;
+}
+
 }  // namespace tolvern

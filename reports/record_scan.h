@@ -25,6 +25,13 @@ class RecordScan {
     // Record n (from 1) into buffer; bytes past the end of the file read as
     // zero. Throws FileError.
     void read(int n, BookRecord& buffer);
+    // The bytes that hold `members` in records first to first + count - 1,
+    // span() bytes a record one after the other, read many at a time
+    // (bytes past the end read as zero). Byte `offset` of a record is at
+    // offset - spanStart() in its span. Throws FileError.
+    QByteArray readSpans(int first, int count);
+    int spanStart() const { return first_; }
+    int span() const { return length_; }
 
   private:
     std::unique_ptr<File> file_;

@@ -57,6 +57,11 @@ class File {
     // extending it where needed; returns how many were copied (fewer where
     // source ends). The default reads and writes through a buffer.
     virtual qint64 copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n);
+    // Reads count spans of length bytes, the first at offset and each next
+    // one stride bytes on, one after the other into out (count * length
+    // bytes); bytes past the end read as zero. The default reads each span
+    // with readAt.
+    virtual void readSpans(qint64 offset, qint64 stride, qint64 length, qint64 count, char* out);
 };
 
 enum class OpenMode {

@@ -497,5 +497,33 @@ TEST(ImportWindow, AFailedImportReachesTheCallerAndTheBookStillWorks) {
     EXPECT_EQ(book.engine->recordCount(), 2);
 }
 
+// Stored keys as the look-up rule compares them: trimmed, upper case, up to
+// a zero byte, Windows-1252 decoded; upper case that makes plain ASCII ("ß")
+// is found by the ASCII key.
+TEST(KeySetTest, FindsStoredKeysAsTheLookUpRuleComparesThem) {
+    KeySet keys;
+    const QByteArray stored[] = {"  p-100  ",
+                                 "Stra\xDF"
+                                 "e",
+                                 "caf\xE9",
+                                 QByteArray("AB\0CD", 5),
+                                 "",
+                                 "   "};
+    for (const QByteArray& s : stored) keys.add(s.constData(), s.size());
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray k = "K-" + QByteArray::number(i);
+        keys.add(k.constData(), k.size());
+    }
+    keys.seal();
+    const struct {
+        QString typed;
+        bool found;
+    } cases[] = {{"P-100", true}, {"P-10", false},  {"STRASSE", true}, {"CAFÉ", true},
+                 {"CAFE", false}, {"AB", true},     {"ABCD", false},   {"", false},
+                 {"K-0", true},   {"K-4999", true}, {"K-5000", false}, {"STRAßE", false}};
+    for (const auto& c : cases) EXPECT_EQ(keys.contains(c.typed), c.found) << c.typed.toStdString();
+    EXPECT_FALSE(KeySet().contains("P-100"));
+}
+
 }  // namespace
 }  // namespace tolvern

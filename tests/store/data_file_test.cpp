@@ -173,5 +173,30 @@ TEST_F(DataFileTest, MissingFolderIsNotFound) {
     }
 }
 
+// Many spans at once (the real file shares them among threads) read what
+// span-by-span reads give, the bytes past the end as zeros.
+TEST(ReadSpans, ManySpansReadAsOneAtATime) {
+    test::TempFolder folder;
+    QByteArray bytes(3'000'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + (i * 7 + i / 251) % 26);
+    folder.write("spans.dat", bytes);
+    constexpr qint64 kStride = 97, kLength = 13, kOffset = 5;
+    const qint64 count = bytes.size() / kStride + 3;  // the last ones past the end
+    auto real = PosixFileSystem::instance().open(folder.path("spans.dat"), OpenMode::Read);
+    QByteArray many(count * kLength, '?');
+    real->readSpans(kOffset, kStride, kLength, count, many.data());
+    for (qint64 i = 0; i < count; ++i) {
+        const QByteArray want =
+            bytes.mid(kOffset + i * kStride, kLength).leftJustified(kLength, '\0');
+        ASSERT_EQ(many.mid(i * kLength, kLength), want) << "span " << i;
+    }
+    // The one-read-a-span default gives the same bytes.
+    test::FaultyFileSystem wrapped;
+    auto plain = wrapped.open(folder.path("spans.dat"), OpenMode::Read);
+    QByteArray one(count * kLength, '?');
+    plain->readSpans(kOffset, kStride, kLength, count, one.data());
+    EXPECT_EQ(one, many);
+}
+
 }  // namespace
 }  // namespace tolvern

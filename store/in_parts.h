@@ -1,0 +1,45 @@
+#pragma once
+// Long runs of independent work (a pass over 100,000 records, a check of
+// 10,000 rows) shared among a few threads: the machine has the cores, and
+// the user waits for the whole run.
+
+#include <QtGlobal>
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tolvern {
+
+// Calls part(begin, end) for consecutive ranges that together cover 0 to
+// count, each on its own thread (this one takes the first), with at least
+// `smallest` items a range and at most eight ranges. Returns once every
+// part has, rethrowing the first exception a part threw.
+template <typename Part>
+void inParts(qint64 count, qint64 smallest, const Part& part) {
+    const qint64 parts =
+        std::clamp<qint64>(count / std::max<qint64>(1, smallest), 1,
+                           std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    auto run = [&](qint64 p) {
+        try {
+            part(count * p / parts, count * (p + 1) / parts);
+        } catch (...) {
+            failures[size_t(p)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (qint64 p = 1; p < parts; ++p) helpers.emplace_back(run, p);
+    } catch (const std::system_error&) {
+        // No more threads to be had: this one does the rest.
+    }
+    run(0);
+    for (qint64 p = qint64(helpers.size()) + 1; p < parts; ++p) run(p);
+    for (std::thread& h : helpers) h.join();
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
+}
+
+}  // namespace tolvern
