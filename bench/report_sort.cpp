@@ -34,23 +34,29 @@ ReorderReport makeReport(int parts) {
     return r;
 }
 
-// The proxy with the report's order: runs of digits by their value.
+// The proxy with the parts' order: runs of digits by their value, figures
+// as numbers. It leaves out the suppliers' own order, so it is, if anything,
+// quicker than a proxy that showed the report as it is.
 class NaturalProxy : public QSortFilterProxyModel {
   protected:
     bool lessThan(const QModelIndex& a, const QModelIndex& b) const override {
-        const QString x = a.data().toString(), y = b.data().toString();
+        const QVariant x = a.data(), y = b.data();
         if (a.column() >= 3) return x.toInt() < y.toInt();
-        return naturalCompare(x, y) < 0;
+        return naturalCompare(x.toString(), y.toString()) < 0;
     }
 };
 
-// The report window's tree: shown, every supplier open.
+// Set up as the report window's tree: shown, every supplier open, a part
+// selected.
 void showExpanded(QTreeView& view, QAbstractItemModel& model) {
     view.setModel(&model);
     view.setUniformRowHeights(true);
+    view.setAlternatingRowColors(true);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.resize(900, 700);
     view.show();
     view.expandAll();
+    view.setCurrentIndex(model.index(0, 0, model.index(0, 0)));
 }
 
 double timeSorts(QAbstractItemModel& sorted, int& turn) {

@@ -434,12 +434,11 @@ void Bench::import() {
 }
 
 void Bench::reports() {
-    // Whether the report's own sort earns its place over a proxy. Each sort
-    // of an expanded tree takes seconds at this size already, so the row
-    // stays below the tens of thousands a large book can put in the report.
-    constexpr int kParts = 4000;
+    // Whether the report's own sort earns its place over a proxy, at the
+    // tens of thousands of parts a large book can put in the report.
+    constexpr int kParts = 40000;
     progress("sorting the reorder report");
-    const Pair sort = measureReportSort(kParts, runsFor(0.5));
+    const Pair sort = measureReportSort(kParts, runsFor(0.05));
     table_.add({"Reorder report sort by Bin (vs QSortFilterProxyModel)", sizeText(kParts),
                 sort.ours, sort.reference, Unit::Seconds, 1.0});
 }
