@@ -1,11 +1,17 @@
 #include "bench/report_sort.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMdiArea>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
+#include <stdexcept>
 
+#include "gui/window_registry.h"
 #include "reports/reorder_window.h"
 #include "store/text_rules.h"
+#include "tests/reports/part_fixture.h"
+#include "tests/support/scripted_platform.h"
 
 namespace tolvern::bench {
 namespace {
@@ -87,6 +93,45 @@ Pair measureReportSort(int parts, int runs) {
     return measurePair(
         runs, [&] { return timeSorts(ours, oursTurn); },
         [&] { return timeSorts(proxy, proxyTurn); });
+}
+
+Pair measureReportRefresh(const QString& folder, int parts, int runs) {
+    const ReorderReport lines = makeReport(parts);
+    QFile file(QDir(folder).filePath(QStringLiteral("part.dat")));
+    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write part.dat");
+    for (const SupplierGroup& g : lines.groups)
+        for (const ReorderLine& l : g.lines) {
+            const QByteArray number = l.partNumber.toUtf8(), bin = l.bin.toUtf8();
+            const QByteArray supplier = g.supplier.toUtf8();
+            const QByteArray qty = QByteArray::number(l.quantity);
+            const QByteArray min = QByteArray::number(l.minimum);
+            const BookRecord r =
+                test::partRecord({number.constData(), "Part", supplier.constData(), "555-0100",
+                                  bin.constData(), qty.constData(), min.constData()});
+            file.write(r.data(), BookRecord::size());
+        }
+    file.close();
+
+    test::ScriptedPlatform platform;
+    QWidget frame;
+    QMdiArea area(&frame);
+    WindowRegistry registry(&area, &frame);
+    AppContext ctx{platform, PosixFileSystem::instance(), QDir(folder), registry, &frame};
+    ReorderWindow window(ctx);
+    window.show();
+    QApplication::processEvents();
+    if (window.report().lineCount() != parts) throw std::runtime_error("the report lost parts");
+    return measurePair(
+        runs,
+        [&] {
+            const auto start = Clock::now();
+            window.refresh();
+            QApplication::processEvents();
+            return secondsSince(start);
+        },
+        [&] {
+            return timeOnce([&] { buildReorderReport(ctx.fs, file.fileName(), QLocale::c()); });
+        });
 }
 
 }  // namespace tolvern::bench

@@ -441,6 +441,11 @@ void Bench::reports() {
     const Pair sort = measureReportSort(kParts, runsFor(0.05));
     table_.add({"Reorder report sort by Bin (vs QSortFilterProxyModel)", sizeText(kParts),
                 sort.ours, sort.reference, Unit::Seconds, 1.0});
+    // Showing the parts costs little beside reading them.
+    progress("refreshing the reorder report");
+    const Pair refresh = measureReportRefresh(folderFor("report"), kParts, runsFor(0.3));
+    table_.add({"Reorder report window refresh (vs the scan of the book)", sizeText(kParts),
+                refresh.ours, refresh.reference, Unit::Seconds, 3.0});
 }
 
 }  // namespace tolvern::bench
