@@ -286,14 +286,18 @@ void Bench::import() {
 }
 
 void Bench::reports() {
-    // Whether the report's own sort earns its place over a proxy. Each sort
-    // of an expanded tree takes seconds at this size already, so the row
-    // stays below the tens of thousands a large book can put in the report.
-    constexpr int kParts = 4000;
+    // Whether the report's own sort earns its place over a proxy, at the
+    // tens of thousands of parts a large book can put in the report.
+    constexpr int kParts = 40000;
     progress("sorting the reorder report");
-    const Pair sort = measureReportSort(kParts, runsFor(0.5));
+    const Pair sort = measureReportSort(kParts, runsFor(0.05));
     table_.add({"Reorder report sort by Bin (vs QSortFilterProxyModel)", sizeText(kParts),
                 sort.ours, sort.reference, Unit::Seconds, 1.0});
+    // Showing the parts costs little beside reading them.
+    progress("refreshing the reorder report");
+    const Pair refresh = measureReportRefresh(folderFor("report"), kParts, runsFor(0.3));
+    table_.add({"Reorder report window refresh (vs the scan of the book)", sizeText(kParts),
+                refresh.ours, refresh.reference, Unit::Seconds, 3.0});
 }
 
 }  // namespace tolvern::bench

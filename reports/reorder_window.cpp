@@ -242,6 +242,14 @@ QVariant ReorderModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+Qt::ItemFlags ReorderModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractItemModel::flags(index);
+    // A part's row never opens. Without this the view's expandAll keeps a
+    // persistent index for every part, and each sort must move all of them.
+    if (index.isValid() && index.internalId() != kSupplierRow) f |= Qt::ItemNeverHasChildren;
+    return f;
+}
+
 QVariant ReorderModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
     if (role == Qt::DisplayRole) return QString::fromLatin1(kHeadings[section]);

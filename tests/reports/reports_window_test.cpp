@@ -303,6 +303,44 @@ TEST_F(ReportsMenuTest, ReorderReportSortsPrintsAndOpensAPart) {
     EXPECT_EQ(w->report().groups[0].lines[0].partNumber, "P-3");
 }
 
+TEST_F(ReportsMenuTest, ReorderReportSortKeepsSelectionAndOpenSuppliers) {
+    trigger("mnureorder");
+    QTreeView* view = report()->view();
+    QAbstractItemModel* model = view->model();
+    auto group = [&](const char* name) {
+        const auto found =
+            model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        return found.value(0);
+    };
+    auto part = [&](const char* number) {
+        const QModelIndex acme = group("Acme");
+        for (int r = 0; r < model->rowCount(acme); ++r)
+            if (model->index(r, 0, acme).data().toString() == number)
+                return model->index(r, 0, acme);
+        return QModelIndex();
+    };
+    // A part's row never opens, so the open tree holds no state per part.
+    EXPECT_TRUE(model->flags(part("P-2")) & Qt::ItemNeverHasChildren);
+    EXPECT_FALSE(model->flags(group("Acme")) & Qt::ItemNeverHasChildren);
+
+    view->collapse(group("Grainger"));
+    view->setCurrentIndex(part("P-2"));
+    const struct {
+        int column;
+        Qt::SortOrder order;
+    } sorts[] = {{0, Qt::DescendingOrder}, {5, Qt::DescendingOrder}, {0, Qt::AscendingOrder}};
+    for (const auto& s : sorts) {
+        view->sortByColumn(s.column, s.order);
+        EXPECT_FALSE(view->isExpanded(group("Grainger"))) << s.column << " " << s.order;
+        EXPECT_TRUE(view->isExpanded(group("Acme"))) << s.column << " " << s.order;
+        EXPECT_TRUE(view->isExpanded(group("(No supplier)"))) << s.column << " " << s.order;
+        EXPECT_EQ(view->currentIndex(), part("P-2")) << s.column << " " << s.order;
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1) << s.column << " " << s.order;
+        EXPECT_EQ(selected[0], part("P-2")) << s.column << " " << s.order;
+    }
+}
+
 TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
     trigger("mnureorder");
     report()->view()->sortByColumn(5, Qt::AscendingOrder);  // the rows follow the view
