@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "bench/bench_data.h"
+#include "books/book_table.h"
 #include "books/parts_book.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
@@ -57,7 +58,8 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
     FileSystem& fs = PosixFileSystem::instance();
     test::ScriptedPlatform platform;
     test::MapForm form(partsDefinition());
-    PartsBook book(form, platform, fs, folder);
+    const std::unique_ptr<BookEngine> engine = bookTable()[0].make(form, platform, fs, folder);
+    BookEngine& book = *engine;
 
     // The records the import writes, made once for the reference.
     QByteArray records;

@@ -19,6 +19,7 @@
 #include "bench/measure.h"
 #include "bench/references.h"
 #include "bench/report_sort.h"
+#include "books/book_table.h"
 #include "books/parts_book.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
@@ -77,7 +78,8 @@ struct OpenBook {
     explicit OpenBook(const QString& folderPath)
         : folder(folderPath),
           form(partsDefinition()),
-          book(form, platform, clock, QDir(folderPath)) {
+          engine(bookTable()[0].make(form, platform, clock, QDir(folderPath))),
+          book(*engine) {
         book.load();
         if (!book.isOpen()) throw std::runtime_error("the book did not open");
     }
@@ -87,7 +89,8 @@ struct OpenBook {
     test::ScriptedPlatform platform;
     test::MapForm form;
     PhaseClock clock;
-    PartsBook book;
+    std::unique_ptr<BookEngine> engine;  // the Parts book, first in the table
+    BookEngine& book;
 };
 
 // A look-up that finds nothing: the whole file is scanned.
