@@ -144,15 +144,11 @@ void saveRefusedRows(AppContext& ctx, const BookDefinition& def, const CsvTable&
         askExportTarget(ctx, QStringLiteral("Save Refused Rows"), QStringLiteral("csv"),
                         ctx.folder.filePath(def.caption + QStringLiteral(" - refused.csv")));
     if (!target) return;
-    try {
-        writeRefusedRows(ctx.fs, table.header, plan, *target);
+    if (writeExport(ctx.platform, *target,
+                    [&] { writeRefusedRows(ctx.fs, table.header, plan, *target); }))
         ctx.platform.messageBox(exportedMessage(plan.refusedCount(), QStringLiteral("refused row"),
                                                 QStringLiteral("refused rows"), *target, 0),
                                 style::kInformation, kAppTitle);
-    } catch (const FileError&) {
-        ctx.platform.messageBox(QStringLiteral("The file could not be written:\r\n") + *target,
-                                style::kExclamation, kAppTitle);
-    }
 }
 
 // Plain words for a failed step, for the message that says nothing was imported.
