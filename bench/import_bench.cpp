@@ -84,10 +84,12 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
         runs,
         [&] {
             const double t = timeOnce([&] {
-                const CsvTable rows = readCsvFile(fs, csv);
+                // As the Reports menu does it: the keys read beside the file.
                 const auto& def = partsDefinition();
+                std::future<BookKeys> ahead = readBookKeysAhead(fs, def, data);
+                const CsvTable rows = readCsvFile(fs, csv);
                 const auto start = Clock::now();
-                const BookKeys keys = readBookKeys(fs, def, data);
+                const BookKeys keys = ahead.get();
                 keySeconds.push_back(secondsSince(start));
                 const ImportPlan plan =
                     planImport(def, rows, mapByHeader(csvColumns(def), rows.header), keys);
@@ -121,8 +123,8 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
     table.add({"CSV import of 10,000 rows (vs writing them, 1 flush)",
                QLocale::c().toString(bookRecords), pair.ours, pair.reference, Unit::Seconds, 2.0});
     // The share of the one pass over the book's keys, which the reference
-    // does not make: one small read a record, shared among a few threads.
-    table.add({"  of it: reading the book's keys once (info)", QLocale::c().toString(bookRecords),
+    // does not make, that is left once the CSV file is read.
+    table.add({"  of it: waiting for the book's keys (info)", QLocale::c().toString(bookRecords),
                median(keySeconds), pair.reference, Unit::Seconds, std::nullopt});
     QFile::remove(data);
     QFile::remove(csv);

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "reports/csv_export.h"
 #include "reports/record_scan.h"
@@ -22,25 +24,27 @@ QString nameOf(std::string_view s) {
 }
 
 // The fields of a row by member, and their labels, as the form would hold
-// them, for the book's list-line hook. Built once per import.
+// them, for the book's list-line hook. Built once per import; looked up by
+// the member's name without making a string of it, as the hook asks for
+// several fields of every row.
 class RowForms {
   public:
     RowForms(const BookDefinition& def, const std::vector<CsvColumn>& columns) {
-        for (const FieldDef& f : def.fields) labels_.insert(nameOf(f.member), f.label);
-        for (size_t i = 0; i < columns.size(); ++i)
-            index_.insert(nameOf(columns[i].member), int(i));
+        for (const FieldDef& f : def.fields) labels_.emplace(f.member, f.label);
+        for (size_t i = 0; i < columns.size(); ++i) index_.emplace(columns[i].member, int(i));
     }
     class Form : public BookForm {
       public:
         Form(const RowForms& forms, const QStringList& values) : forms_(forms), values_(values) {}
         QString fieldText(std::string_view field) const override {
-            const int i = forms_.index_.value(nameOf(field), -1);
-            return i >= 0 ? values_.value(i) : QString();
+            const auto i = forms_.index_.find(field);
+            return i != forms_.index_.end() ? values_.value(i->second) : QString();
         }
         void setFieldText(std::string_view, const QString&) override {}
         void focusField(std::string_view) override {}
         QString labelCaption(std::string_view field) const override {
-            return forms_.labels_.value(nameOf(field));
+            const auto i = forms_.labels_.find(field);
+            return i != forms_.labels_.end() ? i->second : QString();
         }
         void closeForm() override {}
 
@@ -50,8 +54,26 @@ class RowForms {
     };
 
   private:
-    QHash<QString, QString> labels_;
-    QHash<QString, int> index_;
+    std::unordered_map<std::string_view, QString> labels_;
+    std::unordered_map<std::string_view, int> index_;
+};
+
+// Lines for several list files in the code page: each file's in order, the
+// files in the order first met.
+class ListBytes {
+  public:
+    QByteArray& of(const QString& file) {
+        for (auto& [name, bytes] : files_)
+            if (name == file) return bytes;
+        return files_.emplace_back(file, QByteArray()).second;
+    }
+    void append(const ListBytes& later) {
+        for (const auto& [name, bytes] : later.files_) of(name) += bytes;
+    }
+    const std::vector<std::pair<QString, QByteArray>>& files() const { return files_; }
+
+  private:
+    std::vector<std::pair<QString, QByteArray>> files_;
 };
 
 bool isAscii(const QString& text) {
@@ -195,15 +217,26 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
     for (int first = 1; first <= scan.recordCount(); first += block) {
         const int count = std::min(block, scan.recordCount() - first + 1);
         const QByteArray spans = scan.readSpans(first, count);
-        for (int n = 0; n < count; ++n) {
-            const char* span = spans.constData() + qsizetype(n) * scan.span();
-            for (size_t i = 0; i < keys.size(); ++i)
-                if (keyOf[i])
-                    keys[i].add(span + (keyOf[i]->offset - scan.spanStart()), keyOf[i]->width);
-        }
+        // Each check's set on a thread of its own: the Parts book has two.
+        inParts(qint64(keys.size()), 1, [&](qint64 begin, qint64 end) {
+            for (size_t i = size_t(begin); i < size_t(end); ++i) {
+                if (!keyOf[i]) continue;
+                const char* key = spans.constData() + (keyOf[i]->offset - scan.spanStart());
+                for (int n = 0; n < count; ++n, key += scan.span())
+                    keys[i].add(key, keyOf[i]->width);
+            }
+        });
     }
-    for (KeySet& k : keys) k.seal();
+    inParts(qint64(keys.size()), 1, [&](qint64 begin, qint64 end) {
+        for (size_t i = size_t(begin); i < size_t(end); ++i) keys[i].seal();
+    });
     return keys;
+}
+
+std::future<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& def,
+                                        const QString& dataPath) {
+    return std::async(std::launch::async,
+                      [&fs, &def, dataPath] { return readBookKeys(fs, def, dataPath); });
 }
 
 int ImportPlan::addedCount() const {
@@ -332,20 +365,27 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     result.added = int(added.size());
     // The list lines of every row, file by file in the order New writes them.
     // A hook only reads the form, so the rows' lines are made on a few
-    // threads and joined in order.
+    // threads, a run of rows each, and the runs joined in order.
     const RowForms forms(def, plan.columns);
-    std::vector<std::vector<ListAppend>> rowLines(listLines ? added.size() : 0);
-    inParts(qint64(rowLines.size()), 1000, [&](qint64 begin, qint64 end) {
-        for (qint64 k = begin; k < end; ++k)
-            rowLines[size_t(k)] = listLines(RowForms::Form(forms, added[size_t(k)]->values));
-    });
+    std::vector<std::pair<qint64, ListBytes>> runs;
+    std::mutex runsDone;
+    if (listLines) {
+        inParts(qint64(added.size()), 1000, [&](qint64 begin, qint64 end) {
+            ListBytes run;
+            for (qint64 k = begin; k < end; ++k)
+                for (const ListAppend& a :
+                     listLines(RowForms::Form(forms, added[size_t(k)]->values)))
+                    appendListLinesTo(run.of(a.file), a.lines);
+            const std::lock_guard<std::mutex> hold(runsDone);
+            runs.emplace_back(begin, std::move(run));
+        });
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    ListBytes lines;
+    for (const auto& run : runs) lines.append(run.second);
     QStringList listFiles;
-    QHash<QString, QStringList> lines;
-    for (const std::vector<ListAppend>& appends : rowLines)
-        for (const ListAppend& a : appends) {
-            if (!lines.contains(a.file)) listFiles << a.file;
-            lines[a.file] += a.lines;
-        }
+    for (const auto& file : lines.files()) listFiles << file.first;
     // Writes of earlier actions that a crash cut short come first; the undo
     // note records the files as they then stand.
     BatchAppend::recover(fs, undoNotePath(dataPath));
@@ -376,30 +416,35 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     for (const QString& name : listFiles) targets.push_back({folder.filePath(name), -1});
     BatchAppend change(fs, undoNotePath(dataPath), targets);
 
-    // The records, written in large pieces: New's bytes, many at a time.
+    // The records, New's bytes, written in large pieces. Each piece's
+    // records are made on a few threads: 10,000 records are 138 MB, and
+    // filling them on one thread took a quarter of the import.
     std::vector<const MemberInfo*> members;
     for (const CsvColumn& c : plan.columns) members.push_back(&member(c.member));
-    constexpr int kRecordsAWrite = 64;
-    QByteArray pending;
-    pending.reserve(qsizetype(kRecordsAWrite) * kRecordLen);
-    auto put = [&] {
-        pending.append(buffer.data(), kRecordLen);
-        if (pending.size() >= qsizetype(kRecordsAWrite) * kRecordLen) {
-            change.write(0, pending);
-            pending.clear();
-        }
-    };
-    for (const ImportRow* row : added) {
-        for (size_t f = 0; f < members.size(); ++f)
-            buffer.store(*members[f], row->values[qsizetype(f)]);
-        put();
+    const BookRecord base = buffer;
+    constexpr qsizetype kRecordsAPiece = 512;
+    QByteArray piece(std::min<qsizetype>(kRecordsAPiece, qsizetype(added.size())) * kRecordLen,
+                     Qt::Uninitialized);
+    for (size_t first = 0; first < added.size(); first += kRecordsAPiece) {
+        const qsizetype count =
+            std::min<qsizetype>(kRecordsAPiece, qsizetype(added.size() - first));
+        inParts(count, 64, [&](qint64 begin, qint64 end) {
+            BookRecord record = base;
+            for (qint64 k = begin; k < end; ++k) {
+                const ImportRow& row = *added[first + size_t(k)];
+                for (size_t f = 0; f < members.size(); ++f)
+                    record.store(*members[f], row.values[qsizetype(f)]);
+                std::memcpy(piece.data() + k * kRecordLen, record.data(), kRecordLen);
+            }
+        });
+        change.write(0, piece.constData(), count * kRecordLen);
     }
+    // The empty record New leaves at the end.
     for (const FieldDef& f : def.fields) buffer.blank(f.member);
-    put();
-    change.write(0, pending);
+    change.write(0, buffer.data(), kRecordLen);
 
     for (int i = 0; i < listFiles.size(); ++i)
-        change.write(i + 1, listAppendBytes(change.file(i + 1), lines.value(listFiles[i])));
+        change.write(i + 1, listAppendBytes(change.file(i + 1), lines.files()[size_t(i)].second));
     change.commit();
     return result;
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QSet>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,12 @@ class KeySet {
 // stored keys.
 using BookKeys = std::vector<KeySet>;
 BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& dataPath);
+// The same on a thread of its own, started now: the keys are then read while
+// the CSV file is read and its columns mapped. The file system must allow
+// calls from two threads at once (the POSIX one does). get() rethrows
+// FileError.
+std::future<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& def,
+                                        const QString& dataPath);
 
 struct ImportRow {
     int rowNumber = 0;   // in the file, the header being 1

@@ -179,6 +179,7 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
                                     QStringLiteral("CSV files|*.csv"), ctx.folder.path());
     if (!source || source->isEmpty()) return;
     const QString path = ctx.folder.absoluteFilePath(*source);
+    std::optional<std::future<BookKeys>> keys;
     CsvTable table;
     try {
         // Read whole into memory: far more rows than any book is meant to
@@ -192,6 +193,7 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
             return;
         }
         BusyCursor busy;
+        keys = readBookKeysAhead(ctx.fs, def, book.engine().filePath(def.dataFile));
         table = readCsvFile(ctx.fs, path);
     } catch (const FileError&) {
         ctx.platform.messageBox(QStringLiteral("The file could not be read:\r\n") + path,
@@ -214,8 +216,7 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     ImportPlan plan;
     try {
         BusyCursor busy;
-        plan = planImport(def, table, mapping,
-                          readBookKeys(ctx.fs, def, book.engine().filePath(def.dataFile)));
+        plan = planImport(def, table, mapping, keys->get());
     } catch (const FileError&) {
         ctx.platform.messageBox(
             QStringLiteral("The book's records could not be read, so nothing was imported."),

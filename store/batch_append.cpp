@@ -187,6 +187,7 @@ qint64 BatchAppend::start(int i) const {
 void BatchAppend::write(int i, const char* bytes, qint64 n) {
     Open& o = open_.at(size_t(i));
     o.file->writeAt(o.at, bytes, n);
+    o.file->startWriteback(o.at, n);
     o.at += n;
 }
 

@@ -31,10 +31,10 @@ void BookRecord::store(std::string_view name, const QString& text) {
 
 void BookRecord::store(const MemberInfo& m, const QString& text) {
     char* begin = bytes_.data() + m.offset;
-    const QString cut = text.left(m.width);
-    const QByteArray encoded = cp1252::encode(cut);
-    const int n = static_cast<int>(std::min<qsizetype>(encoded.size(), m.width));
-    std::memcpy(begin, encoded.constData(), static_cast<std::size_t>(n));
+    // Encoded in place: an import stores 150,000 texts, and a copy of each
+    // cost as much as the rest of the store.
+    const qsizetype n = cp1252::encodeInto(
+        QStringView(text).first(std::min<qsizetype>(text.size(), m.width)), begin);
     std::memset(begin + n, ' ', static_cast<std::size_t>(m.width - n));
 }
 

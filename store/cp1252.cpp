@@ -37,8 +37,7 @@ QString decode(const char* bytes, qsizetype n) {
     return out;
 }
 
-QByteArray encode(const QString& text) {
-    QByteArray out(text.size(), Qt::Uninitialized);
+qsizetype encodeInto(QStringView text, char* out) {
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
@@ -48,7 +47,12 @@ QByteArray encode(const QString& text) {
             ++i;
         out[n++] = encodeOne(c);
     }
-    out.truncate(n);
+    return n;
+}
+
+QByteArray encode(const QString& text) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    out.truncate(encodeInto(text, out.data()));
     return out;
 }
 

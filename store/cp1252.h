@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace tolvern::cp1252 {
 
@@ -15,5 +16,8 @@ inline QString decode(const QByteArray& bytes) {
 }
 // Characters the code page cannot hold become '?'.
 QByteArray encode(const QString& text);
+// The same into out, which has room for text.size() bytes; returns how many
+// were written (a surrogate pair is one '?').
+qsizetype encodeInto(QStringView text, char* out);
 
 }  // namespace tolvern::cp1252

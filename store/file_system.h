@@ -43,6 +43,13 @@ class File {
     virtual qint64 size() = 0;
     // Makes what was written durable (fsync).
     virtual void sync() = 0;
+    // Asks for n bytes written at offset to start on their way to the disk
+    // now, so that a later sync() has less left to wait for. Only a hint:
+    // nothing is durable before sync(), which also reports any failure.
+    virtual void startWriteback(qint64 offset, qint64 n) {
+        (void)offset;
+        (void)n;
+    }
     // Whether writes can succeed: false for a file that could only be opened
     // for reading (a read-only data file still opens, so the book shows it).
     virtual bool writable() const { return true; }

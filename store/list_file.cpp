@@ -11,15 +11,6 @@
 namespace tolvern {
 namespace {
 
-QByteArray encodeLines(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& line : lines) {
-        out += cp1252::encode(line);
-        out += "\r\n";
-    }
-    return out;
-}
-
 // Completes an append that a crash cut short, before the file is used.
 void recoverList(FileSystem& fs, RedoJournal& journal, const QString& path) {
     if (!fs.exists(journal.path())) return;
@@ -38,8 +29,21 @@ bool lastLineIsOpen(File& file, qint64 size) {
 
 }  // namespace
 
-QByteArray listAppendBytes(File& file, const QStringList& lines) {
-    QByteArray bytes = encodeLines(lines);
+void appendListLinesTo(QByteArray& out, const QStringList& lines) {
+    qsizetype size = out.size();
+    for (const QString& line : lines) size += line.size() + 2;
+    const qsizetype start = out.size();
+    out.resize(size);
+    char* at = out.data() + start;
+    for (const QString& line : lines) {
+        at += cp1252::encodeInto(line, at);
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+    out.truncate(at - out.constData());
+}
+
+QByteArray listAppendBytes(File& file, QByteArray bytes) {
     const qint64 end = file.size();
     // A last line without its line end keeps its own line instead of running
     // into the first new one.
@@ -56,7 +60,9 @@ qint64 appendListLines(FileSystem& fs, const QString& path, const QStringList& l
     RedoJournal journal(fs, path, JournalKind::Appends);
     recoverList(fs, journal, path);
     auto file = fs.open(path, OpenMode::Append);
-    const QByteArray bytes = listAppendBytes(*file, lines);
+    QByteArray encoded;
+    appendListLinesTo(encoded, lines);
+    const QByteArray bytes = listAppendBytes(*file, std::move(encoded));
     const qint64 end = file->size();
     if (bytes.isEmpty()) return end;
     // One write for all the lines, guarded by the journal: a kill cannot

@@ -22,9 +22,11 @@ void takeBackListLines(FileSystem& fs, const QString& path, qint64 end, bool mad
 // The file's bytes as they stand; a missing or unreadable file gives none.
 // An append that a crash cut short is completed first.
 QByteArray loadListBytes(FileSystem& fs, const QString& path);
-// The bytes that appending the lines adds at the end of the open file: each
-// line with CR LF, after a CR LF first where the file's last line has none.
-QByteArray listAppendBytes(File& file, const QStringList& lines);
+// Each line in the code page with CR LF, added to the end of out.
+void appendListLinesTo(QByteArray& out, const QStringList& lines);
+// The bytes that appending lines (as appendListLinesTo gives them) adds at
+// the end of the open file: a CR LF first where the file's last line has none.
+QByteArray listAppendBytes(File& file, QByteArray lines);
 // Completes an append to the file that a crash cut short, if any. Throws FileError.
 void completeListAppend(FileSystem& fs, const QString& path);
 // Every line in file order without its line end; a missing or unreadable file
