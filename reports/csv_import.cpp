@@ -140,6 +140,14 @@ std::string_view KeySet::key(quint32 i) const {
     return std::string_view(bytes_).substr(spans_[i].first, spans_[i].second);
 }
 
+void KeySet::append(const KeySet& later) {
+    const size_t shift = bytes_.size();
+    bytes_ += later.bytes_;
+    spans_.reserve(spans_.size() + later.spans_.size());
+    for (const auto& [at, length] : later.spans_) spans_.emplace_back(at + shift, length);
+    others_.unite(later.others_);
+}
+
 void KeySet::seal() {
     size_t size = 16;
     while (size < 2 * spans_.size()) size *= 2;
@@ -210,25 +218,41 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
         keyOf[i] = &member(def.checks[i].field);
     }
     if (members.empty()) return keys;
-    // One pass, reading only the keys' bytes of each record, a block of
-    // records at a time so that wide spans still take little memory.
+    // One pass, reading only the keys' bytes of each record: a run of
+    // records for each of a few threads, which keeps the keys it reads, and
+    // the runs joined in file order at the end. Each run reads a block at a
+    // time, small enough that the file does not share it out again.
     RecordScan scan(fs, dataPath, members);
-    const int block = std::max(1, (16 << 20) / std::max(1, scan.span()));
-    for (int first = 1; first <= scan.recordCount(); first += block) {
-        const int count = std::min(block, scan.recordCount() - first + 1);
-        const QByteArray spans = scan.readSpans(first, count);
-        // Each check's set on a thread of its own: the Parts book has two.
-        inParts(qint64(keys.size()), 1, [&](qint64 begin, qint64 end) {
-            for (size_t i = size_t(begin); i < size_t(end); ++i) {
-                if (!keyOf[i]) continue;
-                const char* key = spans.constData() + (keyOf[i]->offset - scan.spanStart());
-                for (int n = 0; n < count; ++n, key += scan.span())
-                    keys[i].add(key, keyOf[i]->width);
+    std::vector<std::pair<qint64, BookKeys>> runs;
+    std::mutex runsDone;
+    inParts(
+        scan.recordCount(), 4096,
+        [&](qint64 begin, qint64 end) {
+            BookKeys run(keys.size());
+            constexpr int kBlock = 2048;
+            for (qint64 first = begin; first < end; first += kBlock) {
+                const int count = int(std::min<qint64>(kBlock, end - first));
+                const QByteArray spans = scan.readSpans(int(first) + 1, count);
+                for (size_t i = 0; i < keys.size(); ++i) {
+                    if (!keyOf[i]) continue;
+                    const char* key = spans.constData() + (keyOf[i]->offset - scan.spanStart());
+                    for (int n = 0; n < count; ++n, key += scan.span())
+                        run[i].add(key, keyOf[i]->width);
+                }
             }
-        });
-    }
+            const std::lock_guard<std::mutex> hold(runsDone);
+            runs.emplace_back(begin, std::move(run));
+        },
+        16);
+    std::sort(runs.begin(), runs.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Each check's set joined and sealed on a thread of its own: the Parts
+    // book has two.
     inParts(qint64(keys.size()), 1, [&](qint64 begin, qint64 end) {
-        for (size_t i = size_t(begin); i < size_t(end); ++i) keys[i].seal();
+        for (size_t i = size_t(begin); i < size_t(end); ++i) {
+            for (const auto& run : runs) keys[i].append(run.second[i]);
+            keys[i].seal();
+        }
     });
     return keys;
 }
@@ -416,19 +440,17 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     for (const QString& name : listFiles) targets.push_back({folder.filePath(name), -1});
     BatchAppend change(fs, undoNotePath(dataPath), targets);
 
-    // The records, New's bytes, written in large pieces. Each piece's
-    // records are made on a few threads: 10,000 records are 138 MB, and
-    // filling them on one thread took a quarter of the import.
+    // The records, New's bytes, written in large pieces. The next piece is
+    // made on other threads while one is written: 10,000 records are 138 MB,
+    // and making them on this thread took a third of the import.
     std::vector<const MemberInfo*> members;
     for (const CsvColumn& c : plan.columns) members.push_back(&member(c.member));
     const BookRecord base = buffer;
-    constexpr qsizetype kRecordsAPiece = 512;
-    QByteArray piece(std::min<qsizetype>(kRecordsAPiece, qsizetype(added.size())) * kRecordLen,
-                     Qt::Uninitialized);
-    for (size_t first = 0; first < added.size(); first += kRecordsAPiece) {
-        const qsizetype count =
-            std::min<qsizetype>(kRecordsAPiece, qsizetype(added.size() - first));
-        inParts(count, 64, [&](qint64 begin, qint64 end) {
+    constexpr size_t kRecordsAPiece = 512;
+    auto make = [&](size_t first, QByteArray& piece) {
+        const size_t count = std::min(kRecordsAPiece, added.size() - first);
+        piece.resize(qsizetype(count) * kRecordLen);
+        inParts(qint64(count), 128, [&](qint64 begin, qint64 end) {
             BookRecord record = base;
             for (qint64 k = begin; k < end; ++k) {
                 const ImportRow& row = *added[first + size_t(k)];
@@ -437,7 +459,16 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
                 std::memcpy(piece.data() + k * kRecordLen, record.data(), kRecordLen);
             }
         });
-        change.write(0, piece.constData(), count * kRecordLen);
+    };
+    QByteArray piece, next;
+    make(0, piece);
+    for (size_t first = 0; first < added.size(); first += kRecordsAPiece) {
+        std::future<void> making;
+        if (first + kRecordsAPiece < added.size())
+            making = std::async(std::launch::async, make, first + kRecordsAPiece, std::ref(next));
+        change.write(0, piece);
+        if (making.valid()) making.get();
+        std::swap(piece, next);
     }
     // The empty record New leaves at the end.
     for (const FieldDef& f : def.fields) buffer.blank(f.member);

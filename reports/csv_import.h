@@ -39,6 +39,8 @@ class KeySet {
     // A stored member's bytes (Windows-1252, ending at a zero byte or the
     // width). An empty key is left out.
     void add(const char* bytes, qsizetype width);
+    // Adds every key of another set (before either is sealed).
+    void append(const KeySet& later);
     // Call once every key is added, before contains().
     void seal();
     bool contains(const QString& upperKey) const;

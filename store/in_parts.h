@@ -14,13 +14,13 @@ namespace tolvern {
 
 // Calls part(begin, end) for consecutive ranges that together cover 0 to
 // count, each on its own thread (this one takes the first), with at least
-// `smallest` items a range and at most eight ranges. Returns once every
-// part has, rethrowing the first exception a part threw.
+// `smallest` items a range and at most `most` ranges (and cores). Returns
+// once every part has, rethrowing the first exception a part threw.
 template <typename Part>
-void inParts(qint64 count, qint64 smallest, const Part& part) {
+void inParts(qint64 count, qint64 smallest, const Part& part, unsigned most = 8) {
     const qint64 parts =
         std::clamp<qint64>(count / std::max<qint64>(1, smallest), 1,
-                           std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+                           std::max(1u, std::min(most, std::thread::hardware_concurrency())));
     std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
     auto run = [&](qint64 p) {
         try {

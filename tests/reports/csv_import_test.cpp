@@ -525,5 +525,72 @@ TEST(KeySetTest, FindsStoredKeysAsTheLookUpRuleComparesThem) {
     EXPECT_FALSE(KeySet().contains("P-100"));
 }
 
+// More rows than one piece of records or one thread's run: every record and
+// list line lands where that many News, one after the other, put them.
+TEST(ImportLarge, ManyRowsGiveTheFilesThatManyNewsGive) {
+    constexpr int kRows = 1100;
+    test::TempFolder byNew, byImport;
+    QString csv = "Part Number,Description,Quantity,Supplier,Notes\r\n";
+    {
+        Book book(test::kBooks[0], byNew);
+        for (int i = 1; i <= kRows; ++i) {
+            const QHash<QString, QString> row = {{"Partnum", QStringLiteral("P-%1").arg(i)},
+                                                 {"Description", QStringLiteral("Part %1").arg(i)},
+                                                 {"qty", QString::number(i % 97)},
+                                                 {"Dealer", i % 3 ? "Acme" : ""},
+                                                 {"Notes", QStringLiteral("note %1").arg(i * 7)}};
+            book.add(row);
+            csv += QStringList{row["Partnum"], row["Description"], row["qty"], row["Dealer"],
+                               row["Notes"]}
+                       .join(u',') +
+                   "\r\n";
+        }
+    }
+    Book book(test::kBooks[0], byImport);
+    const ImportPlan plan = planFile(Book::fs(), book.def, byImport.dir(), parseCsv(csv));
+    ASSERT_EQ(plan.addedCount(), kRows);
+    applyImport(Book::fs(), byImport.dir(), book.def, plan, book.lines());
+    const auto expected = filesOf(byNew), got = filesOf(byImport);
+    ASSERT_EQ(got.keys(), expected.keys());
+    for (const QString& name : expected.keys()) {
+        const QByteArray &e = expected[name], &g = got[name];
+        ASSERT_EQ(g.size(), e.size()) << name.toStdString();
+        const auto differ = std::mismatch(e.begin(), e.end(), g.begin());
+        EXPECT_TRUE(differ.first == e.end())
+            << name.toStdString() << " differs first at byte " << (differ.first - e.begin());
+    }
+}
+
+// A large book's keys are read by several threads a run of records each;
+// every run's keys are found, the ones only a string holds too.
+TEST(BookKeysTest, KeysOfEveryPartOfALargeBookAreFound) {
+    constexpr int kRecords = 20000;
+    test::TempFolder folder;
+    const QString path = folder.path("part.dat");
+    {
+        // Sparse: only the two keys of each record are written.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(kRecords) * kRecordLen));
+        for (int n = 1; n < kRecords; ++n) {
+            const QByteArray number =
+                n == 15000 ? QByteArray("caf\xE9") : "K-" + QByteArray::number(n);
+            ASSERT_TRUE(f.seek(qint64(n - 1) * kRecordLen));
+            f.write(number.leftJustified(50, ' ') + "D-" + QByteArray::number(n));
+        }
+    }
+    const BookKeys keys = readBookKeysAhead(Book::fs(), partsDefinition(), path).get();
+    ASSERT_EQ(keys.size(), partsDefinition().checks.size());
+    const KeySet& numbers = keys[0];
+    const KeySet& descriptions = keys[1];
+    for (const int n : {1, 2048, 2049, 4096, 4097, 8192, 8193, 14999, 15001, kRecords - 1})
+        EXPECT_TRUE(numbers.contains(QStringLiteral("K-%1").arg(n))) << n;
+    EXPECT_TRUE(numbers.contains(QStringLiteral("CAF\u00C9")));
+    EXPECT_FALSE(numbers.contains("K-15000"));
+    EXPECT_FALSE(numbers.contains(QStringLiteral("K-%1").arg(kRecords)));
+    EXPECT_TRUE(descriptions.contains("D-12345"));
+    EXPECT_FALSE(descriptions.contains("K-12345"));
+}
+
 }  // namespace
 }  // namespace tolvern
