@@ -42,6 +42,8 @@ double timeToShown(const QString& program, const QStringList& env, const QString
         text += p.readAllStandardOutput();
     }
     const double s = secondsSince(begin);
+    // Left to end by itself, so that it cleans up before the next start.
+    p.waitForFinished(10000);
     stop(p);
     if (!shown) throw std::runtime_error(program.toStdString() + " showed no window");
     return s;

@@ -8,7 +8,7 @@
 namespace tolvern::bench {
 
 // Seconds from starting the program to its first window shown (it prints
-// "shown" then). `env` adds NAME=value entries to this environment.
+// "shown" then, and ends). `env` adds NAME=value entries to this environment.
 double timeToShown(const QString& program, const QStringList& env, const QStringList& args = {});
 
 // Runs the program to its end; its standard output. Throws when it does not

@@ -273,6 +273,20 @@ void Bench::startUp() {
         [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env, oneMenu); });
     table_.add({"Start-up to the frame shown (vs one-menu window)", "-", start.ours,
                 start.reference, Unit::Seconds, 1.25});
+    // A start after a crash finds the folder lock left behind and takes it
+    // over (its process is gone), which costs a few file steps more. The
+    // crash is a start ended at once, not timed.
+    QStringList crashing = env;
+    crashing << "TOLVERN_BENCH_PROBE_END=kill";
+    const Pair afterCrash = measurePair(
+        startRuns,
+        [&] {
+            timeToShown(program, crashing);
+            return timeToShown(program, env);
+        },
+        [&] { return timeToShown(program, env); });
+    table_.add({"Start-up after a crash, the lock left (vs a start) (info)", "-", afterCrash.ours,
+                afterCrash.reference, Unit::Seconds, std::nullopt});
     // What showing any text at all costs: the one-menu window against the empty one.
     const Pair text = measurePair(
         startRuns, [&] { return timeToShown(TOLVERN_EMPTY_WINDOW, env, oneMenu); },

@@ -1,7 +1,9 @@
 // Loaded into a program (LD_PRELOAD) whose start-up the bench times: when the
 // program's first window is exposed and has painted, it writes "shown" to
-// standard output and ends the process at once. The bench counts from
-// starting the process to reading that line.
+// standard output and ends the program as closing it would, so that the next
+// start is an ordinary one (the folder lock released). With
+// TOLVERN_BENCH_PROBE_END=kill it ends the process at once instead, as a
+// crash would. The bench counts from starting the process to reading that line.
 
 #include <unistd.h>
 
@@ -29,7 +31,8 @@ class ShownProbe : public QObject {
     static void report() {
         static const char line[] = "shown\n";
         [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, line, sizeof line - 1);
-        ::_exit(0);
+        if (qEnvironmentVariable("TOLVERN_BENCH_PROBE_END") == u"kill") ::_exit(0);
+        QCoreApplication::exit(0);
     }
     bool seen_ = false;
 };
