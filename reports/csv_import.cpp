@@ -220,15 +220,18 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
     if (members.empty()) return keys;
     // One pass, reading only the keys' bytes of each record: a run of
     // records for each of a few threads, which keeps the keys it reads, and
-    // the runs joined in file order at the end. Each run reads a block at a
-    // time, small enough that the file does not share it out again.
-    RecordScan scan(fs, dataPath, members);
+    // the runs joined in file order at the end. Each run opens the file for
+    // itself (threads reading through one open file contend for it at every
+    // read) and reads a block at a time, small enough that the file does not
+    // share it out again.
+    const int records = RecordScan(fs, dataPath, members).recordCount();
     std::vector<std::pair<qint64, BookKeys>> runs;
     std::mutex runsDone;
     inParts(
-        scan.recordCount(), 4096,
+        records, 4096,
         [&](qint64 begin, qint64 end) {
             BookKeys run(keys.size());
+            RecordScan scan(fs, dataPath, members);
             constexpr int kBlock = 2048;
             for (qint64 first = begin; first < end; first += kBlock) {
                 const int count = int(std::min<qint64>(kBlock, end - first));
