@@ -282,6 +282,9 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
     const auto& columns = plan.columns;
     // Keys of the rows added so far, with the row that has each.
     std::vector<QHash<QString, int>> fileKeys(def.checks.size());
+    for (size_t i = 0; i < def.checks.size(); ++i)
+        if (def.checks[i].kind == CheckKind::Unique)
+            fileKeys[i].reserve(qsizetype(table.rows.size()));
     std::vector<int> checkColumn;
     for (const CheckDef& c : def.checks) checkColumn.push_back(columnIndex(columns, c.field));
     std::vector<const MemberInfo*> members;

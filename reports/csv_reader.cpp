@@ -54,9 +54,12 @@ CsvTable parseCsv(const QString& text) {
     };
     auto endRow = [&] {
         endField();
+        const qsizetype width = row.size();
         rows.push_back(std::move(row));
         numbers.push_back(number++);
+        // Rows are mostly as wide as the one before.
         row = QStringList();
+        row.reserve(width);
         rowStarted = false;
     };
     const qsizetype n = text.size();
