@@ -3,7 +3,6 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 
 #include "reports/csv_export.h"
@@ -225,9 +224,7 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
     // read) and reads a block at a time, small enough that the file does not
     // share it out again.
     const int records = RecordScan(fs, dataPath, members).recordCount();
-    std::vector<std::pair<qint64, BookKeys>> runs;
-    std::mutex runsDone;
-    inParts(
+    const std::vector<BookKeys> runs = partsInOrder(
         records, 4096,
         [&](qint64 begin, qint64 end) {
             BookKeys run(keys.size());
@@ -243,17 +240,14 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
                         run[i].add(key, keyOf[i]->width);
                 }
             }
-            const std::lock_guard<std::mutex> hold(runsDone);
-            runs.emplace_back(begin, std::move(run));
+            return run;
         },
         16);
-    std::sort(runs.begin(), runs.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
     // Each check's set joined and sealed on a thread of its own: the Parts
     // book has two.
     inParts(qint64(keys.size()), 1, [&](qint64 begin, qint64 end) {
         for (size_t i = size_t(begin); i < size_t(end); ++i) {
-            for (const auto& run : runs) keys[i].append(run.second[i]);
+            for (const BookKeys& run : runs) keys[i].append(run[i]);
             keys[i].seal();
         }
     });
@@ -397,23 +391,19 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     // A hook only reads the form, so the rows' lines are made on a few
     // threads, a run of rows each, and the runs joined in order.
     const RowForms forms(def, plan.columns);
-    std::vector<std::pair<qint64, ListBytes>> runs;
-    std::mutex runsDone;
+    std::vector<ListBytes> runs;
     if (listLines) {
-        inParts(qint64(added.size()), 1000, [&](qint64 begin, qint64 end) {
+        runs = partsInOrder(qint64(added.size()), 1000, [&](qint64 begin, qint64 end) {
             ListBytes run;
             for (qint64 k = begin; k < end; ++k)
                 for (const ListAppend& a :
                      listLines(RowForms::Form(forms, added[size_t(k)]->values)))
                     appendListLinesTo(run.of(a.file), a.lines);
-            const std::lock_guard<std::mutex> hold(runsDone);
-            runs.emplace_back(begin, std::move(run));
+            return run;
         });
     }
-    std::sort(runs.begin(), runs.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
     ListBytes lines;
-    for (const auto& run : runs) lines.append(run.second);
+    for (const ListBytes& run : runs) lines.append(run);
     QStringList listFiles;
     for (const auto& file : lines.files()) listFiles << file.first;
     // Writes of earlier actions that a crash cut short come first; the undo

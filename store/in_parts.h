@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -40,6 +41,29 @@ void inParts(qint64 count, qint64 smallest, const Part& part, unsigned most = 8)
     for (std::thread& h : helpers) h.join();
     for (const std::exception_ptr& f : failures)
         if (f) std::rethrow_exception(f);
+}
+
+// The same where each part makes a result: the results, in the order of
+// their ranges.
+template <typename Part>
+auto partsInOrder(qint64 count, qint64 smallest, const Part& part, unsigned most = 8) {
+    using Result = decltype(part(qint64(), qint64()));
+    std::vector<std::pair<qint64, Result>> done;
+    std::mutex doneGuard;
+    inParts(
+        count, smallest,
+        [&](qint64 begin, qint64 end) {
+            Result result = part(begin, end);
+            const std::lock_guard<std::mutex> hold(doneGuard);
+            done.emplace_back(begin, std::move(result));
+        },
+        most);
+    std::sort(done.begin(), done.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Result> results;
+    results.reserve(done.size());
+    for (auto& d : done) results.push_back(std::move(d.second));
+    return results;
 }
 
 }  // namespace tolvern
