@@ -53,8 +53,9 @@ class Platform {
     // leaves the current directory alone; none when cancelled.
     virtual std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
                                                   const QString& startName) = 0;
-    // An open-style dialog for an existing file; none when cancelled. A
-    // platform without one of its own asks with its save dialog.
+    // An open-style dialog for an existing file; none when cancelled.
+    // startName is a file to propose or a folder to look in. A platform
+    // without one of its own asks with its save dialog.
     virtual std::optional<QString> openFileDialog(const QString& title, const QString& filter,
                                                   const QString& startName) {
         return saveFileDialog(title, filter, startName);

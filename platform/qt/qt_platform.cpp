@@ -148,7 +148,12 @@ std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QS
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({nameFilterOf(filter), QStringLiteral("All files (*)")});
-    if (!startName.isEmpty()) dialog.selectFile(startName);
+    // A folder is where to look, not a name to pick: selected, it would open
+    // the folder above with the folder itself marked.
+    if (QFileInfo(startName).isDir())
+        dialog.setDirectory(startName);
+    else if (!startName.isEmpty())
+        dialog.selectFile(startName);
     return askRegularFile(dialog);
 }
 

@@ -1,5 +1,6 @@
 // The save dialog of Back, Store and the exports takes regular files only:
 // a pipe picked in it is refused with a message and the dialog asks again.
+// The open dialog of the import starts in the folder it is given.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -50,6 +51,43 @@ TEST(SaveDialog, APipeIsRefusedAndTheDialogAsksAgain) {
     ASSERT_EQ(said.size(), 1) << said.join(" / ").toStdString();
     EXPECT_EQ(said[0], pipe + " is a named pipe, not a file. Choose a file.");
     EXPECT_EQ(chosen, std::optional<QString>(folder.path("copy.dat")));
+}
+
+TEST(OpenDialog, StartsInTheFolderItIsGivenOrAtTheFileItProposes) {
+    test::TempFolder folder;
+    folder.write("rows.csv", "Part Number\r\n");
+    QWidget parent;
+    parent.show();
+    QtPlatform platform;
+    platform.setDialogParent(&parent);
+    const struct {
+        QString start, directory, selected;
+    } cases[] = {
+        {folder.dir().path(), folder.dir().path(), {}},
+        {folder.path("rows.csv"), folder.dir().path(), folder.path("rows.csv")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
+        QString directory;
+        QStringList selected;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                directory = dialog->directory().path();
+                selected = dialog->selectedFiles();
+                dialog->reject();
+            }
+        });
+        answer.start(20);
+        EXPECT_EQ(platform.openFileDialog("Import CSV into Book", "CSV files|*.csv", c.start),
+                  std::nullopt);
+        answer.stop();
+        EXPECT_EQ(directory, c.directory);
+        if (c.selected.isEmpty())
+            EXPECT_FALSE(selected.contains(c.start)) << "the folder itself is not picked";
+        else
+            EXPECT_EQ(selected, QStringList{c.selected});
+    }
 }
 
 }  // namespace
