@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
                             tolvern::style::kInformation, tolvern::kAppTitle);
         return 1;
     }
+    if (!start.lock.problem.isEmpty()) {
+        // Without the lock a second copy could write beside this one: end.
+        platform.messageBox(start.lock.problem, tolvern::style::kCritical, tolvern::kAppTitle);
+        return 1;
+    }
     tolvern::MainWindow frame(platform, fs, start.folder);
     platform.setDialogParent(&frame);
     const QRect screen = platform.desktopRect();

@@ -51,7 +51,7 @@ void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
 StartupResult startIn(FileSystem& fs, const QString& folder, const QString& bringFrom) {
     StartupResult result{QDir(folder)};
     result.lock = lockFolder(result.folder);
-    if (result.lock.holder) return result;
+    if (!result.lock.file) return result;
     if (!bringFrom.isEmpty()) bringAlong(fs, QDir(bringFrom), result.folder);
     if (!QDir::setCurrent(folder)) return result;
     try {
