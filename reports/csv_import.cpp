@@ -407,8 +407,11 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     QStringList listFiles;
     for (const auto& file : lines.files()) listFiles << file.first;
     // Writes of earlier actions that a crash cut short come first; the undo
-    // note records the files as they then stand.
-    BatchAppend::recover(fs, undoNotePath(dataPath));
+    // note records the files as they then stand. An import cut short is the
+    // book's to take back as it opens: a note still standing stops this one.
+    if (fs.exists(undoNotePath(dataPath)))
+        throw FileError(FileErrorKind::Io, undoNotePath(dataPath),
+                        "an import cut short is not taken back yet");
     if (fs.exists(RedoJournal::pathFor(dataPath))) DataFile(fs, dataPath).flush();
     for (const QString& name : listFiles) completeListAppend(fs, folder.filePath(name));
 
@@ -432,8 +435,13 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     result.firstRecord = start;
     if (result.added == 0) return result;
 
-    std::vector<BatchAppend::Target> targets = {{dataPath, qint64(start - 1) * kRecordLen}};
-    for (const QString& name : listFiles) targets.push_back({folder.filePath(name), -1});
+    // The records and the empty record; each list's lines and a line end
+    // that its last line may lack.
+    std::vector<BatchAppend::Target> targets = {
+        {dataPath, qint64(start - 1) * kRecordLen, qint64(added.size() + 1) * kRecordLen}};
+    for (int i = 0; i < listFiles.size(); ++i)
+        targets.push_back({folder.filePath(listFiles[i]), -1,
+                           qint64(lines.files()[size_t(i)].second.size()) + 2});
     BatchAppend change(fs, undoNotePath(dataPath), targets);
 
     // The records, New's bytes, written in large pieces. The next piece is

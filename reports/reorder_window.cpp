@@ -14,8 +14,10 @@
 #include <algorithm>
 
 #include "books/book_window.h"
+#include "books/parts_book.h"
 #include "reports/reports_menu.h"
 #include "store/attempt.h"
+#include "store/book_files.h"
 #include "store/text_rules.h"
 
 namespace tolvern {
@@ -368,10 +370,16 @@ void ReorderWindow::refresh() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString problem;
     ReorderReport report;
-    if (!attempt([&] {
-            report = buildReorderReport(ctx_.fs, ctx_.folder.filePath(QStringLiteral("part.dat")),
+    std::optional<QString> standing;
+    attempt(
+        [&] { standing = interruptedImportRefusal(ctx_.fs, ctx_.folder, {&partsDefinition()}); });
+    if (standing)
+        problem = *standing;
+    else if (!attempt([&] {
+                 report =
+                     buildReorderReport(ctx_.fs, ctx_.folder.filePath(QStringLiteral("part.dat")),
                                         ctx_.platform.locale());
-        }))
+             }))
         problem = QStringLiteral("\"part.dat\" could not be read.");
     model_->setReport(std::move(report));
     view_->expandAll();

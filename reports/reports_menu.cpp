@@ -13,6 +13,8 @@
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
 #include "reports/reorder_window.h"
+#include "store/attempt.h"
+#include "store/book_files.h"
 #include "store/same_file.h"
 #include "store/write_failure.h"
 
@@ -81,8 +83,22 @@ void previewRecord(AppContext& ctx, BookWindow& book) {
     });
 }
 
+namespace {
+
+// Says so where an import into the book was cut short and still stands: its
+// files are read only once the book has taken it back.
+bool refusedWhileImportStands(AppContext& ctx, const BookDefinition& def) {
+    std::optional<QString> why;
+    attempt([&] { why = interruptedImportRefusal(ctx.fs, ctx.folder, {&def}); });
+    if (why) ctx.platform.messageBox(*why, style::kExclamation, kAppTitle);
+    return bool(why);
+}
+
+}  // namespace
+
 void exportBookToCsv(AppContext& ctx, BookWindow& book) {
     const BookDefinition& def = book.definition();
+    if (refusedWhileImportStands(ctx, def)) return;
     const auto target =
         askExportTarget(ctx, QStringLiteral("Export Book to CSV"), QStringLiteral("csv"),
                         ctx.folder.filePath(def.caption + QStringLiteral(".csv")));
@@ -174,6 +190,7 @@ struct BusyCursor {
 
 void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     const BookDefinition& def = book.definition();
+    if (refusedWhileImportStands(ctx, def)) return;
     const auto source =
         ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),
                                     QStringLiteral("CSV files|*.csv"), ctx.folder.path());

@@ -41,6 +41,9 @@ class PrintWindow : public QWidget {
     void chooseOption(int index);
     void print();
 
+    // Says so and empties the list where an import cut short stands.
+    bool refused();
+
     Platform& platform_;
     FileSystem& fs_;
     QDir folder_;

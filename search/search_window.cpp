@@ -13,11 +13,13 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "books/book_table.h"
 #include "books/book_window.h"
 #include "gui/window_placement.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
 #include "store/attempt.h"
+#include "store/book_files.h"
 #include "store/list_file.h"
 
 namespace tolvern {
@@ -82,6 +84,16 @@ const std::vector<SearchOption>& searchOptions() {
         {"Option7", "Work Orders", "worder.lst", "Form6", "order1", false},
     };
     return options;
+}
+
+std::optional<QString> listsRefusal(FileSystem& fs, const QDir& folder, const QString& bookForm) {
+    std::vector<const BookDefinition*> books;
+    for (const BookKind& kind : bookTable())
+        if (bookForm.isEmpty() || kind.definition().formName == bookForm)
+            books.push_back(&kind.definition());
+    std::optional<QString> why;
+    attempt([&] { why = interruptedImportRefusal(fs, folder, books); });
+    return why;
 }
 
 SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* parent)
@@ -239,6 +251,14 @@ void SearchWindow::chooseOption(int index) {
     chosen_ = index;
     goTo_->setEnabled(true);
     const SearchOption& option = *chosen();
+    // A list that an import cut short still names records it takes back:
+    // shown or rewritten now, the book's opening would cut it wrongly.
+    if (const auto why = listsRefusal(ctx_.fs, ctx_.folder, option.bookForm)) {
+        model_->setEntries(ListEntries());
+        remove_->setEnabled(false);
+        ctx_.platform.messageBox(*why, style::kExclamation, kAppTitle);
+        return;
+    }
     ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
     entries.sortForSearch();
     model_->setEntries(std::move(entries));
@@ -270,6 +290,10 @@ void SearchWindow::removeSelected() {
 }
 
 void SearchWindow::removeFromListFile(const SearchOption& option) {
+    if (const auto why = listsRefusal(ctx_.fs, ctx_.folder, option.bookForm)) {
+        ctx_.platform.messageBox(*why, style::kExclamation, kAppTitle);
+        return;
+    }
     const QString path = ctx_.folder.filePath(option.listFile);
     const int row = selectedEntry();
     // A book may have appended to the file since it was loaded: start from the

@@ -25,6 +25,9 @@
 namespace tolvern {
 namespace {
 
+// The Parts book's own files: its data file and the lists New writes.
+const QStringList kPartsFiles = {"part.dat", "parts.lst", "parts.mdl"};
+
 QString nameOf(std::string_view s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
@@ -359,7 +362,8 @@ TEST_F(ImportSteps, AFailureAtEachStepLeavesTheBookAsBefore) {
                 // next open of the book takes the change back.
                 // A leftover of a finished import is cleared then too.
                 if (crash || !failed)
-                    BatchAppend::recover(Book::fs(), undoNotePath(folder.path("part.dat")));
+                    BatchAppend::recover(Book::fs(), undoNotePath(folder.path("part.dat")),
+                                         kPartsFiles);
                 if (!failed) {
                     EXPECT_EQ(filesOf(folder), after) << "crash " << crash << " step " << n;
                     EXPECT_GT(n, 10) << "the import has many steps";
@@ -375,7 +379,7 @@ TEST_F(ImportSteps, AFailureAtEachStepLeavesTheBookAsBefore) {
 TEST_F(ImportSteps, ADamagedNoteIsMovedAsideAndTheFilesStay) {
     const QString note = undoNotePath(folder.path("part.dat"));
     folder.write(QFileInfo(note).fileName(), "TOLVERN-UNDO-1\ngarbage");
-    BatchAppend::recover(Book::fs(), note);
+    BatchAppend::recover(Book::fs(), note, kPartsFiles);
     EXPECT_FALSE(QFile::exists(note));
     EXPECT_TRUE(QFile::exists(note + ".bad"));
     auto files = filesOf(folder);
@@ -432,7 +436,7 @@ TEST(ImportKill, AKilledImportLeavesTheBookAsBeforeOrFullyImported) {
         int status = 0;
         ::waitpid(child, &status, 0);
         // The next open of the book.
-        BatchAppend::recover(Book::fs(), undoNotePath(dir.path("part.dat")));
+        BatchAppend::recover(Book::fs(), undoNotePath(dir.path("part.dat")), kPartsFiles);
         const auto now = filesOf(dir);
         if (now == before) {
             ++sawBefore;
