@@ -66,18 +66,27 @@ std::future<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& de
                                         const QString& dataPath);
 
 struct ImportRow {
-    int rowNumber = 0;   // in the file, the header being 1
-    QStringList cells;   // as read, for saving a refused row
-    QStringList values;  // one per book column, as New would see it typed
-    QString reason;      // why it is refused; empty when it is added
+    int rowNumber = 0;     // in the file, the header being 1
+    quint32 tableRow = 0;  // in the table's rows
+    QString reason;        // why it is refused; empty when it is added
     bool added() const { return reason.isEmpty(); }
 };
 
 struct ImportPlan {
     std::vector<CsvColumn> columns;
     std::vector<ImportRow> rows;  // rows whose cells are all empty are left out
+    // The file's rows (shared with its table) and, per column, the file's
+    // column that fills it: a row's values are made from them when asked
+    // for, not kept, so the plan costs little beside the file's text.
+    CsvRows source;
+    std::vector<int> mapping;
     int addedCount() const;
     int refusedCount() const;
+    // The row's value for column f, as New would see it typed (a field the
+    // export guarded with an apostrophe read without it).
+    QString value(const ImportRow& row, size_t f) const;
+    // The row's cells as read, for saving a refused row.
+    QStringList cells(const ImportRow& row) const { return source[row.tableRow]; }
 };
 
 // Checks every row as New would check it typed into the form: the book's

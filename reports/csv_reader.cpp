@@ -1,6 +1,7 @@
 #include "reports/csv_reader.h"
 
 #include <QStringDecoder>
+#include <cstring>
 
 #include "store/cp1252.h"
 
@@ -35,35 +36,54 @@ QString decodeCsvBytes(const QByteArray& bytes, QString* encoding) {
     return cp1252::decode(bytes.constData(), bytes.size());
 }
 
-CsvTable parseCsv(const QString& text) {
+QStringList CsvRows::operator[](size_t r) const {
+    QStringList out;
+    out.reserve(width(r));
+    for (qsizetype c = 0; c < width(r); ++c) out << field(r, c).toString();
+    return out;
+}
+
+CsvTable parseCsv(QString text) {
     CsvTable table;
     table.separator = detectSeparator(text);
     const QChar sep = table.separator;
-    std::vector<QStringList> rows;
-    std::vector<int> numbers;
-    QStringList row;
-    QString field;
+    auto data = std::make_shared<CsvRows::Data>();
+    std::vector<quint32>& fieldEnd = data->fieldEnd;
+    std::vector<quint32>& rowEnd = data->rowEnd;
+    rowEnd.push_back(0);
+    // The fields are gathered in place: unquoting only ever shortens the
+    // text, so what is written never overtakes what is still to be read.
+    const qsizetype n = text.size();
+    QChar* at = text.data();
+    qsizetype w = 0;           // where the next field character goes
+    qsizetype fieldStart = 0;  // where the field being read begins
+    qsizetype rowStart = 0;
     bool quoted = false;     // inside quotes
     bool wasQuoted = false;  // the field began with a quote
     bool rowStarted = false;
     int number = 1;
+    auto put = [&](qsizetype from, qsizetype length) {
+        if (w != from) std::memmove(at + w, at + from, size_t(length) * sizeof(QChar));
+        w += length;
+    };
     auto endField = [&] {
-        row << field;
-        field.clear();
+        fieldEnd.push_back(quint32(w));
+        fieldStart = w;
         wasQuoted = false;
     };
     auto endRow = [&] {
         endField();
-        const qsizetype width = row.size();
-        rows.push_back(std::move(row));
-        numbers.push_back(number++);
-        // Rows are mostly as wide as the one before.
-        row = QStringList();
-        row.reserve(width);
+        const bool header = rowEnd.size() == 1;
+        if (!header && w == rowStart) {
+            fieldEnd.resize(rowEnd.back());  // every field empty: left out
+        } else {
+            rowEnd.push_back(quint32(fieldEnd.size()));
+            table.rowNumbers.push_back(number);
+        }
+        ++number;
+        rowStart = w;
         rowStarted = false;
     };
-    const qsizetype n = text.size();
-    const QChar* at = text.constData();
     // Runs of plain characters are taken whole, not one by one.
     auto plainEnd = [&](qsizetype i) {
         while (i < n && at[i] != sep && at[i] != u'\r' && at[i] != u'\n') ++i;
@@ -71,16 +91,16 @@ CsvTable parseCsv(const QString& text) {
     };
     for (qsizetype i = 0; i < n; ++i) {
         if (quoted) {
-            const qsizetype close = text.indexOf(u'"', i);
+            const qsizetype close = QStringView(at, n).indexOf(u'"', i);
             if (close < 0) {
-                field += QStringView(at + i, n - i);
+                put(i, n - i);
                 i = n;
                 break;
             }
-            field += QStringView(at + i, close - i);
+            put(i, close - i);
             i = close;
             if (i + 1 < n && at[i + 1] == u'"') {
-                field += u'"';
+                at[w++] = u'"';
                 ++i;
             } else {
                 quoted = false;
@@ -89,7 +109,7 @@ CsvTable parseCsv(const QString& text) {
         }
         rowStarted = true;
         const QChar c = at[i];
-        if (c == u'"' && field.isEmpty() && !wasQuoted) {
+        if (c == u'"' && w == fieldStart && !wasQuoted) {
             quoted = wasQuoted = true;
         } else if (c == sep) {
             endField();
@@ -98,23 +118,37 @@ CsvTable parseCsv(const QString& text) {
             endRow();
         } else {
             const qsizetype end = plainEnd(i);
-            field += QStringView(at + i, end - i);
+            put(i, end - i);
             i = end - 1;
         }
     }
-    if (rowStarted || quoted || !field.isEmpty()) endRow();
-    if (rows.empty()) return table;
-    table.header = rows.front();
-    table.rows.assign(std::make_move_iterator(rows.begin() + 1),
-                      std::make_move_iterator(rows.end()));
-    table.rowNumbers.assign(numbers.begin() + 1, numbers.end());
+    if (rowStarted || quoted || w != fieldStart) endRow();
+    if (rowEnd.size() < 2) return table;
+    text.truncate(w);
+    text.squeeze();
+    fieldEnd.shrink_to_fit();
+    data->text = std::move(text);
+    // The first row is the header; the rows start after its fields.
+    rowEnd.erase(rowEnd.begin());
+    rowEnd.shrink_to_fit();
+    table.rowNumbers.erase(table.rowNumbers.begin());
+    for (quint32 i = 0; i < rowEnd.front(); ++i) {
+        const quint32 from = i == 0 ? 0 : fieldEnd[i - 1];
+        table.header << data->text.mid(from, fieldEnd[i] - from);
+    }
+    table.rows = CsvRows(std::move(data));
     return table;
 }
 
 CsvTable readCsvFile(FileSystem& fs, const QString& path) {
-    const QByteArray bytes = readWholeFile(fs, path);
     QString encoding;
-    CsvTable table = parseCsv(decodeCsvBytes(bytes, &encoding));
+    QString text;
+    {
+        // The bytes go as soon as they are decoded: the text is the rows' buffer.
+        const QByteArray bytes = readWholeFile(fs, path);
+        text = decodeCsvBytes(bytes, &encoding);
+    }
+    CsvTable table = parseCsv(std::move(text));
     table.encoding = encoding;
     return table;
 }

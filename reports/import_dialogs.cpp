@@ -65,7 +65,7 @@ class PlanModel : public QAbstractTableModel {
         if (index.column() == 0) return row.rowNumber;
         if (index.column() == 1)
             return row.added() ? QStringLiteral("Added") : QStringLiteral("Refused: ") + row.reason;
-        return oneLine(row.values.value(shown_[size_t(index.column() - 2)]));
+        return oneLine(plan_.value(row, size_t(shown_[size_t(index.column() - 2)])));
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
@@ -166,7 +166,8 @@ void ImportMappingDialog::updatePreview() {
         QList<QStandardItem*> items;
         for (size_t f = 0; f < columns_.size(); ++f) {
             const int c = map[f];
-            items << new QStandardItem(c >= 0 ? oneLine(table_.rows[r].value(c)) : QString());
+            items << new QStandardItem(c >= 0 ? oneLine(table_.rows.field(r, c).toString())
+                                              : QString());
         }
         preview_->appendRow(items);
     }

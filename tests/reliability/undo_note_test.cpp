@@ -31,7 +31,7 @@ std::map<QString, QByteArray> contents(const QDir& folder) {
     for (const QFileInfo& info :
          folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         QFile f(info.filePath());
-        out[info.fileName()] = info.isDir()                          ? QByteArray("<folder>")
+        out[info.fileName()] = info.isDir()                  ? QByteArray("<folder>")
                                : f.open(QIODevice::ReadOnly) ? f.readAll()
                                                              : QByteArray("<unreadable>");
     }
@@ -118,9 +118,8 @@ TEST(UndoNote, ANoteThatDoesNotFitTheFilesIsMovedAsideAndTouchesNothing) {
         auto before = contents(folder.dir());
         before.erase(".part.dat.undo");
 
-        const auto aside =
-            BatchAppend::recover(PosixFileSystem::instance(), folder.path(".part.dat.undo"),
-                                 kPartsFiles);
+        const auto aside = BatchAppend::recover(PosixFileSystem::instance(),
+                                                folder.path(".part.dat.undo"), kPartsFiles);
         ASSERT_TRUE(aside);
         EXPECT_EQ(*aside, folder.path(".part.dat.undo.bad"));
         auto after = contents(folder.dir());
@@ -153,10 +152,11 @@ TEST(UndoNote, NoListIsReadWhileTheNoteStands) {
     twoParts(folder.dir());
     const auto before = contents(folder.dir());
     killedImport(folder.dir());
-    const auto why = interruptedImportRefusal(PosixFileSystem::instance(), folder.dir(),
-                                              {&partsDefinition()});
+    const auto why =
+        interruptedImportRefusal(PosixFileSystem::instance(), folder.dir(), {&partsDefinition()});
     ASSERT_TRUE(why);
-    EXPECT_TRUE(why->startsWith("An import into Parts Inventory was cut short")) << why->toStdString();
+    EXPECT_TRUE(why->startsWith("An import into Parts Inventory was cut short"))
+        << why->toStdString();
 
     test::MapForm form(partsDefinition());
     test::ScriptedPlatform platform;
@@ -165,8 +165,8 @@ TEST(UndoNote, NoListIsReadWhileTheNoteStands) {
         book.load();
     }
     EXPECT_EQ(contents(folder.dir()), before);
-    EXPECT_FALSE(interruptedImportRefusal(PosixFileSystem::instance(), folder.dir(),
-                                          {&partsDefinition()}));
+    EXPECT_FALSE(
+        interruptedImportRefusal(PosixFileSystem::instance(), folder.dir(), {&partsDefinition()}));
 }
 
 // A Search window of an earlier build rewrote the list while the note stood

@@ -137,10 +137,11 @@ TEST(CsvFormulaGuard, AnApostropheBeforeWhatASpreadsheetWouldRun) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(formulaUnguarded(formulaGuarded(text)), text) << c.text;
     }
-    // Read back as a file: every text as it was.
+    // Read back as a file: every text as it was (the empty row, as any row
+    // of empty fields, is left out).
     const CsvTable table = readCsvFile(PosixFileSystem::instance(), folder.path("g.csv"));
-    ASSERT_EQ(table.rows.size() + 1, std::size(cases));
-    for (size_t i = 1; i < std::size(cases); ++i)
+    ASSERT_EQ(table.rows.size() + 2, std::size(cases));
+    for (size_t i = 1; i + 1 < std::size(cases); ++i)
         EXPECT_EQ(formulaUnguarded(table.rows[i - 1].value(0)), QString::fromUtf8(cases[i].text));
 }
 

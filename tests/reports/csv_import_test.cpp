@@ -11,6 +11,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMap>
+#include <cstdio>
+#include <functional>
 
 #include "books/parts_book.h"
 #include "reports/csv_export.h"
@@ -19,6 +21,7 @@
 #include "tests/reliability/core_books.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/map_form.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -447,6 +450,49 @@ TEST(ImportKill, AKilledImportLeavesTheBookAsBeforeOrFullyImported) {
     }
     EXPECT_GT(sawBefore, 0);
     EXPECT_GT(sawAfter, 0);
+}
+
+// The rows are held in one buffer: reading and checking a file takes at
+// most four times its size and a fixed allowance, however its rows fall.
+TEST(ImportMemory, ReadingAndCheckingAFileStaysWithinFourTimesItsSize) {
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> make;
+        int added;
+    };
+    const Case cases[] = {
+        {"10 MB of blank lines",
+         [] { return "Part Number,Description\r\n" + QByteArray(10 << 20, '\n'); }, 0},
+        {"300,000 rows",
+         [] {
+             QByteArray csv = "Part Number,Description,Notes\r\n";
+             for (int i = 1; i <= 300000; ++i)
+                 csv += "P-" + QByteArray::number(i) + ",Part " + QByteArray::number(i) + ",note " +
+                        QByteArray::number(i) + "\r\n";
+             return csv;
+         },
+         300000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        Book(test::kBooks[0], folder).add({{"Partnum", "P-0"}, {"Description", "First"}});
+        const QByteArray bytes = c.make();
+        folder.write("rows.csv", bytes);
+        int added = -1;
+        const auto peak = test::peakMemoryOf([&] {
+            const CsvTable table = readCsvFile(Book::fs(), folder.path("rows.csv"));
+            added = planFile(Book::fs(), partsDefinition(), folder.dir(), table).addedCount();
+        });
+        if (!peak) GTEST_SKIP() << "the kernel cannot reset the peak memory here";
+        EXPECT_EQ(added, c.added);
+        const qint64 allowed = 4 * qint64(bytes.size()) + (qint64(64) << 20);
+        EXPECT_LE(*peak, allowed) << "peak " << (*peak >> 20) << " MiB for " << (bytes.size() >> 20)
+                                  << " MiB of CSV";
+        std::printf("%s: peak %lld MiB for %lld MiB of CSV\n", c.name,
+                    static_cast<long long>(*peak >> 20),
+                    static_cast<long long>(bytes.size() >> 20));
+    }
 }
 
 TEST(ImportWindow, TypedTextStaysAndMovesToTheNewEmptyRecord) {
