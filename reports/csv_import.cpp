@@ -1,6 +1,7 @@
 #include "reports/csv_import.h"
 
 #include <QHash>
+#include <QLocale>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -179,9 +180,24 @@ QString headerKey(const QString& header) {
     return key.toCaseFolded();
 }
 
+std::optional<QString> importColumnsRefusal(const QStringList& header, const QString& fileName) {
+    if (header.size() <= kMostImportColumns) return std::nullopt;
+    return QStringLiteral(
+               "%1 has %2 columns; an import takes at most %3. Remove the columns "
+               "that hold no field of the book, then import it again.")
+        .arg(fileName, QLocale(QLocale::English).toString(header.size()),
+             QLocale(QLocale::English).toString(kMostImportColumns));
+}
+
 std::vector<int> mapByHeader(const std::vector<CsvColumn>& columns, const QStringList& header) {
     std::vector<int> mapping(columns.size(), -1);
     std::vector<bool> taken(size_t(header.size()), false);
+    // Each header's key once. A header far longer than any caption matches
+    // none: its key is not worth making.
+    constexpr qsizetype kLongestCaption = 256;
+    std::vector<QString> keys(size_t(header.size()));
+    for (qsizetype c = 0; c < header.size(); ++c)
+        if (header[c].size() <= kLongestCaption) keys[size_t(c)] = headerKey(header[c]);
     // Captions first, so that a column named like another field's member
     // cannot take a field's own caption away.
     for (const bool byMember : {false, true}) {
@@ -190,7 +206,7 @@ std::vector<int> mapByHeader(const std::vector<CsvColumn>& columns, const QStrin
             const QString want =
                 headerKey(byMember ? nameOf(columns[f].member) : columns[f].header);
             for (qsizetype c = 0; c < header.size(); ++c) {
-                if (taken[size_t(c)] || headerKey(header[c]) != want) continue;
+                if (taken[size_t(c)] || keys[size_t(c)] != want) continue;
                 mapping[f] = int(c);
                 taken[size_t(c)] = true;
                 break;
@@ -262,9 +278,12 @@ std::future<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& de
                       [&fs, &def, dataPath] { return readBookKeys(fs, def, dataPath); });
 }
 
-QString ImportPlan::value(const ImportRow& row, size_t f) const {
+QString ImportPlan::value(const ImportRow& row, size_t f, qsizetype length) const {
     const int c = f < mapping.size() ? mapping[f] : -1;
-    return c >= 0 ? formulaUnguarded(source.field(row.tableRow, c).toString()) : QString();
+    if (c < 0) return {};
+    QStringView text = source.field(row.tableRow, c);
+    if (length >= 0 && text.size() > length) text = text.first(length);
+    return formulaUnguarded(text.toString());
 }
 
 int ImportPlan::addedCount() const {

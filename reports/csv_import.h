@@ -8,6 +8,7 @@
 #include <QSet>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ QString headerKey(const QString& header);
 // holds it, or -1. A header matches a column's caption or its member's name;
 // the first matching header wins.
 std::vector<int> mapByHeader(const std::vector<CsvColumn>& columns, const QStringList& header);
+// The most columns a file may have: each is offered in every drop-down of
+// the column dialog.
+constexpr qsizetype kMostImportColumns = 2000;
+// Why a file with this header cannot be imported (too many columns); none
+// where it can.
+std::optional<QString> importColumnsRefusal(const QStringList& header, const QString& fileName);
+
 // Whether the mapping needs no one's eye: every field found a column and
 // every column a field.
 bool mapsEveryColumn(const std::vector<int>& mapping, const QStringList& header);
@@ -84,7 +92,8 @@ struct ImportPlan {
     int refusedCount() const;
     // The row's value for column f, as New would see it typed (a field the
     // export guarded with an apostrophe read without it).
-    QString value(const ImportRow& row, size_t f) const;
+    // With a length, at most that much of it (for showing).
+    QString value(const ImportRow& row, size_t f, qsizetype length = -1) const;
     // The row's cells as read, for saving a refused row.
     QStringList cells(const ImportRow& row) const { return source[row.tableRow]; }
 };

@@ -223,6 +223,10 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
             style::kExclamation, kAppTitle);
         return;
     }
+    if (const auto why = importColumnsRefusal(table.header, QFileInfo(path).fileName())) {
+        ctx.platform.messageBox(*why, style::kExclamation, kAppTitle);
+        return;
+    }
     const std::vector<CsvColumn> columns = csvColumns(def);
     std::vector<int> mapping = mapByHeader(columns, table.header);
     if (!mapsEveryColumn(mapping, table.header)) {
