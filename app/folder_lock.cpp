@@ -9,9 +9,9 @@
 #include <QThread>
 #include <cerrno>
 
+#include "engine/write_failure.h"
 #include "store/file_kind.h"
 #include "store/file_system.h"
-#include "store/write_failure.h"
 
 namespace tolvern {
 namespace {

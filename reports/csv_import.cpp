@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/text_rules.h"
 #include "reports/csv_export.h"
 #include "reports/record_scan.h"
 #include "store/batch_append.h"
@@ -14,7 +15,6 @@
 #include "store/in_parts.h"
 #include "store/list_file.h"
 #include "store/redo_journal.h"
-#include "store/text_rules.h"
 
 namespace tolvern {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "books/book_window.h"
 #include "books/parts_book.h"
+#include "engine/attempt.h"
+#include "engine/book_files.h"
+#include "engine/text_rules.h"
 #include "reports/reports_menu.h"
-#include "store/attempt.h"
-#include "store/book_files.h"
-#include "store/text_rules.h"
 
 namespace tolvern {
 namespace {

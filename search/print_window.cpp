@@ -8,12 +8,12 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "engine/attempt.h"
 #include "gui/window_placement.h"
 #include "platform/print_document.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
 #include "search/search_window.h"
-#include "store/attempt.h"
 #include "store/list_file.h"
 
 namespace tolvern {

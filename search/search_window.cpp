@@ -15,11 +15,11 @@
 
 #include "books/book_table.h"
 #include "books/book_window.h"
+#include "engine/attempt.h"
+#include "engine/book_files.h"
 #include "gui/window_placement.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
-#include "store/attempt.h"
-#include "store/book_files.h"
 #include "store/list_file.h"
 
 namespace tolvern {

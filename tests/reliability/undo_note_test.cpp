@@ -13,8 +13,8 @@
 
 #include "app/startup.h"
 #include "books/parts_book.h"
+#include "engine/book_files.h"
 #include "store/batch_append.h"
-#include "store/book_files.h"
 #include "store/list_file.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"

@@ -1,11 +1,11 @@
-#include "store/book_files.h"
+#include "engine/book_files.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include "engine/write_failure.h"
 #include "store/batch_append.h"
 #include "store/file_kind.h"
-#include "store/write_failure.h"
 
 namespace tolvern {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "store/book_definition.h"
+#include "engine/book_definition.h"
 #include "store/file_system.h"
 
 namespace tolvern {
