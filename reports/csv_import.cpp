@@ -310,6 +310,7 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
     std::vector<const MemberInfo*> members;
     for (const CsvColumn& c : columns) members.push_back(&member(c.member));
     plan.source = table.rows;
+    plan.encoding = table.encoding;
     plan.mapping = mapping;
     plan.mapping.resize(columns.size(), -1);
     // A row's keys against the book's and the first field New would refuse
@@ -358,7 +359,10 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
         QString fieldReason = std::move(row.reason);
         row.reason = QString();
         const qsizetype width = table.rows.width(row.tableRow);
-        if (width > table.header.size()) {
+        if (const auto problem = table.rowProblems.find(row.rowNumber);
+            problem != table.rowProblems.end()) {
+            row.reason = problem->second;
+        } else if (width > table.header.size()) {
             row.reason = QStringLiteral("The row has %1 fields; the header has %2.")
                              .arg(width)
                              .arg(table.header.size());

@@ -88,6 +88,7 @@ struct ImportPlan {
     // for, not kept, so the plan costs little beside the file's text.
     CsvRows source;
     std::vector<int> mapping;
+    QString encoding;  // the file's, as read
     int addedCount() const;
     int refusedCount() const;
     // The row's value for column f, as New would see it typed (a field the

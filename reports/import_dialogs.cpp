@@ -207,6 +207,18 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportPlan& plan, const BookDefin
     label->setAccessibleName(summary);
     label->setWordWrap(true);
 
+    // Which encoding the characters were read in: a file without a mark is
+    // judged by its bytes, and the user should see the verdict.
+    const QString readAs =
+        plan.encoding.isEmpty() ? QString()
+        : plan.encoding == u"Windows-1252"
+            ? QStringLiteral("Characters read as Windows-1252: the file is not valid UTF-8.")
+            : QStringLiteral("Characters read as %1.").arg(plan.encoding);
+    auto* encoding = new QLabel(readAs, this);
+    encoding->setObjectName(QStringLiteral("lblEncoding"));
+    encoding->setAccessibleName(readAs);
+    encoding->setVisible(!readAs.isEmpty());
+
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("lstRows"));
     view_->setAccessibleName(QStringLiteral("Rows of the file"));
@@ -236,6 +248,7 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportPlan& plan, const BookDefin
 
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(label);
+    outer->addWidget(encoding);
     outer->addWidget(view_, 1);
     outer->addWidget(buttons);
     resize(760, 520);

@@ -217,6 +217,11 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
                                 style::kExclamation, kAppTitle);
         return;
     }
+    if (!table.problem.isEmpty()) {
+        ctx.platform.messageBox(QFileInfo(path).fileName() + QStringLiteral(": ") + table.problem,
+                                style::kExclamation, kAppTitle);
+        return;
+    }
     if (table.header.isEmpty() || table.rows.empty()) {
         ctx.platform.messageBox(
             QStringLiteral("%1 holds no rows to import.").arg(QFileInfo(path).fileName()),

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QStringEncoder>
 #include <cstdio>
 #include <functional>
 
@@ -450,6 +451,65 @@ TEST(ImportKill, AKilledImportLeavesTheBookAsBeforeOrFullyImported) {
     }
     EXPECT_GT(sawBefore, 0);
     EXPECT_GT(sawAfter, 0);
+}
+
+// What the file says of its encoding is what it is read in; a file that
+// says nothing is judged by its bytes, and the verdict is told.
+TEST(CsvImportFile, EncodingsAreReadAsTheFileSaysOrAsItsBytesShow) {
+    const QString text = QString::fromUtf8(
+        "Part Number,Description\r\nP-1,Caf\xC3\xA9\r\nP-2,Pump\r\nP-3,Na\xC3\xAFve\r\n");
+    auto encoded = [&](QStringConverter::Encoding e) {
+        return QByteArray(QStringEncoder(e, QStringEncoder::Flag::WriteBom).encode(text));
+    };
+    QByteArray utf8Bad = "\xEF\xBB\xBF" + text.toUtf8();
+    const qsizetype bad = utf8Bad.indexOf("Pump");
+    utf8Bad[bad + 1] = '\xFF';  // "P\xFFmp"
+    QByteArray lone = encoded(QStringConverter::Utf16LE);
+    lone.append("\x00\xDC\x41\x00", 4);  // a second half with no first
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* encoding;
+        std::vector<QString> reasons;  // per row; empty for added
+        const char* problem = "";
+    };
+    const QString badReason = QStringLiteral("Not valid UTF-8 at byte %1").arg(bad + 2);
+    const Case cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8(), "UTF-8", {"", "", ""}},
+        {"one bad byte after a UTF-8 mark", utf8Bad, "UTF-8", {"", badReason, ""}},
+        {"one bad byte, no mark",
+         text.toUtf8().replace("Pump", "P\xFFmp"),
+         "Windows-1252",
+         {"", "", ""}},
+        {"UTF-16LE", encoded(QStringConverter::Utf16LE), "UTF-16LE", {"", "", ""}},
+        {"UTF-16BE", encoded(QStringConverter::Utf16BE), "UTF-16BE", {"", "", ""}},
+        {"UTF-32LE", encoded(QStringConverter::Utf32LE), "UTF-32LE", {"", "", ""}},
+        {"UTF-16LE that does not decode",
+         lone,
+         "UTF-16LE",
+         {},
+         "The file is marked as UTF-16LE but does not decode as UTF-16LE, so it is not imported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        Book book(test::kBooks[0], folder);
+        folder.write("in.csv", c.bytes);
+        const CsvTable table = readCsvFile(Book::fs(), folder.path("in.csv"));
+        EXPECT_EQ(table.encoding, c.encoding);
+        EXPECT_EQ(table.problem, c.problem);
+        if (!table.problem.isEmpty()) continue;
+        EXPECT_EQ(table.header, (QStringList{"Part Number", "Description"})) << "no mark in it";
+        const ImportPlan plan = planFile(Book::fs(), partsDefinition(), folder.dir(), table);
+        EXPECT_EQ(plan.encoding, c.encoding);
+        ASSERT_EQ(plan.rows.size(), c.reasons.size());
+        for (size_t r = 0; r < c.reasons.size(); ++r)
+            EXPECT_EQ(plan.rows[r].reason, c.reasons[r]) << "row " << r;
+        if (std::string(c.encoding) != "Windows-1252") {
+            EXPECT_EQ(plan.value(plan.rows[0], 3), QString::fromUtf8("Caf\xC3\xA9"))
+                << "not read as Windows-1252";
+        }
+    }
 }
 
 // The rows are held in one buffer: reading and checking a file takes at

@@ -413,11 +413,12 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
     platform.buttons.push_back(Button::Yes);  // save the refused rows
     platform.fileChoices.push_back(folder.path("refused"));
     int rows = 0;
-    QString summary;
+    QString summary, readAs;
     DialogScript script({[&](QDialog* d) {
         auto* view = d->findChild<QTableView*>("lstRows");
         rows = view ? view->model()->rowCount() : -1;
         summary = d->findChild<QLabel*>("lblSummary")->accessibleName();
+        readAs = d->findChild<QLabel*>("lblEncoding")->accessibleName();
         clickIn(d, "cmdImport");
     }});
     trigger("mnuimport");
@@ -425,6 +426,7 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
         << "an export's header needs no mapping";
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(summary, "1 record will be added, 1 refused.");
+    EXPECT_EQ(readAs, "Characters read as UTF-8.") << "the preview says how the file was read";
     EXPECT_EQ(platform.dialogs.front().title, "Import CSV into Book");
     EXPECT_EQ(
         platform.messageTexts(),
