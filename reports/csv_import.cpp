@@ -342,7 +342,12 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
             for (size_t f = 0; f < columns.size() && reason.isEmpty(); ++f) {
                 const QString& text = values[qsizetype(f)];
                 const MemberInfo& m = *members[f];
-                if (const auto foreign = firstForeignCharacter(text)) {
+                if (text.contains(QChar(0))) {
+                    // A record's text ends at its first zero byte: what came
+                    // after it would be stored and never shown.
+                    reason = QStringLiteral("%1 holds a NUL character, which a record cannot keep")
+                                 .arg(columns[f].header);
+                } else if (const auto foreign = firstForeignCharacter(text)) {
                     reason = QStringLiteral("%1 holds \"%2\", which Windows-1252 cannot store")
                                  .arg(columns[f].header, *foreign);
                 } else if (text.size() > m.width) {

@@ -181,7 +181,8 @@ TEST_F(BookCsvTest, WritesTheRecordsByteForByte) {
         "On Order\r\n"
         "P-1,,3,\"Valve, brass\",A1,5,Grainger,555-0100,,,,,\"Keep two \"\"spare\"\"\r\nOrder in "
         "May\",,\r\n"
-        "P-2,,,Pump,,,Acme,,,,,,\"Line one\r\nLine two\r\n\",,\r\n"
+        // The leading blank is the stored text's; the trailing one pads it.
+        " P-2,,,Pump,,,Acme,,,,,,\"Line one\r\nLine two\r\n\",,\r\n"
         "P-3,,,Filter \xC3\x96l 5\xE2\x82\xAC,,,,,Maintenance,,,,,,****\r\n";
     EXPECT_EQ(folder.read("parts.csv"), expected);
     EXPECT_EQ(folder.read("part.dat"), before) << "the book is only read";

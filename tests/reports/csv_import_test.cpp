@@ -453,6 +453,45 @@ TEST(ImportKill, AKilledImportLeavesTheBookAsBeforeOrFullyImported) {
     EXPECT_GT(sawAfter, 0);
 }
 
+// New takes "K1" and then " K1" as two keys; an export keeps the leading
+// blank, so the book comes back byte for byte.
+TEST(CsvImportFile, LeadingBlanksComeBackAsStored) {
+    test::TempFolder original, imported;
+    {
+        Book book(test::kBooks[0], original);
+        book.add({{"Partnum", "K1"}, {"Description", "Plain"}});
+        book.add({{"Partnum", " K1"}, {"Description", "  Two blanks before"}});
+        ASSERT_EQ(book.engine->recordCount(), 3) << "New took both";
+    }
+    const BookDefinition& def = partsDefinition();
+    const QString csv = imported.path("book.csv");
+    ASSERT_EQ(exportBookCsv(Book::fs(), def, original.path(def.dataFile), csv).records, 2);
+    EXPECT_TRUE(imported.read("book.csv").contains("\r\n K1,"))
+        << imported.read("book.csv").constData();
+
+    Book book(test::kBooks[0], imported);
+    const CsvTable table = readCsvFile(Book::fs(), csv);
+    const ImportPlan plan = planFile(Book::fs(), def, imported.dir(), table);
+    ASSERT_EQ(plan.addedCount(), 2) << plan.rows.back().reason.toStdString();
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), imported.dir(), def, plan, book.lines()).firstRecord;
+    });
+    EXPECT_EQ(filesOf(imported, "book.csv"), filesOf(original));
+}
+
+// A record's text ends at its first zero byte: a field with a NUL in it
+// would keep text that never shows.
+TEST(CsvImportFile, AFieldWithANulIsRefused) {
+    test::TempFolder folder;
+    Book book(test::kBooks[0], folder);
+    const CsvTable table = parseCsv(QStringLiteral("Part Number,Description\r\nP-1,Val") +
+                                    QChar(0) + "ve\r\nP-2,Pump\r\n");
+    const ImportPlan plan = planFile(Book::fs(), partsDefinition(), folder.dir(), table);
+    ASSERT_EQ(plan.rows.size(), 2u);
+    EXPECT_EQ(plan.rows[0].reason, "Description holds a NUL character, which a record cannot keep");
+    EXPECT_TRUE(plan.rows[1].added());
+}
+
 // What the file says of its encoding is what it is read in; a file that
 // says nothing is judged by its bytes, and the verdict is told.
 TEST(CsvImportFile, EncodingsAreReadAsTheFileSaysOrAsItsBytesShow) {
