@@ -17,6 +17,7 @@
 #include "app/accessibility.h"
 #include "app/disk_format.h"
 #include "books/book_catalog.h"
+#include "gui/child_focus.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
 #include "search/search_registration.h"
@@ -111,6 +112,7 @@ MainWindow::MainWindow(Platform& platform, FileSystem& fs, const QDir& folder, Q
     area_->setBackground(QColor(0x8a, 0x9b, 0xad));
     area_->viewport()->installEventFilter(this);
     setCentralWidget(area_);
+    new ChildFocusKeeper(area_);
 
     registry_ = new WindowRegistry(area_, this);
     context_ = std::make_unique<AppContext>(AppContext{platform, fs, folder, *registry_, this});

@@ -1,0 +1,76 @@
+#include "gui/child_focus.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace tolvern {
+
+ChildFocusKeeper::ChildFocusKeeper(QMdiArea* area) : QObject(area), area_(area) {
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { remember(now); });
+    connect(area, &QMdiArea::subWindowActivated, this, &ChildFocusKeeper::activated);
+    qApp->installEventFilter(this);  // to tell a click from a switch
+}
+
+QMdiSubWindow* ChildFocusKeeper::childOf(QWidget* w) const {
+    for (; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub->mdiArea() == area_ ? sub : nullptr;
+    return nullptr;
+}
+
+void ChildFocusKeeper::remember(QWidget* now) {
+    QMdiSubWindow* sub = childOf(now);
+    if (!sub || !kept_.contains(sub)) return;
+    Kept& k = kept_[sub];
+    if (!k.hidden) k.widget = now;
+}
+
+void ChildFocusKeeper::activated(QMdiSubWindow* sub) {
+    if (!sub) return;
+    if (!kept_.contains(sub)) {
+        // New: watch it from now on, and let its own window choose the first focus.
+        sub->installEventFilter(this);
+        connect(sub, &QObject::destroyed, this, [this, sub] { kept_.remove(sub); });
+        kept_.insert(sub, {});
+        remember(QApplication::focusWidget());
+        return;
+    }
+    if (clicked_ && childOf(QApplication::focusWidget()) == sub) {
+        // A click into the child chose its own field.
+        kept_[sub] = {QApplication::focusWidget(), false};
+        return;
+    }
+    giveBack(sub);
+    // Where the activation sets the focus only after this signal (a child
+    // shown maximized), once more when that is done.
+    QMetaObject::invokeMethod(
+        this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub && area_->activeSubWindow() == sub) giveBack(sub);
+        },
+        Qt::QueuedConnection);
+}
+
+void ChildFocusKeeper::giveBack(QMdiSubWindow* sub) {
+    Kept& k = kept_[sub];
+    k.hidden = false;
+    QWidget* w = k.widget;
+    if (!w || w == QApplication::focusWidget()) return;
+    if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus)
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+bool ChildFocusKeeper::eventFilter(QObject* watched, QEvent* event) {
+    // A child hidden for another (maximized children take turns) keeps what
+    // it had; the focus that Qt then moves on inside it is not the user's.
+    if (event->type() == QEvent::FocusIn)
+        clicked_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+    if (event->type() == QEvent::Hide) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && kept_.contains(sub))
+            kept_[sub].hidden = true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace tolvern
