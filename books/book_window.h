@@ -65,7 +65,6 @@ class BookWindow : public QWidget, public BookForm {
     // Tab goes through the boxes in this order (reading order).
     void setFieldOrder(std::initializer_list<std::string_view> members);
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Platform& platform_;
 

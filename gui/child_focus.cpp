@@ -16,7 +16,8 @@ ChildFocusKeeper::ChildFocusKeeper(QMdiArea* area) : QObject(area), area_(area) 
 
 QMdiSubWindow* ChildFocusKeeper::childOf(QWidget* w) const {
     for (; w; w = w->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub->mdiArea() == area_ ? sub : nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub->mdiArea() == area_ ? sub : nullptr;
     return nullptr;
 }
 
@@ -46,7 +47,8 @@ void ChildFocusKeeper::activated(QMdiSubWindow* sub) {
     // Where the activation sets the focus only after this signal (a child
     // shown maximized), once more when that is done.
     QMetaObject::invokeMethod(
-        this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+        this,
+        [this, sub = QPointer<QMdiSubWindow>(sub)] {
             if (sub && area_->activeSubWindow() == sub) giveBack(sub);
         },
         Qt::QueuedConnection);

@@ -621,7 +621,7 @@ TEST_F(DesktopRun, OnAFullDiskNewAndBackSaySoAndNothingChanges) {
     program.focus(*frame);
     program.keys({"alt+f", "p"});
     ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")));
-    program.keys({"ctrl+End"});  // the empty record; the focus stays on the part number
+    program.keys({"alt+End"});  // the empty record; the focus stays on the part number
     program.type(QStringLiteral("P-2"));
     program.keys({"Tab", "Tab", "Tab"});
     program.type(QStringLiteral("Hose"));
