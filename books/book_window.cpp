@@ -389,7 +389,17 @@ void BookWindow::showInFront() {
     top->activateWindow();
 }
 
+bool BookWindow::readyToClose() {
+    closeAnswered_ = !engine_ || engine_->settleEdits();
+    return closeAnswered_;
+}
+
 void BookWindow::closeEvent(QCloseEvent* event) {
+    // Closed by its frame, Ctrl+F4 or with the main window; Exit has asked already.
+    if (!unloaded_ && !closeAnswered_ && !readyToClose()) {
+        event->ignore();
+        return;
+    }
     if (engine_) engine_->unload();
     QWidget::closeEvent(event);
 }
