@@ -29,10 +29,12 @@ void ChildFocusKeeper::remember(QWidget* now) {
 }
 
 void ChildFocusKeeper::activated(QMdiSubWindow* sub) {
+    // The child that gives up its place keeps what had the focus in it.
+    if (active_ && active_ != sub) kept_[active_].left = kept_[active_].widget;
+    active_ = sub;
     if (!sub) return;
     if (!kept_.contains(sub)) {
         // New: watch it from now on, and let its own window choose the first focus.
-        sub->installEventFilter(this);
         connect(sub, &QObject::destroyed, this, [this, sub] { kept_.remove(sub); });
         kept_.insert(sub, {});
         remember(QApplication::focusWidget());
@@ -40,7 +42,7 @@ void ChildFocusKeeper::activated(QMdiSubWindow* sub) {
     }
     if (clicked_ && childOf(QApplication::focusWidget()) == sub) {
         // A click into the child chose its own field.
-        kept_[sub] = {QApplication::focusWidget(), false};
+        kept_[sub].left = QApplication::focusWidget();
         return;
     }
     giveBack(sub);
@@ -49,28 +51,27 @@ void ChildFocusKeeper::activated(QMdiSubWindow* sub) {
     QMetaObject::invokeMethod(
         this,
         [this, sub = QPointer<QMdiSubWindow>(sub)] {
-            if (sub && area_->activeSubWindow() == sub) giveBack(sub);
+            if (sub && active_ == sub) giveBack(sub);
         },
         Qt::QueuedConnection);
 }
 
 void ChildFocusKeeper::giveBack(QMdiSubWindow* sub) {
-    Kept& k = kept_[sub];
-    k.hidden = false;
-    QWidget* w = k.widget;
+    QWidget* w = kept_[sub].left;
     if (!w || w == QApplication::focusWidget()) return;
     if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus)
         w->setFocus(Qt::OtherFocusReason);
 }
 
 bool ChildFocusKeeper::eventFilter(QObject* watched, QEvent* event) {
-    // A child hidden for another (maximized children take turns) keeps what
-    // it had; the focus that Qt then moves on inside it is not the user's.
     if (event->type() == QEvent::FocusIn)
         clicked_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
-    if (event->type() == QEvent::Hide) {
+    // A child hidden for another (maximized children take turns) keeps what
+    // it had; the focus that Qt moves on inside it until it shows again is
+    // not the user's.
+    if (event->type() == QEvent::Hide || event->type() == QEvent::Show) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && kept_.contains(sub))
-            kept_[sub].hidden = true;
+            kept_[sub].hidden = event->type() == QEvent::Hide;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -25,8 +25,9 @@ class ChildFocusKeeper : public QObject {
 
   private:
     struct Kept {
-        QPointer<QWidget> widget;
-        bool hidden = false;  // being hidden: focus moves now are Qt's, not the user's
+        QPointer<QWidget> widget;  // the focus in it, as the user moves it
+        QPointer<QWidget> left;    // where the focus was when it was last deactivated
+        bool hidden = false;       // between its hide and its show: focus moves are Qt's
     };
     QMdiSubWindow* childOf(QWidget* w) const;
     void remember(QWidget* now);
@@ -35,6 +36,7 @@ class ChildFocusKeeper : public QObject {
 
     QMdiArea* area_;
     QHash<QMdiSubWindow*, Kept> kept_;
+    QPointer<QMdiSubWindow> active_;
     bool clicked_ = false;  // the last focus came from a mouse click
 };
 

@@ -4,15 +4,15 @@
 // for each modified book. The files are checked after every answer.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QAbstractButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/qt/qt_platform.h"
 #include "store/book_record.h"
@@ -139,15 +139,13 @@ TEST_P(EachActionAndAnswer, AsksAndDoesWhatTheAnswerSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, EachActionAndAnswer,
-    ::testing::Values(Case{"close", Button::Save}, Case{"close", Button::Discard},
-                      Case{"close", Button::Cancel}, Case{"Exit", Button::Save},
-                      Case{"Exit", Button::Discard}, Case{"Exit", Button::Cancel},
-                      Case{"First", Button::Save}, Case{"First", Button::Discard},
-                      Case{"First", Button::Cancel}, Case{"Last", Button::Save},
-                      Case{"Last", Button::Discard}, Case{"Last", Button::Cancel},
-                      Case{"Back", Button::Save}, Case{"Back", Button::Discard},
-                      Case{"Back", Button::Cancel}, Case{"Store", Button::Save},
-                      Case{"Store", Button::Discard}, Case{"Store", Button::Cancel}),
+    ::testing::Values(
+        Case{"close", Button::Save}, Case{"close", Button::Discard}, Case{"close", Button::Cancel},
+        Case{"Exit", Button::Save}, Case{"Exit", Button::Discard}, Case{"Exit", Button::Cancel},
+        Case{"First", Button::Save}, Case{"First", Button::Discard}, Case{"First", Button::Cancel},
+        Case{"Last", Button::Save}, Case{"Last", Button::Discard}, Case{"Last", Button::Cancel},
+        Case{"Back", Button::Save}, Case{"Back", Button::Discard}, Case{"Back", Button::Cancel},
+        Case{"Store", Button::Save}, Case{"Store", Button::Discard}, Case{"Store", Button::Cancel}),
     caseName);
 
 TEST_F(SaveQuestion, NothingAsksWhenNothingWasTyped) {
