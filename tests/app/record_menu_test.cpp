@@ -144,13 +144,7 @@ TEST_F(RecordMenuTest, PrintPreviewIsTheReportsMenusPreview) {
 }
 
 TEST_F(RecordMenuTest, ShortcutsReachTheBookFromAField) {
-    frame.dispatch("Parts");
-    BookWindow* parts = book("Form1");
-    for (const char* d : {"Gate valve", "Ball valve"}) {
-        parts->setFieldText("Description", QString::fromLatin1(d));
-        parts->engine().dispatch("New");
-    }
-    parts->engine().dispatch("First");
+    BookWindow* parts = partsWith({"Gate valve", "Ball valve"});
     auto* field = qobject_cast<QLineEdit*>(parts->box("Description"));
     field->setFocus();
     field->setCursorPosition(0);
@@ -306,13 +300,7 @@ TEST_F(RecordMenuTest, NoShortcutIsAKeyOfTheTextBoxes) {
 }
 
 TEST_F(RecordMenuTest, PageKeysInTheNotesMoveTheCursorNotTheRecord) {
-    frame.dispatch("Parts");
-    BookWindow* parts = book("Form1");
-    for (const char* d : {"Gate valve", "Ball valve"}) {
-        parts->setFieldText("Description", QString::fromLatin1(d));
-        parts->engine().dispatch("New");
-    }
-    parts->engine().dispatch("First");
+    BookWindow* parts = partsWith({"Gate valve", "Ball valve"});
     auto* notes = qobject_cast<QPlainTextEdit*>(parts->box("Notes"));
     ASSERT_TRUE(notes);
     notes->setFocus();

@@ -47,13 +47,7 @@ class SaveQuestion : public test::ActiveFrameTest {
     // Parts with "Gate valve" and "Ball valve", the empty record after them,
     // record 2 shown, " DN50" typed at the end of its description.
     BookWindow* partsWithAnEdit() {
-        frame.dispatch("Parts");
-        BookWindow* parts = book("Form1");
-        for (const char* d : {"Gate valve", "Ball valve"}) {
-            parts->setFieldText("Description", QString::fromLatin1(d));
-            parts->engine().dispatch("New");
-        }
-        parts->engine().dispatch("First");
+        BookWindow* parts = partsWith({"Gate valve", "Ball valve"});
         parts->engine().dispatch("Next");
         typeInto(parts, "Description", " DN50");
         return parts;
