@@ -63,15 +63,34 @@ void ChildFocusKeeper::giveBack(QMdiSubWindow* sub) {
         w->setFocus(Qt::OtherFocusReason);
 }
 
+void ChildFocusKeeper::shown(QMdiSubWindow* sub) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (!sub || !kept_.contains(sub)) return;
+            Kept& k = kept_[sub];
+            if (!k.hidden) return;
+            k.hidden = false;
+            QWidget* now = QApplication::focusWidget();
+            if (sub == active_ && childOf(now) == sub && k.widget && now != k.widget)
+                k.widget->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
 bool ChildFocusKeeper::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn)
         clicked_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
-    // A child hidden for another (maximized children take turns) keeps what
-    // it had; the focus that Qt moves on inside it until it shows again is
-    // not the user's.
+    // A child hidden and shown again (maximized children take turns, Tile
+    // restores them) keeps what it had: the focus that Qt moves on inside it
+    // meanwhile is not the user's, and where it stays in the active child it
+    // goes back once the showing is done.
     if (event->type() == QEvent::Hide || event->type() == QEvent::Show) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && kept_.contains(sub))
-            kept_[sub].hidden = event->type() == QEvent::Hide;
+        auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+        if (sub && kept_.contains(sub)) {
+            if (event->type() == QEvent::Hide) kept_[sub].hidden = true;
+            if (event->type() == QEvent::Show) shown(sub);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -27,12 +27,13 @@ class ChildFocusKeeper : public QObject {
     struct Kept {
         QPointer<QWidget> widget;  // the focus in it, as the user moves it
         QPointer<QWidget> left;    // where the focus was when it was last deactivated
-        bool hidden = false;       // between its hide and its show: focus moves are Qt's
+        bool hidden = false;       // from its hide until its showing is done: focus moves are Qt's
     };
     QMdiSubWindow* childOf(QWidget* w) const;
     void remember(QWidget* now);
     void activated(QMdiSubWindow* sub);
     void giveBack(QMdiSubWindow* sub);
+    void shown(QMdiSubWindow* sub);
 
     QMdiArea* area_;
     QHash<QMdiSubWindow*, Kept> kept_;

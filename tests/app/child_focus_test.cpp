@@ -161,7 +161,9 @@ TEST_F(ChildFocusTest, OpeningAnOpenBookKeepsTheArrangement) {
         way.open();
         QApplication::processEvents();
         EXPECT_EQ(active(), way.book) << "in front and active";
-        EXPECT_TRUE(way.book->isAncestorOf(QApplication::focusWidget())) << "with the focus";
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, way.book->box(way.book == parts ? "Description" : "Tet3"))
+            << "the focus where it was left: " << (focus ? focus->objectName().toStdString() : "");
         EXPECT_EQ(arrangement(), tiled) << "no window changed its size or state";
     }
 }

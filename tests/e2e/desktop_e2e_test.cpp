@@ -488,6 +488,13 @@ TEST_F(DesktopRun, KeyboardOnlyFocusRecordKeysSaveQuestionAndArrangement) {
     screen_.shot(shotPath(QStringLiteral("kb-12-still-tiled")));
     EXPECT_EQ(program.title(*frame).value_or("?"), QStringLiteral("Tolvern "))
         << "no child maximized again";
+    // Tile and the switches left the focus in the part number of the empty
+    // record: Alt+Page Up saves it there.
+    program.type(QStringLiteral("P-4"));
+    program.keys({"alt+Prior"});
+    EXPECT_TRUE(waitFor([&] { return memberOf(readFile(parts), 4, "Partnum") == "P-4"; }))
+        << memberOf(readFile(parts), 4, "Partnum").toStdString() << " / "
+        << memberOf(readFile(parts), 4, "Contact").toStdString();
 
     // An edit, then Exit: Cancel keeps the program, Discard ends it unsaved.
     const QByteArray before = readFile(parts);
