@@ -25,12 +25,20 @@ void ChildFocusKeeper::remember(QWidget* now) {
     QMdiSubWindow* sub = childOf(now);
     if (!sub || !kept_.contains(sub)) return;
     Kept& k = kept_[sub];
-    if (!k.hidden) k.widget = now;
+    if (k.hidden) {
+        k.moved = now;
+        return;
+    }
+    k.widget = now;
+    if (now != k.moved) k.moved = nullptr;  // the user's own move
 }
 
 void ChildFocusKeeper::activated(QMdiSubWindow* sub) {
     // The child that gives up its place keeps what had the focus in it.
-    if (active_ && active_ != sub) kept_[active_].left = kept_[active_].widget;
+    if (active_ && active_ != sub) {
+        Kept& k = kept_[active_];
+        k.left = k.moved && k.widget == k.moved && k.beforeHide ? k.beforeHide : k.widget;
+    }
     active_ = sub;
     if (!sub) return;
     if (!kept_.contains(sub)) {
@@ -63,17 +71,27 @@ void ChildFocusKeeper::giveBack(QMdiSubWindow* sub) {
         w->setFocus(Qt::OtherFocusReason);
 }
 
+void ChildFocusKeeper::hidden(QMdiSubWindow* sub) {
+    Kept& k = kept_[sub];
+    k.hidden = true;
+    k.beforeHide = k.widget;
+    k.moved = nullptr;
+}
+
 void ChildFocusKeeper::shown(QMdiSubWindow* sub) {
+    Kept& k = kept_[sub];
+    if (!k.hidden) return;
+    k.hidden = false;
+    if (!k.moved || sub != active_) return;
+    // Qt may put the focus back on the widget it moved to only after the
+    // show; where it still stands there then, it goes back where it was.
     QMetaObject::invokeMethod(
         this,
         [this, sub = QPointer<QMdiSubWindow>(sub)] {
-            if (!sub || !kept_.contains(sub)) return;
-            Kept& k = kept_[sub];
-            if (!k.hidden) return;
-            k.hidden = false;
-            QWidget* now = QApplication::focusWidget();
-            if (sub == active_ && childOf(now) == sub && k.widget && now != k.widget)
-                k.widget->setFocus(Qt::OtherFocusReason);
+            if (!sub || !kept_.contains(sub) || sub != active_) return;
+            const Kept& k = kept_[sub];
+            if (k.beforeHide && k.moved && QApplication::focusWidget() == k.moved)
+                k.beforeHide->setFocus(Qt::OtherFocusReason);
         },
         Qt::QueuedConnection);
 }
@@ -88,7 +106,7 @@ bool ChildFocusKeeper::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Hide || event->type() == QEvent::Show) {
         auto* sub = qobject_cast<QMdiSubWindow*>(watched);
         if (sub && kept_.contains(sub)) {
-            if (event->type() == QEvent::Hide) kept_[sub].hidden = true;
+            if (event->type() == QEvent::Hide) hidden(sub);
             if (event->type() == QEvent::Show) shown(sub);
         }
     }

@@ -27,12 +27,16 @@ class ChildFocusKeeper : public QObject {
     struct Kept {
         QPointer<QWidget> widget;  // the focus in it, as the user moves it
         QPointer<QWidget> left;    // where the focus was when it was last deactivated
-        bool hidden = false;       // from its hide until its showing is done: focus moves are Qt's
+        // From its hide to its show the focus moves are Qt's, not the user's.
+        bool hidden = false;
+        QPointer<QWidget> beforeHide;  // the focus in it when it was hidden
+        QPointer<QWidget> moved;       // where Qt moved the focus meanwhile
     };
     QMdiSubWindow* childOf(QWidget* w) const;
     void remember(QWidget* now);
     void activated(QMdiSubWindow* sub);
     void giveBack(QMdiSubWindow* sub);
+    void hidden(QMdiSubWindow* sub);
     void shown(QMdiSubWindow* sub);
 
     QMdiArea* area_;
