@@ -23,6 +23,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/map_form.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -554,6 +555,8 @@ TEST(CsvImportFile, EncodingsAreReadAsTheFileSaysOrAsItsBytesShow) {
 // The rows are held in one buffer: reading and checking a file takes at
 // most four times its size and a fixed allowance, however its rows fall.
 TEST(ImportMemory, ReadingAndCheckingAFileStaysWithinFourTimesItsSize) {
+    if (test::kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizer's shadow memory hides the import's own";
     struct Case {
         const char* name;
         std::function<QByteArray()> make;

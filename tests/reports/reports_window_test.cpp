@@ -34,6 +34,7 @@
 #include "reports/reorder_window.h"
 #include "store/data_file.h"
 #include "tests/reports/part_fixture.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -485,7 +486,7 @@ TEST_F(ReportsMenuTest, AFileOfAMillionColumnsIsRefusedAtOnce) {
     QElapsedTimer timer;
     timer.start();
     trigger("mnuimport");
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), test::timeLimitMs(1000));
     EXPECT_TRUE(script.seen.isEmpty()) << "no column dialog";
     EXPECT_EQ(platform.messageTexts(),
               QStringList{"wide.csv has 1,000,015 columns; an import takes at most 2,000. Remove "
@@ -517,7 +518,7 @@ TEST(ImportMappingDialogTest, OpensWithinASecondForHugeHeaders) {
             ImportMappingDialog dialog(columns, table, mapByHeader(columns, table.header));
             dialog.show();
             QCoreApplication::processEvents();
-            EXPECT_LT(timer.elapsed(), 1000) << "opened";
+            EXPECT_LT(timer.elapsed(), test::timeLimitMs(1000)) << "opened";
             QComboBox* combo = dialog.comboFor("Partnum");
             ASSERT_TRUE(combo);
             EXPECT_EQ(combo->count(), table.header.size() + 1);
@@ -528,7 +529,7 @@ TEST(ImportMappingDialogTest, OpensWithinASecondForHugeHeaders) {
                 EXPECT_LE(tip.size(), 1001);
             }
         }
-        EXPECT_LT(timer.elapsed(), 1500) << "and closed";
+        EXPECT_LT(timer.elapsed(), test::timeLimitMs(1500)) << "and closed";
     }
 }
 
