@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/read_only.h"
 #include "platform/qt/icons.h"
 #include "store/book_record.h"
 
@@ -111,6 +112,22 @@ void nameOrderMarker(QLabel* marker) {
                                                        : QStringLiteral("On the order list"));
 }
 
+// A copy that only reads the folder: the boxes show the records and take
+// no typing, and the commands that write are off.
+void showReadOnly(BookWindow& window) {
+    for (const FieldDef& f : window.definition().fields) {
+        QWidget* w = window.box(f.member);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(true);
+        if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setReadOnly(true);
+    }
+    for (const char* key : {"New", "Delete", "Store"}) {
+        offInReadOnly(window.toolbarAction(QString::fromLatin1(key)));
+        for (QAction* a : window.recordActions())
+            if (a->objectName() == QStringLiteral("mnu") + QString::fromLatin1(key))
+                offInReadOnly(a);
+    }
+}
+
 }  // namespace
 
 QString multiLineText(const QString& plain) {
@@ -161,6 +178,7 @@ void BookWindow::build() {
         emit recordsChanged();
         notifyPositionLater();  // an import changes the count outside run()
     });
+    if (engine_->readOnly()) showReadOnly(*this);
     engine_->load();
     emit positionChanged(engine_->currentRecord(), engine_->recordCount());
 }

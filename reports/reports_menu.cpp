@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "books/book_catalog.h"
+#include "gui/read_only.h"
 #include "platform/long_work.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
@@ -55,11 +56,12 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
     QObject::connect(exportCsv, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) exportBookToCsv(ctx, *book);
     });
-    auto update = [area, preview, exportCsv, importCsv] {
+    auto update = [&ctx, area, preview, exportCsv, importCsv] {
         const bool onBook = activeBook(area) != nullptr;
         preview->setEnabled(onBook);
         exportCsv->setEnabled(onBook);
         if (importCsv) importCsv->setEnabled(onBook);
+        if (importCsv && ctx.fs.readOnly()) offInReadOnly(importCsv);
     };
     QObject::connect(menu, &QMenu::aboutToShow, menu, update);
     QObject::connect(area, &QMdiArea::subWindowActivated, menu, update);
@@ -173,6 +175,7 @@ struct BusyCursor {
 }  // namespace
 
 void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
+    if (ctx.fs.readOnly()) return;  // the menu item is off
     const BookDefinition& def = book.definition();
     const auto source =
         ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "books/book_window.h"
+#include "gui/read_only.h"
 #include "gui/window_placement.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
@@ -243,6 +244,7 @@ void SearchWindow::chooseOption(int index) {
     entries.sortForSearch();
     model_->setEntries(std::move(entries));
     remove_->setEnabled(option.removable);
+    if (option.removable && ctx_.fs.readOnly()) offInReadOnly(remove_);
     if (!model_->entries().isEmpty()) search_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -258,7 +260,7 @@ void SearchWindow::goTo() {
 
 void SearchWindow::removeSelected() {
     const SearchOption* option = chosen();
-    if (option && option->removable) {
+    if (option && option->removable && !ctx_.fs.readOnly()) {
         const Button answer = ctx_.platform.messageBox(
             QStringLiteral("Are You Sure You Want To Remove?\r\n"), style::kQuestionYesNo,
             QStringLiteral("Do Not Remove Unless Item Can't Be Found!"));

@@ -85,6 +85,13 @@ void BookEngine::flushDataFile() {
 void BookEngine::openDataFile() {
     FileNum.close();
     const QString path = filePath(def_.dataFile);
+    if (readOnly()) {
+        // What the editing copy left beside the file is its own to finish.
+        const QString target = dataFileTarget(path);
+        refuseUnlessDataFile(path, target);
+        FileNum = DataFile::forReading(fs_, target);
+        return;
+    }
     // An import that a crash cut short is taken back before the book is read.
     BatchAppend::recover(fs_, undoNotePath(path));
     const QString target = dataFileTarget(path);
@@ -167,6 +174,7 @@ void BookEngine::ShowRecord() {
 }
 
 void BookEngine::SaveRecord() {
+    if (readOnly()) return;  // the boxes cannot be edited; the file is the other copy's
     for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
     wrote_ = true;
     FileNum.write(CurrentRecord, RecordBuffer);
@@ -236,6 +244,7 @@ void BookEngine::newRecord() {
     // Until the record is written, a failure means it was not saved; its
     // lines are then taken back, so that no list names a record that is not
     // in the book.
+    if (readOnly()) return;
     unfinished_ = kNotSaved;
     recordAction([&] {
         runChecks();
@@ -261,6 +270,7 @@ void BookEngine::newRecord() {
 }
 
 void BookEngine::deleteRecord() {
+    if (readOnly()) return;
     const Button answer =
         platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
     if (answer != Button::Yes) {
@@ -574,6 +584,7 @@ void BookEngine::backup() {
 }
 
 void BookEngine::restore() {
+    if (readOnly()) return;
     FileNum.close();
     // The file a link at the data file's name leads to is replaced, in its
     // own folder; the link stays.

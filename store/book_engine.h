@@ -82,6 +82,9 @@ class BookEngine {
     int recordCount() const { return RecordCount; }
     const BookRecord& recordBuffer() const { return RecordBuffer; }
     bool isOpen() const { return FileNum.isOpen(); }
+    // Another copy edits the folder: this one shows the records and never
+    // writes (New, Delete and Store do nothing; Prev and Next do not save).
+    bool readOnly() const { return fs_.readOnly(); }
     QString filePath(const QString& name) const { return folder_.filePath(name); }
 
   protected:
