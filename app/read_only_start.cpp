@@ -37,8 +37,7 @@ std::optional<LockHolder> folderEditor(const QDir& folder) {
     if (!lock.getLockInfo(&holder.pid, &holder.host, &app)) return std::nullopt;
     holder.otherHost = !holder.host.isEmpty() && holder.host != QSysInfo::machineHostName();
     // On this computer a lock whose process is gone holds nothing.
-    if (!holder.otherHost && holder.pid > 0 && ::kill(pid_t(holder.pid), 0) != 0 &&
-        errno == ESRCH)
+    if (!holder.otherHost && holder.pid > 0 && ::kill(pid_t(holder.pid), 0) != 0 && errno == ESRCH)
         return std::nullopt;
     return holder;
 }

@@ -261,8 +261,11 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
                                        const QString& startName) {
     const QString pattern = QStringLiteral("*.") + suffix;
+    // A read-only copy writes nothing in the folder: it offers the home folder.
+    const QString start =
+        ctx.fs.readOnly() ? QDir::home().filePath(QFileInfo(startName).fileName()) : startName;
     const auto chosen = ctx.platform.saveFileDialog(
-        title, suffix.toUpper() + QStringLiteral(" files|") + pattern, startName);
+        title, suffix.toUpper() + QStringLiteral(" files|") + pattern, start);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     QString target = *chosen;
     if (QFileInfo(target).suffix().isEmpty()) target += u'.' + suffix;

@@ -470,7 +470,11 @@ void BookEngine::reopenAtFirst() {
 }
 
 std::optional<QString> BookEngine::askCopyTarget(const QString& title) {
-    const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), lastDialogName_);
+    // A read-only copy writes nothing in the folder: it offers the home folder.
+    const QString start = readOnly() && lastDialogName_ == def_.dataFile
+                              ? QDir::home().filePath(def_.dataFile)
+                              : lastDialogName_;
+    const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), start);
     if (!chosen || chosen->isEmpty() || sameFile(*chosen, filePath(def_.dataFile)))
         return std::nullopt;
     lastDialogName_ = *chosen;

@@ -1,0 +1,193 @@
+// A copy that only reads a folder another copy edits: every write inside the
+// folder is refused, writes elsewhere pass, and a book shows its records
+// without saving, completing or taking back anything of the other copy's.
+#include "store/read_only_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <map>
+
+#include "books/parts_book.h"
+#include "store/batch_append.h"
+#include "store/data_file.h"
+#include "store/redo_journal.h"
+#include "tests/support/map_form.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
+
+namespace tolvern {
+namespace {
+
+FileSystem& disk() {
+    return PosixFileSystem::instance();
+}
+
+// Every file under the folder with its bytes, folders by name.
+std::map<QString, QByteArray> contents(const QDir& folder) {
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile f(info.filePath());
+        out[folder.relativeFilePath(info.filePath())] =
+            info.isDir() ? QByteArray("<folder>") : (f.open(QIODevice::ReadOnly) ? f.readAll() : "?");
+    }
+    return out;
+}
+
+TEST(ReadOnlyFolder, RefusesEveryWriteInsideTheFolderAndNoneOutside) {
+    test::TempFolder folder, elsewhere;
+    folder.write("part.dat", QByteArray(kRecordLen, 'a'));
+    elsewhere.write("copy.dat", "x");
+    QFile::link(folder.dir().path(), elsewhere.path("link"));  // the folder by another name
+    ReadOnlyFolder fs(disk(), folder.dir());
+    EXPECT_TRUE(fs.readOnly());
+
+    const QString in = folder.path("part.dat");
+    const QString viaLink = elsewhere.path("link/part.dat");
+    const QString dotted = elsewhere.path("../" + QFileInfo(folder.dir().path()).fileName() +
+                                          "/new.lst");
+    const QString out = elsewhere.path("out.dat");
+    struct Row {
+        const char* what;
+        std::function<void()> call;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"read inside", [&] { fs.open(in, OpenMode::Read); }, false},
+        {"read/write inside", [&] { fs.open(in, OpenMode::ReadWrite); }, true},
+        {"append inside", [&] { fs.open(folder.path("parts.lst"), OpenMode::Append); }, true},
+        {"create inside", [&] { fs.open(folder.path(".t.journal"), OpenMode::Create); }, true},
+        {"through a link to it", [&] { fs.open(viaLink, OpenMode::ReadWrite); }, true},
+        {"by a path with ..", [&] { fs.open(dotted, OpenMode::Append); }, true},
+        {"remove inside", [&] { fs.remove(in); }, true},
+        {"rename out of it", [&] { fs.rename(in, out); }, true},
+        {"rename into it", [&] { fs.rename(elsewhere.path("copy.dat"), in); }, true},
+        {"copy into it", [&] { fs.copy(elsewhere.path("copy.dat"), folder.path("c")); }, true},
+        {"copy with progress into it",
+         [&] { fs.copyWithProgress(elsewhere.path("copy.dat"), folder.path("c"), {}); },
+         true},
+        {"folder inside", [&] { fs.mkdir(folder.path("Backup")); }, true},
+        {"copy out of it", [&] { fs.copy(in, out); }, false},
+        {"write elsewhere", [&] { fs.open(elsewhere.path("e.csv"), OpenMode::Create); }, false},
+        {"folder elsewhere", [&] { fs.mkdir(elsewhere.path("sub")); }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto before = contents(folder.dir());
+        bool refused = false;
+        try {
+            r.call();
+        } catch (const FileError& e) {
+            refused = true;
+            EXPECT_EQ(e.kind(), FileErrorKind::ReadOnly);
+        }
+        EXPECT_EQ(refused, r.refused);
+        EXPECT_EQ(contents(folder.dir()), before);
+    }
+    EXPECT_TRUE(QFile::exists(out)) << "the copy out of the folder was made";
+}
+
+class ReaderBook : public ::testing::Test {
+  protected:
+    ReaderBook() : form(partsDefinition()), reader(disk(), folder.dir()) {}
+
+    // Three parts written by the editing copy.
+    void threeParts() {
+        PartsBook writer(form, platform, disk(), folder.dir());
+        writer.load();
+        for (const char* p : {"VALVE", "PUMP", "SEAL"}) {
+            form["Partnum"] = p;
+            form["Description"] = QString::fromLatin1(p).toLower();
+            form["qty"] = "1";
+            form["dat"] = "5";  // under the minimum: on the order list
+            writer.dispatch("New");
+        }
+        writer.unload();
+        platform.messages.clear();
+    }
+    std::unique_ptr<PartsBook> openReader() {
+        auto book = std::make_unique<PartsBook>(form, platform, reader, folder.dir());
+        book->load();
+        return book;
+    }
+
+    test::TempFolder folder, elsewhere;
+    test::MapForm form;
+    test::ScriptedPlatform platform;
+    ReadOnlyFolder reader;
+};
+
+TEST_F(ReaderBook, ShowsTheRecordsAndChangesNothing) {
+    threeParts();
+    // What the editing copy has in hand: a write in its journal, an import's
+    // undo note. A writer would apply the one and take the other back.
+    BookRecord changed;
+    std::memset(changed.data(), 'Z', kRecordLen);
+    folder.write(".part.dat.journal", encodeJournalEntry(0, changed.data(), kRecordLen));
+    folder.write(".part.dat.undo", "not a note this program wrote");
+    const auto before = contents(folder.dir());
+
+    auto book = openReader();
+    EXPECT_TRUE(book->readOnly());
+    EXPECT_EQ(book->recordCount(), 4);
+    EXPECT_EQ(form["Partnum"], "VALVE") << "the file as it stands, not through the journal";
+    book->dispatch("Next");
+    EXPECT_EQ(form["Partnum"], "PUMP");
+    form["Description"] = "typed over";  // cannot be typed in the window; never saved
+    book->dispatch("Next");
+    book->dispatch("Prev");
+    EXPECT_EQ(form["Description"], "pump");
+    book->dispatch("Last");
+    EXPECT_EQ(book->currentRecord(), 4);
+    book->dispatch("First");
+    form["Partnum"] = "NEW";
+    book->dispatch("New");
+    EXPECT_EQ(book->recordCount(), 4);
+    platform.buttons = {Button::Yes};
+    book->dispatch("Delete");
+    platform.fileChoices = {elsewhere.path("old.dat")};
+    elsewhere.write("old.dat", QByteArray(kRecordLen, 'o'));
+    book->dispatch("Store");
+    EXPECT_EQ(book->recordCount(), 4);
+    platform.inputs = {"SEAL"};
+    book->dispatch("Search1");
+    EXPECT_EQ(book->currentRecord(), 3);
+    EXPECT_TRUE(platform.messages.empty()) << platform.messages.front().text.toStdString();
+    book->unload();
+    EXPECT_EQ(contents(folder.dir()), before);
+}
+
+TEST_F(ReaderBook, BacksUpElsewhereButNotIntoTheFolder) {
+    threeParts();
+    auto book = openReader();
+    const auto before = contents(folder.dir());
+    platform.fileChoices = {elsewhere.path("parts.bak")};
+    book->dispatch("Back");
+    EXPECT_EQ(elsewhere.read("parts.bak"), folder.read("part.dat"));
+    EXPECT_TRUE(platform.messages.empty());
+
+    platform.fileChoices = {folder.path("parts.bak")};
+    book->dispatch("Back");
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, "The backup was not made: the disk is read-only.");
+    EXPECT_EQ(contents(folder.dir()), before);
+    EXPECT_EQ(book->currentRecord(), 1) << "the book works on";
+}
+
+TEST_F(ReaderBook, AMissingDataFileReadsAsEmptyAndIsNotMade) {
+    auto book = openReader();
+    EXPECT_TRUE(book->isOpen());
+    EXPECT_EQ(book->recordCount(), 1);
+    EXPECT_EQ(form["Partnum"], "");
+    book->dispatch("Next");
+    book->dispatch("New");
+    book->unload();
+    EXPECT_TRUE(contents(folder.dir()).empty());
+}
+
+}  // namespace
+}  // namespace tolvern
