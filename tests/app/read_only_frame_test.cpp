@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -23,7 +24,6 @@
 #include <QSysInfo>
 #include <QTest>
 #include <QTimer>
-#include <QDirIterator>
 #include <map>
 
 #include "app/main_window.h"
@@ -84,15 +84,15 @@ TEST(ReadOnlyOffer, OpenReadOnlyOrQuit) {
     const struct {
         const char* press;
         bool readOnly;
-    } rows[] = {
-        {"openReadOnly", true}, {"quit", false}, {"Escape", false}, {"Return", true}};
+    } rows[] = {{"openReadOnly", true}, {"quit", false}, {"Escape", false}, {"Return", true}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.press);
         QString shown;
         answerNextBox(QString::fromLatin1(r.press), &shown);
         EXPECT_EQ(offerReadOnly(holder, "/srv/books/.tolvern.lock"), r.readOnly);
-        EXPECT_TRUE(shown.startsWith("Tolvern is already open on this folder (process 4242 on "
-                                     "the computer \"storeroom-pc\")."))
+        EXPECT_TRUE(
+            shown.startsWith("Tolvern is already open on this folder (process 4242 on "
+                             "the computer \"storeroom-pc\")."))
             << shown.toStdString();
         EXPECT_TRUE(shown.contains("/srv/books/.tolvern.lock")) << "how to free a stale lock";
         EXPECT_TRUE(shown.contains("Or open it read-only")) << shown.toStdString();
@@ -128,8 +128,8 @@ TEST(ReadOnlyOffer, TheEditorAsTheLockNamesIt) {
                                               .arg(QSysInfo::machineHostName()));
     }
     // Left by a copy on this computer whose process is gone: nobody edits.
-    folder.write(".tolvern.lock", QByteArray("999999999\nTolvern\n") +
-                                      QSysInfo::machineHostName().toUtf8() + "\n");
+    folder.write(".tolvern.lock",
+                 QByteArray("999999999\nTolvern\n") + QSysInfo::machineHostName().toUtf8() + "\n");
     EXPECT_FALSE(folderEditor(folder.dir()));
     // Written on another computer: it edits, as far as this one can tell.
     folder.write(".tolvern.lock", "77\nTolvern\nstoreroom-pc\n");
@@ -196,7 +196,8 @@ TEST_F(ReaderFrame, SaysItIsReadOnlyAndWhoEdits) {
     // A maximized book adds its name to the frame's title; the mark stays last.
     ASSERT_TRUE(open("Parts", "Form1"));
     QTRY_VERIFY_WITH_TIMEOUT(frame->windowTitle().contains("Parts Inventory"), 60000);
-    EXPECT_TRUE(frame->windowTitle().endsWith(" (read-only)")) << frame->windowTitle().toStdString();
+    EXPECT_TRUE(frame->windowTitle().endsWith(" (read-only)"))
+        << frame->windowTitle().toStdString();
     EXPECT_EQ(frame->windowTitle().count("(read-only)"), 1);
     frame->mdiArea()->subWindowList().first()->showNormal();
     EXPECT_EQ(frame->windowTitle(), "Tolvern (read-only)");
@@ -254,7 +255,7 @@ TEST_F(ReaderFrame, ALongSessionLeavesTheFolderAsItWas) {
     ASSERT_TRUE(watch.ok());
 
     // Every book, stepped through; the keys that write pressed anyway.
-    const char* books[][2] = {{"Parts", "Form1"}, {"Book", "Form4"},  {"PO", "Form20"},
+    const char* books[][2] = {{"Parts", "Form1"},  {"Book", "Form4"},   {"PO", "Form20"},
                               {"Record", "Form3"}, {"worder", "Form6"}, {"Work", "Form5"}};
     for (const auto& b : books) {
         SCOPED_TRACE(b[0]);
@@ -277,8 +278,7 @@ TEST_F(ReaderFrame, ALongSessionLeavesTheFolderAsItWas) {
     EXPECT_EQ(platform.dialogs.back().startName, QDir::home().filePath("part.dat"))
         << "offered outside the folder";
     EXPECT_EQ(elsewhere.read("parts.bak"), folder.read("part.dat"));
-    frame->mdiArea()->setActiveSubWindow(
-        qobject_cast<QMdiSubWindow*>(parts->parentWidget()));
+    frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(parts->parentWidget()));
     platform.fileChoices = {elsewhere.path("parts.csv")};
     frame->menuBar()->findChild<QAction*>("mnuexport")->trigger();
     EXPECT_TRUE(elsewhere.exists("parts.csv"));

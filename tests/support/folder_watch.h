@@ -47,8 +47,8 @@ class FolderWatch {
 
   private:
     static constexpr uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE |
-                                         IN_DELETE | IN_DELETE_SELF | IN_MOVED_FROM |
-                                         IN_MOVED_TO | IN_MOVE_SELF;
+                                         IN_DELETE | IN_DELETE_SELF | IN_MOVED_FROM | IN_MOVED_TO |
+                                         IN_MOVE_SELF;
     void watch(const QString& folder) {
         const int wd = ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), kChanges);
         if (wd >= 0) folders_.insert(wd, folder);

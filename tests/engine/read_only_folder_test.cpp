@@ -33,7 +33,8 @@ std::map<QString, QByteArray> contents(const QDir& folder) {
         const QFileInfo info(it.next());
         QFile f(info.filePath());
         out[folder.relativeFilePath(info.filePath())] =
-            info.isDir() ? QByteArray("<folder>") : (f.open(QIODevice::ReadOnly) ? f.readAll() : "?");
+            info.isDir() ? QByteArray("<folder>")
+                         : (f.open(QIODevice::ReadOnly) ? f.readAll() : "?");
     }
     return out;
 }
@@ -48,8 +49,8 @@ TEST(ReadOnlyFolder, RefusesEveryWriteInsideTheFolderAndNoneOutside) {
 
     const QString in = folder.path("part.dat");
     const QString viaLink = elsewhere.path("link/part.dat");
-    const QString dotted = elsewhere.path("../" + QFileInfo(folder.dir().path()).fileName() +
-                                          "/new.lst");
+    const QString dotted =
+        elsewhere.path("../" + QFileInfo(folder.dir().path()).fileName() + "/new.lst");
     const QString out = elsewhere.path("out.dat");
     struct Row {
         const char* what;
@@ -68,8 +69,7 @@ TEST(ReadOnlyFolder, RefusesEveryWriteInsideTheFolderAndNoneOutside) {
         {"rename into it", [&] { fs.rename(elsewhere.path("copy.dat"), in); }, true},
         {"copy into it", [&] { fs.copy(elsewhere.path("copy.dat"), folder.path("c")); }, true},
         {"copy with progress into it",
-         [&] { fs.copyWithProgress(elsewhere.path("copy.dat"), folder.path("c"), {}); },
-         true},
+         [&] { fs.copyWithProgress(elsewhere.path("copy.dat"), folder.path("c"), {}); }, true},
         {"folder inside", [&] { fs.mkdir(folder.path("Backup")); }, true},
         {"copy out of it", [&] { fs.copy(in, out); }, false},
         {"write elsewhere", [&] { fs.open(elsewhere.path("e.csv"), OpenMode::Create); }, false},
