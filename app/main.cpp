@@ -2,6 +2,7 @@
 #include <QScreen>
 
 #include "app/command_line.h"
+#include "app/folder_follower.h"
 #include "app/main_window.h"
 #include "app/read_only_start.h"
 #include "app/startup.h"
@@ -44,7 +45,13 @@ int main(int argc, char** argv) {
     tolvern::FileSystem& fs = readOnly ? onlyReading : disk;
     tolvern::MainWindow frame(platform, fs, start.folder);
     platform.setDialogParent(&frame);
-    if (readOnly) tolvern::showReadOnlyFrame(frame, tolvern::folderEditor(start.folder));
+    std::unique_ptr<tolvern::FolderFollower> follower;
+    if (readOnly) {
+        const auto editor = tolvern::folderEditor(start.folder);
+        tolvern::showReadOnlyFrame(frame, editor);
+        follower = std::make_unique<tolvern::FolderFollower>(frame, platform, onlyReading,
+                                                             start.folder, editor);
+    }
     const QRect screen = platform.desktopRect();
     frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
     // Where no window manager maximizes (a bare X server), fill the screen.

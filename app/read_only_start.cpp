@@ -23,6 +23,10 @@ const char* const kStatusName = "readOnlyStatus";
 // The title with the mark once, at its end.
 void keepMarkAtEnd(QMainWindow& frame) {
     QString title = frame.windowTitle();
+    if (!frame.property("readOnlyCopy").toBool()) {
+        if (title.contains(kMark)) frame.setWindowTitle(title.remove(kMark));
+        return;
+    }
     if (title.endsWith(kMark) && title.count(kMark) == 1) return;
     title.remove(kMark);
     frame.setWindowTitle(title.trimmed() + kMark);
@@ -70,6 +74,7 @@ QString readOnlyStatus(const std::optional<LockHolder>& editor) {
 }
 
 void showReadOnlyFrame(QMainWindow& frame, const std::optional<LockHolder>& editor) {
+    frame.setProperty("readOnlyCopy", true);
     keepMarkAtEnd(frame);
     // A maximized book puts its name after the frame's title.
     QObject::connect(&frame, &QWidget::windowTitleChanged, &frame,
@@ -79,6 +84,12 @@ void showReadOnlyFrame(QMainWindow& frame, const std::optional<LockHolder>& edit
     status->setAccessibleDescription(QStringLiteral("Read-only copy"));
     frame.statusBar()->addWidget(status);
     setReadOnlyEditor(frame, editor);
+}
+
+void showEditingFrame(QMainWindow& frame) {
+    frame.setProperty("readOnlyCopy", false);
+    keepMarkAtEnd(frame);
+    delete frame.findChild<QLabel*>(QString::fromLatin1(kStatusName));
 }
 
 void setReadOnlyEditor(QMainWindow& frame, const std::optional<LockHolder>& editor) {

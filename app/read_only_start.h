@@ -33,6 +33,8 @@ QString readOnlyStatus(const std::optional<LockHolder>& editor);
 // (also while a maximized book adds its name), and the status bar names the
 // copy that edits, in words a screen reader reads too.
 void showReadOnlyFrame(QMainWindow& frame, const std::optional<LockHolder>& editor);
+// The copy edits now: no mark, no read-only status.
+void showEditingFrame(QMainWindow& frame);
 // The same status for another editor (one started or ended meanwhile).
 void setReadOnlyEditor(QMainWindow& frame, const std::optional<LockHolder>& editor);
 

@@ -112,22 +112,6 @@ void nameOrderMarker(QLabel* marker) {
                                                        : QStringLiteral("On the order list"));
 }
 
-// A copy that only reads the folder: the boxes show the records and take
-// no typing, and the commands that write are off.
-void showReadOnly(BookWindow& window) {
-    for (const FieldDef& f : window.definition().fields) {
-        QWidget* w = window.box(f.member);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(true);
-        if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setReadOnly(true);
-    }
-    for (const char* key : {"New", "Delete", "Store"}) {
-        offInReadOnly(window.toolbarAction(QString::fromLatin1(key)));
-        for (QAction* a : window.recordActions())
-            if (a->objectName() == QStringLiteral("mnu") + QString::fromLatin1(key))
-                offInReadOnly(a);
-    }
-}
-
 }  // namespace
 
 QString multiLineText(const QString& plain) {
@@ -178,9 +162,24 @@ void BookWindow::build() {
         emit recordsChanged();
         notifyPositionLater();  // an import changes the count outside run()
     });
-    if (engine_->readOnly()) showReadOnly(*this);
+    if (engine_->readOnly()) showReadOnly(true);
     engine_->load();
     emit positionChanged(engine_->currentRecord(), engine_->recordCount());
+}
+
+void BookWindow::showReadOnly(bool on) {
+    for (const FieldDef& f : def_.fields) {
+        QWidget* w = box(f.member);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(on);
+        if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setReadOnly(on);
+    }
+    for (const char* key : {"New", "Delete", "Store"}) {
+        const QString k = QString::fromLatin1(key);
+        QList<QAction*> actions{toolbarAction(k)};
+        for (QAction* a : recordActions_)
+            if (a->objectName() == QStringLiteral("mnu") + k) actions << a;
+        for (QAction* a : actions) on ? offInReadOnly(a) : onForWriting(a);
+    }
 }
 
 void BookWindow::keepUsableSizes() {

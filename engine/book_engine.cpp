@@ -548,6 +548,16 @@ void BookEngine::changeFiles(const std::function<int()>& change) {
     reopen(firstWritten);
 }
 
+void BookEngine::followFiles() {
+    guarded([&] {
+        openDataFile();
+        RecordCount = FileNum.recordCount();
+        CurrentRecord = std::clamp(CurrentRecord, 1, RecordCount);
+        ShowRecord();
+        wrote_ = true;  // the views of the book's records look again
+    });
+}
+
 void BookEngine::copyShowingProgress(const QString& from, const QString& to, const QString& what) {
     std::optional<LongWork> work;
     fs_.copyWithProgress(from, to, [&](qint64 done, qint64 total) {

@@ -14,5 +14,9 @@ QString readOnlyTip(const QString& tip);
 // Turns the command off and makes its tip say why.
 void offInReadOnly(QAction* action);
 void offInReadOnly(QWidget* control);
+// The copy edits now: the command's own tip again, and on (a control only
+// where `on`).
+void onForWriting(QAction* action);
+void onForWriting(QWidget* control, bool on = true);
 
 }  // namespace tolvern

@@ -60,8 +60,9 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
         const bool onBook = activeBook(area) != nullptr;
         preview->setEnabled(onBook);
         exportCsv->setEnabled(onBook);
-        if (importCsv) importCsv->setEnabled(onBook);
         if (importCsv && ctx.fs.readOnly()) offInReadOnly(importCsv);
+        if (importCsv && !ctx.fs.readOnly()) onForWriting(importCsv);
+        if (importCsv) importCsv->setEnabled(onBook && !ctx.fs.readOnly());
     };
     QObject::connect(menu, &QMenu::aboutToShow, menu, update);
     QObject::connect(area, &QMdiArea::subWindowActivated, menu, update);

@@ -236,15 +236,27 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void SearchWindow::followListFile(const QString& name) {
+    // Where the user is stays: the focus does not move.
+    if (const SearchOption* option = chosen(); option && option->listFile == name)
+        loadList(*option);
+}
+
+void SearchWindow::loadList(const SearchOption& option) {
+    ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
+    entries.sortForSearch();
+    model_->setEntries(std::move(entries));
+}
+
 void SearchWindow::chooseOption(int index) {
     chosen_ = index;
     goTo_->setEnabled(true);
     const SearchOption& option = *chosen();
-    ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
-    entries.sortForSearch();
-    model_->setEntries(std::move(entries));
-    remove_->setEnabled(option.removable);
-    if (option.removable && ctx_.fs.readOnly()) offInReadOnly(remove_);
+    loadList(option);
+    if (option.removable && ctx_.fs.readOnly())
+        offInReadOnly(remove_);
+    else
+        onForWriting(remove_, option.removable);
     if (!model_->entries().isEmpty()) search_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "store/followed_file.h"
+
 namespace tolvern {
 
 int recordCountFromLength(qint64 length) {
@@ -35,30 +37,8 @@ DataFile DataFile::makeTemporary(FileSystem& fs, const QString& path) {
     return DataFile(fs.open(path, OpenMode::Create), path);
 }
 
-namespace {
-
-// A data file that does not exist yet, as a reader sees it: no records.
-class MissingFile : public File {
-  public:
-    qint64 readAt(qint64, char*, qint64) override { return 0; }
-    void writeAt(qint64, const char*, qint64) override { refuse(); }
-    void append(const char*, qint64) override { refuse(); }
-    qint64 size() override { return 0; }
-    void sync() override {}
-    bool writable() const override { return false; }
-    FileErrorKind notWritableKind() const override { return FileErrorKind::ReadOnly; }
-
-  private:
-    [[noreturn]] static void refuse() {
-        throw FileError(FileErrorKind::ReadOnly, QString(), "the file is only read");
-    }
-};
-
-}  // namespace
-
 DataFile DataFile::forReading(FileSystem& fs, const QString& path) {
-    if (!fs.exists(path)) return DataFile(std::make_unique<MissingFile>(), path);
-    return DataFile(fs.open(path, OpenMode::Read), path);
+    return DataFile(std::make_unique<FollowedFile>(fs, path), path);
 }
 
 DataFile::DataFile(DataFile&& other) noexcept = default;

@@ -30,7 +30,7 @@ bool ReadOnlyFolder::inside(const QString& path) const {
 }
 
 void ReadOnlyFolder::refuseInside(const QString& path) const {
-    if (inside(path))
+    if (readOnly_ && inside(path))
         throw FileError(FileErrorKind::ReadOnly, path, "this copy only reads the program folder");
 }
 

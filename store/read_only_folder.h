@@ -23,7 +23,10 @@ class ReadOnlyFolder : public FileSystemWrapper {
     void copyWithProgress(const QString& from, const QString& to,
                           const std::function<void(qint64 done, qint64 total)>& copied) override;
     void mkdir(const QString& path) override;
-    bool readOnly() const override { return true; }
+    bool readOnly() const override { return readOnly_; }
+    // The copy took the folder's lock after all (the editing copy closed
+    // it): from now on every call passes through.
+    void allowWrites() { readOnly_ = false; }
 
     // Whether path names the folder or something inside it, by its written
     // form or by where its parent folder really is (a link to the folder).
@@ -33,6 +36,7 @@ class ReadOnlyFolder : public FileSystemWrapper {
     void refuseInside(const QString& path) const;
     QString folder_;     // absolute, cleaned
     QString canonical_;  // with every link resolved; empty where it cannot be
+    bool readOnly_ = true;
 };
 
 }  // namespace tolvern

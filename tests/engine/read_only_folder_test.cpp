@@ -12,6 +12,7 @@
 #include "books/parts_book.h"
 #include "store/batch_append.h"
 #include "store/data_file.h"
+#include "store/followed_file.h"
 #include "store/redo_journal.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
@@ -134,7 +135,7 @@ TEST_F(ReaderBook, ShowsTheRecordsAndChangesNothing) {
     auto book = openReader();
     EXPECT_TRUE(book->readOnly());
     EXPECT_EQ(book->recordCount(), 4);
-    EXPECT_EQ(form["Partnum"], "VALVE") << "the file as it stands, not through the journal";
+    EXPECT_TRUE(form["Partnum"].startsWith("ZZZZ")) << "read through the journal, not applied";
     book->dispatch("Next");
     EXPECT_EQ(form["Partnum"], "PUMP");
     form["Description"] = "typed over";  // cannot be typed in the window; never saved
@@ -187,6 +188,54 @@ TEST_F(ReaderBook, AMissingDataFileReadsAsEmptyAndIsNotMade) {
     book->dispatch("New");
     book->unload();
     EXPECT_TRUE(contents(folder.dir()).empty());
+}
+
+// A writer's New as the reader sees it at each moment: old or new records,
+// never a torn one, and never a batch that is not committed.
+TEST(FollowedFile, ReadsThroughTheJournalAndNotThroughAnUncommittedImport) {
+    test::TempFolder folder;
+    const QString path = folder.path("part.dat");
+    const QByteArray oldRecord(kRecordLen, 'o'), newRecord(kRecordLen, 'n');
+    folder.write("part.dat", oldRecord + oldRecord);
+    FollowedFile file(disk(), path);
+    QByteArray buffer(kRecordLen, Qt::Uninitialized);
+    const auto record = [&](int n) {
+        buffer.fill('?');
+        file.readAt(qint64(n) * kRecordLen, buffer.data(), kRecordLen);
+        return buffer;
+    };
+    EXPECT_EQ(file.size(), 2 * kRecordLen);
+
+    // The journal holds the new record 2 and a record 3; the file has only
+    // half of record 2 yet (the writer was killed there).
+    folder.write(".part.dat.journal",
+                 encodeJournalEntry(kRecordLen, newRecord.constData(), kRecordLen) +
+                     encodeJournalEntry(2 * kRecordLen, newRecord.constData(), kRecordLen));
+    folder.write("part.dat", oldRecord + newRecord.left(100) + oldRecord.mid(100));
+    EXPECT_EQ(record(1), newRecord) << "the journal's record, not the torn one";
+    EXPECT_EQ(record(2), newRecord);
+    EXPECT_EQ(file.size(), 3 * kRecordLen) << "the record the journal adds counts";
+    EXPECT_EQ(record(0), oldRecord);
+    // A torn last entry is no entry: the file was not touched for it.
+    QByteArray torn = encodeJournalEntry(kRecordLen, newRecord.constData(), kRecordLen);
+    torn.chop(7);
+    folder.write(".part.dat.journal", torn);
+    EXPECT_EQ(file.size(), 2 * kRecordLen);
+    QFile::remove(folder.path(".part.dat.journal"));
+    folder.write("part.dat", oldRecord + oldRecord);
+
+    // An import has appended two records and written over the end of record
+    // 2; its note says how the file stood. Until the note goes, the old state.
+    {
+        BatchAppend change(disk(), undoNotePath(path), {{path, 2 * kRecordLen - 10}});
+        change.write(0, newRecord + newRecord);
+        EXPECT_EQ(file.size(), 2 * kRecordLen) << "not committed: not counted";
+        EXPECT_EQ(record(1), oldRecord) << "the bytes it wrote over read as they were";
+        change.commit();
+    }
+    EXPECT_EQ(file.size(), 4 * kRecordLen - 10);
+    EXPECT_EQ(record(1), oldRecord.left(kRecordLen - 10) + newRecord.left(10));
+    EXPECT_EQ(folder.read("part.dat").size(), 4 * kRecordLen - 10) << "nothing taken back";
 }
 
 }  // namespace
