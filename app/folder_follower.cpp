@@ -89,8 +89,8 @@ void FolderFollower::followName(const QString& file) {
     // A write in progress: its journal or undo note goes within moments.
     // Looked at again then; one that stays (a writer killed mid-write) is
     // read through.
-    const bool pending = stamps_.contains(u'.' + file + kJournalEnd) ||
-                         stamps_.contains(u'.' + file + kNoteEnd);
+    const bool pending =
+        stamps_.contains(u'.' + file + kJournalEnd) || stamps_.contains(u'.' + file + kNoteEnd);
     if (pending) {
         auto waited = waiting_.find(file);
         if (waited == waiting_.end()) waited = waiting_.insert(file, QElapsedTimer());
