@@ -23,6 +23,7 @@
 #include "books/book_window.h"
 #include "store/read_only_folder.h"
 #include "tests/support/folder_watch.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -75,41 +76,6 @@ class Writer {
     int count_ = -1;
 };
 
-// A FUSE mount of a folder (bindfs), unmounted at the end.
-class FuseView {
-  public:
-    explicit FuseView(const QString& under) {
-        const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
-        fusermount_ = QStandardPaths::findExecutable(QStringLiteral("fusermount"));
-        if (bindfs.isEmpty() || fusermount_.isEmpty()) {
-            why_ = "bindfs or fusermount is not installed";
-            return;
-        }
-        if (!QFileInfo(QStringLiteral("/dev/fuse")).exists()) {
-            why_ = "there is no /dev/fuse";
-            return;
-        }
-        QProcess mount;
-        mount.start(bindfs, {under, mount_.path()});
-        if (!mount.waitForFinished(kMinute) || mount.exitCode() != 0) {
-            why_ = "bindfs could not mount: " + mount.readAllStandardError().toStdString();
-            return;
-        }
-        mounted_ = true;
-    }
-    ~FuseView() {
-        if (mounted_) QProcess::execute(fusermount_, {QStringLiteral("-u"), mount_.path()});
-    }
-    const std::string& whyNot() const { return why_; }
-    QString path() const { return mount_.path(); }
-
-  private:
-    QTemporaryDir mount_;
-    QString fusermount_;
-    std::string why_;
-    bool mounted_ = false;
-};
-
 std::string checksums(const QString& folder) {
     std::map<QString, QByteArray> out;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -119,7 +85,8 @@ std::string checksums(const QString& folder) {
         out[f.fileName()] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     }
     std::string text;
-    for (const auto& [name, sum] : out) text += name.toStdString() + ' ' + sum.toHex().toStdString() + '\n';
+    for (const auto& [name, sum] : out)
+        text += name.toStdString() + ' ' + sum.toHex().toStdString() + '\n';
     return text;
 }
 
@@ -157,9 +124,9 @@ class Reader {
 };
 
 // The reader reaches the count (and the record) the writer left, in time.
-#define EXPECT_FOLLOWS(reader, writerCount, field, text)                                  \
-    do {                                                                                  \
-        QTRY_COMPARE_WITH_TIMEOUT((reader).count(), (writerCount), kMinute);              \
+#define EXPECT_FOLLOWS(reader, writerCount, field, text)                                 \
+    do {                                                                                 \
+        QTRY_COMPARE_WITH_TIMEOUT((reader).count(), (writerCount), kMinute);             \
         QTRY_COMPARE_WITH_TIMEOUT((reader).shown(field), QStringLiteral(text), kMinute); \
     } while (0)
 
@@ -181,8 +148,10 @@ void followTheWriter(const QString& writerFolder, const QString& readerFolder) {
     writer.run(QStringLiteral("edit P002 changed by the writer"));
     QTRY_COMPARE_WITH_TIMEOUT(reader.shown("Description"), QStringLiteral("changed by the writer"),
                               kMinute);
-    const QString backup = QFileInfo(writerFolder).dir().filePath(
-        QFileInfo(writerFolder).fileName() + QStringLiteral("-part.bak"));
+    const QString backup =
+        QFileInfo(writerFolder)
+            .dir()
+            .filePath(QFileInfo(writerFolder).fileName() + QStringLiteral("-part.bak"));
     QFile::remove(backup);
     ASSERT_TRUE(QFile::copy(writerFolder + QStringLiteral("/part.dat"), backup));
     // Deleted under the reader: record 2 is the next part now (a new file).
@@ -215,7 +184,7 @@ TEST(ReaderFollows, AWriterOnTheSameFolder) {
 
 TEST(ReaderFollows, AWriterBeneathAFileSystemWithoutChangeEvents) {
     test::TempFolder folder;
-    FuseView view(folder.dir().path());
+    test::FuseView view(folder.dir().path());
     if (!view.whyNot().empty()) GTEST_SKIP() << "FUSE is not available: " << view.whyNot();
     followTheWriter(folder.dir().path(), view.path());
 }

@@ -78,9 +78,8 @@ int main(int argc, char** argv) {
             const BookDefinition& def = partsDefinition();
             const CsvTable table = readCsvFile(fs, rest);
             const auto columns = csvColumns(def);
-            const ImportPlan plan =
-                planImport(def, table, mapByHeader(columns, table.header),
-                           readBookKeys(fs, def, book.filePath(def.dataFile)));
+            const ImportPlan plan = planImport(def, table, mapByHeader(columns, table.header),
+                                               readBookKeys(fs, def, book.filePath(def.dataFile)));
             book.changeFiles([&] {
                 return applyImport(fs, folder, def, plan,
                                    [&](const BookForm& f) { return book.listLinesFor(f); })
