@@ -31,34 +31,18 @@
 #include "books/book_window.h"
 #include "books/parts_book.h"
 #include "store/read_only_folder.h"
+#include "tests/support/folder_checksums.h"
 #include "tests/support/folder_watch.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/three_parts.h"
 
 namespace tolvern {
 namespace {
 
 FileSystem& disk() {
     return PosixFileSystem::instance();
-}
-
-// Every file under the folder with a checksum of its bytes, one a line.
-std::string checksums(const QDir& folder) {
-    std::map<QString, QByteArray> out;
-    QDirIterator it(folder.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        QFile f(info.filePath());
-        out[folder.relativeFilePath(info.filePath())] =
-            info.isDir() || !f.open(QIODevice::ReadOnly)
-                ? QByteArray("<folder>")
-                : QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
-    }
-    std::string text;
-    for (const auto& [name, sum] : out) text += name.toStdString() + ' ' + sum.toStdString() + '\n';
-    return text;
 }
 
 // Presses a button of the next modal message box once it shows.
@@ -143,7 +127,7 @@ class ReaderFrame : public ::testing::Test {
   protected:
     ReaderFrame() : lock(folder.path(".tolvern.lock")), reader(disk(), folder.dir()) {
         lock.tryLock(0);  // this test is the copy that edits
-        threeParts();
+        test::writeThreeParts(folder.dir());
         frame = std::make_unique<MainWindow>(platform, reader, folder.dir());
         showReadOnlyFrame(*frame, folderEditor(folder.dir()));
         frame->resize(1024, 768);
@@ -154,20 +138,6 @@ class ReaderFrame : public ::testing::Test {
         QApplication::closeAllWindows();
     }
 
-    void threeParts() {
-        test::MapForm form(partsDefinition());
-        PartsBook writer(form, platform, disk(), folder.dir());
-        writer.load();
-        for (const char* p : {"VALVE", "PUMP", "SEAL"}) {
-            form["Partnum"] = p;
-            form["Description"] = QString::fromLatin1(p).toLower();
-            form["qty"] = "1";
-            form["dat"] = "5";
-            writer.dispatch("New");
-        }
-        writer.unload();
-        platform.messages.clear();
-    }
     BookWindow* open(const char* key, const char* form) {
         frame->dispatch(QString::fromLatin1(key));
         return qobject_cast<BookWindow*>(frame->registry().window(QString::fromLatin1(form)));
@@ -250,7 +220,7 @@ TEST_F(ReaderFrame, WritingCommandsAreOffWithTheirReason) {
 }
 
 TEST_F(ReaderFrame, ALongSessionLeavesTheFolderAsItWas) {
-    const auto before = checksums(folder.dir());
+    const auto before = test::folderChecksums(folder.dir());
     test::FolderWatch watch(folder.dir().path());
     ASSERT_TRUE(watch.ok());
 
@@ -303,7 +273,7 @@ TEST_F(ReaderFrame, ALongSessionLeavesTheFolderAsItWas) {
     for (const test::ShownMessage& m : platform.messages)
         if (m.style == style::kCritical) failures << m.text;
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
-    EXPECT_EQ(checksums(folder.dir()), before);
+    EXPECT_EQ(test::folderChecksums(folder.dir()), before);
     EXPECT_EQ(watch.changes().join('\n').toStdString(), "")
         << "not even a file made and removed again";
 }

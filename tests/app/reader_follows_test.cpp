@@ -22,6 +22,7 @@
 #include "app/read_only_start.h"
 #include "books/book_window.h"
 #include "store/read_only_folder.h"
+#include "tests/support/folder_checksums.h"
 #include "tests/support/folder_watch.h"
 #include "tests/support/fuse_view.h"
 #include "tests/support/scripted_platform.h"
@@ -75,20 +76,6 @@ class Writer {
     QProcess process_;
     int count_ = -1;
 };
-
-std::string checksums(const QString& folder) {
-    std::map<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        f.open(QIODevice::ReadOnly);
-        out[f.fileName()] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-    }
-    std::string text;
-    for (const auto& [name, sum] : out)
-        text += name.toStdString() + ' ' + sum.toHex().toStdString() + '\n';
-    return text;
-}
 
 class Reader {
   public:
@@ -201,7 +188,6 @@ TEST(ReaderFollows, AWriterKilledInTheMiddleOfNewLeavesNoTornRecord) {
     // Each file call of a New in turn: the writer dies there.
     for (int step = 1;; ++step) {
         SCOPED_TRACE(step);
-        const auto before = checksums(folder.dir().path());
         Writer writer(folder.dir().path());
         const int count = writer.count();
         reader.platform.buttons = {Button::No};  // the dead writer's copy is not taken over
@@ -231,14 +217,14 @@ TEST(ReaderFollows, NothingOfTheFolderChangesAndTheReaderMayEditOnceTheWriterClo
     EXPECT_FOLLOWS(reader, 6, "Partnum", "P1");
 
     // A stretch of reading while the writer rests: not a byte changes.
-    const std::string before = checksums(folder.dir().path());
+    const std::string before = test::folderChecksums(folder.dir());
     test::FolderWatch watch(folder.dir().path());
     for (const char* key : {"Next", "Next", "Last", "Prev", "First", "New", "Store"})
         reader.parts->engine().dispatch(QString::fromLatin1(key));
     reader.follower.check();
     QTest::qWait(FolderFollower::kCheckEveryMs + 500);  // a two-second check runs meanwhile
     EXPECT_EQ(watch.changes().join('\n').toStdString(), "");
-    EXPECT_EQ(checksums(folder.dir().path()), before);
+    EXPECT_EQ(test::folderChecksums(folder.dir()), before);
     EXPECT_TRUE(reader.readOnly());
 
     // The writer closes: asked once, Yes, and the reader edits.

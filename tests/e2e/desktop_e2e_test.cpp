@@ -514,18 +514,30 @@ qint64 lockHolder(const QString& folder) {
     return lines.isEmpty() ? 0 : lines.first().toLongLong();
 }
 
+// A folder with the program in it, which this test holds as the copy that
+// has it open; the message a second copy shows there.
+struct HeldFolder {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX")};
+    QLockFile held{dir.filePath(QStringLiteral(".tolvern.lock"))};
+    HeldFolder() {
+        QFile::copy(QStringLiteral(TOLVERN_BINARY), dir.filePath(QStringLiteral("tolvern")));
+        held.tryLock(0);
+    }
+    QString path() const { return dir.path(); }
+    static std::optional<QString> inUseBox(ProgramRun& second) {
+        const auto box = second.window(QStringLiteral("^Tolvern$"));
+        if (box) second.focus(*box);
+        return box;
+    }
+};
+
 TEST_F(DesktopRun, ASecondCopyOnALockedFolderSaysSoAndWritesNothing) {
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
-    QFile::copy(QStringLiteral(TOLVERN_BINARY), folder.filePath(QStringLiteral("tolvern")));
-    // This test is the copy that has the folder open.
-    QLockFile held(folder.filePath(QStringLiteral(".tolvern.lock")));
-    ASSERT_TRUE(held.tryLock(0));
+    HeldFolder folder;
     const QString before = snapshot(folder.path());
 
     ProgramRun second(screen_, 1.0, folder.path());
-    const auto box = second.window(QStringLiteral("^Tolvern$"));
+    const auto box = HeldFolder::inUseBox(second);
     ASSERT_TRUE(box) << "the second copy says that the folder is in use";
-    second.focus(*box);
     screen_.shot(shotPath(QStringLiteral("20-folder-in-use")), *box);
     EXPECT_FALSE(second.window(QStringLiteral("^Tolvern "), 500)) << "no main window";
     second.keys({"Escape"});  // Quit
@@ -538,16 +550,11 @@ TEST_F(DesktopRun, ASecondCopyOnALockedFolderSaysSoAndWritesNothing) {
 }
 
 TEST_F(DesktopRun, ACopyOnAHeldFolderOpensItReadOnly) {
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
-    QFile::copy(QStringLiteral(TOLVERN_BINARY), folder.filePath(QStringLiteral("tolvern")));
-    QLockFile held(folder.filePath(QStringLiteral(".tolvern.lock")));
-    ASSERT_TRUE(held.tryLock(0));
+    HeldFolder folder;
     const QString before = snapshot(folder.path());
 
     ProgramRun second(screen_, 1.0, folder.path());
-    const auto box = second.window(QStringLiteral("^Tolvern$"));
-    ASSERT_TRUE(box);
-    second.focus(*box);
+    ASSERT_TRUE(HeldFolder::inUseBox(second));
     second.keys({"Return"});  // Open Read-Only, the default
     const auto frame = second.window(QStringLiteral("^Tolvern \\(read-only\\)$"));
     ASSERT_TRUE(frame) << "the frame says it is read-only";

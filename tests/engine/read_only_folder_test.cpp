@@ -14,30 +14,17 @@
 #include "store/data_file.h"
 #include "store/followed_file.h"
 #include "store/redo_journal.h"
+#include "tests/support/folder_checksums.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/three_parts.h"
 
 namespace tolvern {
 namespace {
 
 FileSystem& disk() {
     return PosixFileSystem::instance();
-}
-
-// Every file under the folder with its bytes, folders by name.
-std::map<QString, QByteArray> contents(const QDir& folder) {
-    std::map<QString, QByteArray> out;
-    QDirIterator it(folder.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        QFile f(info.filePath());
-        out[folder.relativeFilePath(info.filePath())] =
-            info.isDir() ? QByteArray("<folder>")
-                         : (f.open(QIODevice::ReadOnly) ? f.readAll() : "?");
-    }
-    return out;
 }
 
 TEST(ReadOnlyFolder, RefusesEveryWriteInsideTheFolderAndNoneOutside) {
@@ -78,7 +65,7 @@ TEST(ReadOnlyFolder, RefusesEveryWriteInsideTheFolderAndNoneOutside) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        const auto before = contents(folder.dir());
+        const auto before = test::folderChecksums(folder.dir());
         bool refused = false;
         try {
             r.call();
@@ -87,7 +74,7 @@ TEST(ReadOnlyFolder, RefusesEveryWriteInsideTheFolderAndNoneOutside) {
             EXPECT_EQ(e.kind(), FileErrorKind::ReadOnly);
         }
         EXPECT_EQ(refused, r.refused);
-        EXPECT_EQ(contents(folder.dir()), before);
+        EXPECT_EQ(test::folderChecksums(folder.dir()), before);
     }
     EXPECT_TRUE(QFile::exists(out)) << "the copy out of the folder was made";
 }
@@ -96,20 +83,6 @@ class ReaderBook : public ::testing::Test {
   protected:
     ReaderBook() : form(partsDefinition()), reader(disk(), folder.dir()) {}
 
-    // Three parts written by the editing copy.
-    void threeParts() {
-        PartsBook writer(form, platform, disk(), folder.dir());
-        writer.load();
-        for (const char* p : {"VALVE", "PUMP", "SEAL"}) {
-            form["Partnum"] = p;
-            form["Description"] = QString::fromLatin1(p).toLower();
-            form["qty"] = "1";
-            form["dat"] = "5";  // under the minimum: on the order list
-            writer.dispatch("New");
-        }
-        writer.unload();
-        platform.messages.clear();
-    }
     std::unique_ptr<PartsBook> openReader() {
         auto book = std::make_unique<PartsBook>(form, platform, reader, folder.dir());
         book->load();
@@ -123,14 +96,14 @@ class ReaderBook : public ::testing::Test {
 };
 
 TEST_F(ReaderBook, ShowsTheRecordsAndChangesNothing) {
-    threeParts();
+    test::writeThreeParts(folder.dir());
     // What the editing copy has in hand: a write in its journal, an import's
     // undo note. A writer would apply the one and take the other back.
     BookRecord changed;
     std::memset(changed.data(), 'Z', kRecordLen);
     folder.write(".part.dat.journal", encodeJournalEntry(0, changed.data(), kRecordLen));
     folder.write(".part.dat.undo", "not a note this program wrote");
-    const auto before = contents(folder.dir());
+    const auto before = test::folderChecksums(folder.dir());
 
     auto book = openReader();
     EXPECT_TRUE(book->readOnly());
@@ -159,13 +132,13 @@ TEST_F(ReaderBook, ShowsTheRecordsAndChangesNothing) {
     EXPECT_EQ(book->currentRecord(), 3);
     EXPECT_TRUE(platform.messages.empty()) << platform.messages.front().text.toStdString();
     book->unload();
-    EXPECT_EQ(contents(folder.dir()), before);
+    EXPECT_EQ(test::folderChecksums(folder.dir()), before);
 }
 
 TEST_F(ReaderBook, BacksUpElsewhereButNotIntoTheFolder) {
-    threeParts();
+    test::writeThreeParts(folder.dir());
     auto book = openReader();
-    const auto before = contents(folder.dir());
+    const auto before = test::folderChecksums(folder.dir());
     platform.fileChoices = {elsewhere.path("parts.bak")};
     book->dispatch("Back");
     EXPECT_EQ(elsewhere.read("parts.bak"), folder.read("part.dat"));
@@ -175,7 +148,7 @@ TEST_F(ReaderBook, BacksUpElsewhereButNotIntoTheFolder) {
     book->dispatch("Back");
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text, "The backup was not made: the disk is read-only.");
-    EXPECT_EQ(contents(folder.dir()), before);
+    EXPECT_EQ(test::folderChecksums(folder.dir()), before);
     EXPECT_EQ(book->currentRecord(), 1) << "the book works on";
 }
 
@@ -187,7 +160,7 @@ TEST_F(ReaderBook, AMissingDataFileReadsAsEmptyAndIsNotMade) {
     book->dispatch("Next");
     book->dispatch("New");
     book->unload();
-    EXPECT_TRUE(contents(folder.dir()).empty());
+    EXPECT_EQ(test::folderChecksums(folder.dir()), "");
 }
 
 // A writer's New as the reader sees it at each moment: old or new records,
