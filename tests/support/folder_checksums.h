@@ -25,7 +25,8 @@ inline std::string folderChecksums(const QDir& folder) {
                 : QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
     }
     std::string text;
-    for (const auto& [name, sum] : sums) text += name.toStdString() + ' ' + sum.toStdString() + '\n';
+    for (const auto& [name, sum] : sums)
+        text += name.toStdString() + ' ' + sum.toStdString() + '\n';
     return text;
 }
 
