@@ -11,6 +11,7 @@
 #include "engine/attempt.h"
 #include "engine/book_files.h"
 #include "engine/write_failure.h"
+#include "gui/read_only.h"
 #include "platform/long_work.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
@@ -57,11 +58,13 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
     QObject::connect(exportCsv, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) exportBookToCsv(ctx, *book);
     });
-    auto update = [area, preview, exportCsv, importCsv] {
+    auto update = [&ctx, area, preview, exportCsv, importCsv] {
         const bool onBook = activeBook(area) != nullptr;
         preview->setEnabled(onBook);
         exportCsv->setEnabled(onBook);
-        if (importCsv) importCsv->setEnabled(onBook);
+        if (importCsv && ctx.fs.readOnly()) offInReadOnly(importCsv);
+        if (importCsv && !ctx.fs.readOnly()) onForWriting(importCsv);
+        if (importCsv) importCsv->setEnabled(onBook && !ctx.fs.readOnly());
     };
     QObject::connect(menu, &QMenu::aboutToShow, menu, update);
     QObject::connect(area, &QMdiArea::subWindowActivated, menu, update);
@@ -189,6 +192,7 @@ struct BusyCursor {
 }  // namespace
 
 void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
+    if (ctx.fs.readOnly()) return;  // the menu item is off
     const BookDefinition& def = book.definition();
     if (refusedWhileImportStands(ctx, def)) return;
     const auto source =
@@ -284,8 +288,11 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
                                        const QString& startName) {
     const QString pattern = QStringLiteral("*.") + suffix;
+    // A read-only copy writes nothing in the folder: it offers the home folder.
+    const QString start =
+        ctx.fs.readOnly() ? QDir::home().filePath(QFileInfo(startName).fileName()) : startName;
     const auto chosen = ctx.platform.saveFileDialog(
-        title, suffix.toUpper() + QStringLiteral(" files|") + pattern, startName);
+        title, suffix.toUpper() + QStringLiteral(" files|") + pattern, start);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     QString target = *chosen;
     if (QFileInfo(target).suffix().isEmpty()) target += u'.' + suffix;

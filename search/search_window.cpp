@@ -17,6 +17,7 @@
 #include "books/book_window.h"
 #include "engine/attempt.h"
 #include "engine/book_files.h"
+#include "gui/read_only.h"
 #include "gui/window_placement.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
@@ -247,6 +248,24 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void SearchWindow::followListFile(const QString& name) {
+    // Where the user is stays: the focus does not move.
+    const SearchOption* option = chosen();
+    if (!option || option->listFile != name) return;
+    // Said when the option was chosen; until the book takes the import
+    // back, the list stays empty.
+    if (listsRefusal(ctx_.fs, ctx_.folder, option->bookForm))
+        model_->setEntries(ListEntries());
+    else
+        loadList(*option);
+}
+
+void SearchWindow::loadList(const SearchOption& option) {
+    ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
+    entries.sortForSearch();
+    model_->setEntries(std::move(entries));
+}
+
 void SearchWindow::chooseOption(int index) {
     chosen_ = index;
     goTo_->setEnabled(true);
@@ -259,10 +278,11 @@ void SearchWindow::chooseOption(int index) {
         ctx_.platform.messageBox(*why, style::kExclamation, kAppTitle);
         return;
     }
-    ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
-    entries.sortForSearch();
-    model_->setEntries(std::move(entries));
-    remove_->setEnabled(option.removable);
+    loadList(option);
+    if (option.removable && ctx_.fs.readOnly())
+        offInReadOnly(remove_);
+    else
+        onForWriting(remove_, option.removable);
     if (!model_->entries().isEmpty()) search_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -278,7 +298,7 @@ void SearchWindow::goTo() {
 
 void SearchWindow::removeSelected() {
     const SearchOption* option = chosen();
-    if (option && option->removable) {
+    if (option && option->removable && !ctx_.fs.readOnly()) {
         const Button answer = ctx_.platform.messageBox(
             QStringLiteral("Are You Sure You Want To Remove?\r\n"), style::kQuestionYesNo,
             QStringLiteral("Do Not Remove Unless Item Can't Be Found!"));

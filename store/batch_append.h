@@ -69,6 +69,19 @@ class BatchAppend {
     static std::optional<QString> recover(FileSystem& fs, const QString& notePath,
                                           const QStringList& ownFiles);
 
+    // How a file the change has not committed yet stood before it, as the
+    // note records it, for a copy that only reads and must not take the
+    // change back itself. None without a note, with a damaged one, or where
+    // the note does not name the file.
+    struct Before {
+        bool existed = false;
+        qint64 length = 0;  // the bytes that count
+        qint64 from = 0;    // where `tail`, the bytes written over, goes back
+        QByteArray tail;
+    };
+    static std::optional<Before> before(FileSystem& fs, const QString& notePath,
+                                        const QString& fileName);
+
   private:
     struct Open {
         QString path;
