@@ -54,6 +54,30 @@ void File::readSpans(qint64 offset, qint64 stride, qint64 length, qint64 count, 
 
 namespace {
 
+// Pieces first to end (by number) of a readPieces call, in order, through
+// one buffer.
+void readPieceRun(File& file, qint64 offset, qint64 n, qint64 piece, qint64 first, qint64 end,
+                  const std::function<void(qint64, const char*, qint64)>& take) {
+    std::vector<char> buffer(static_cast<size_t>(std::min(piece, n)));
+    for (qint64 p = first; p < end; ++p) {
+        const qint64 at = p * piece;
+        const qint64 want = std::min(piece, n - at);
+        const qint64 got = file.readAt(offset + at, buffer.data(), want);
+        std::memset(buffer.data() + got, 0, static_cast<size_t>(want - got));
+        take(at, buffer.data(), want);
+    }
+}
+
+}  // namespace
+
+void File::readPieces(qint64 offset, qint64 n, qint64 piece,
+                      const std::function<void(qint64, const char*, qint64)>& take) {
+    if (n <= 0 || piece <= 0) return;
+    readPieceRun(*this, offset, n, piece, 0, (n + piece - 1) / piece, take);
+}
+
+namespace {
+
 // A removable stick that is not in: the path lies under a removable-media
 // root (/media, /run/media, /mnt) and its folder is gone, because the desktop
 // removes the mount folder when the medium leaves.
@@ -147,6 +171,19 @@ class PosixFile : public File {
         inParts(count, 4096, [&](qint64 begin, qint64 end) {
             File::readSpans(offset + begin * stride, stride, length, end - begin,
                             out + begin * length);
+        });
+    }
+
+    // Each of a few threads reads its own run of pieces in order, so that
+    // the disk streams where the file is not in memory and the copies out
+    // of the page cache share the cores where it is.
+    void readPieces(qint64 offset, qint64 n, qint64 piece,
+                    const std::function<void(qint64, const char*, qint64)>& take) override {
+        if (n <= 0 || piece <= 0) return;
+        (void)::posix_fadvise(fd_, offset, n, POSIX_FADV_SEQUENTIAL);
+        const qint64 pieces = (n + piece - 1) / piece;
+        inParts(pieces, 4, [&](qint64 begin, qint64 end) {
+            readPieceRun(*this, offset, n, piece, begin, end, take);
         });
     }
 
