@@ -229,23 +229,23 @@ std::map<const MemberInfo*, MemberKeys> readKeys(FileSystem& fs, const QString& 
     const auto file = fs.open(path, OpenMode::Read);
     const int count = records ? *records : recordCountFromLength(file->size());
     if (total) *total = count;
-    std::vector<std::vector<quint64>> hashes(members.size(), std::vector<quint64>(size_t(count), 0));
+    std::vector<std::vector<quint64>> hashes(members.size(),
+                                             std::vector<quint64>(size_t(count), 0));
     if (count > 0 && !members.empty()) {
-        file->readPieces(
-            0, qint64(count) * kRecordLen, qint64(kPieceRecords) * kRecordLen,
-            [&](qint64 at, const char* bytes, qint64 length) {
-                if (cancel.load(std::memory_order_relaxed)) throw Cancelled{};
-                const int first = int(at / kRecordLen);
-                const int inPiece = int(length / kRecordLen);
-                for (size_t m = 0; m < members.size(); ++m) {
-                    const MemberInfo& info = *members[m];
-                    quint64* out = hashes[m].data() + first;
-                    for (int r = 0; r < inPiece; ++r)
-                        out[r] = storedKeyHash(bytes + qint64(r) * kRecordLen + info.offset,
-                                               info.width);
-                }
-                done.fetch_add(inPiece, std::memory_order_relaxed);
-            });
+        file->readPieces(0, qint64(count) * kRecordLen, qint64(kPieceRecords) * kRecordLen,
+                         [&](qint64 at, const char* bytes, qint64 length) {
+                             if (cancel.load(std::memory_order_relaxed)) throw Cancelled{};
+                             const int first = int(at / kRecordLen);
+                             const int inPiece = int(length / kRecordLen);
+                             for (size_t m = 0; m < members.size(); ++m) {
+                                 const MemberInfo& info = *members[m];
+                                 quint64* out = hashes[m].data() + first;
+                                 for (int r = 0; r < inPiece; ++r)
+                                     out[r] = storedKeyHash(
+                                         bytes + qint64(r) * kRecordLen + info.offset, info.width);
+                             }
+                             done.fetch_add(inPiece, std::memory_order_relaxed);
+                         });
     }
     std::map<const MemberInfo*, MemberKeys> keys;
     for (size_t m = 0; m < members.size(); ++m)

@@ -54,8 +54,8 @@ class MemberKeys {
     void unlink(int n);
     void removeSlot(size_t s);
     void rehash(size_t capacity);
-    std::vector<quint64> hash_;  // by record - 1; 0: no key
-    std::vector<quint32> next_;  // by record - 1; 0: the last of its hash
+    std::vector<quint64> hash_;   // by record - 1; 0: no key
+    std::vector<quint32> next_;   // by record - 1; 0: the last of its hash
     std::vector<quint32> slots_;  // a record number; 0 is free
     size_t used_ = 0;
 };

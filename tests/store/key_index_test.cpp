@@ -10,8 +10,8 @@
 #include <random>
 
 #include "books/parts_book.h"
+#include "engine/text_rules.h"
 #include "store/cp1252.h"
-#include "store/text_rules.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
@@ -29,7 +29,9 @@ TEST(KeyHashTest, AStoredKeyHashesAsItsComparedText) {
         {"  p-100  ", "P-100"},
         {"p-100\0junk", "P-100"},
         {"\tp\t", "\tP\t"},
-        {"stra\xDF" "e", QStringLiteral("STRASSE")},
+        {"stra\xDF"
+         "e",
+         QStringLiteral("STRASSE")},
         {"\xE9t\xE9", QStringLiteral("\u00C9T\u00C9")},
         {"\x80 5", QStringLiteral("\u20AC 5")},
     };
@@ -152,70 +154,70 @@ class IndexAgainstScan : public ::testing::TestWithParam<bool> {
 
     void randomAction(std::string& done) {
         switch (random() % 9) {
-        case 0:
-        case 1: {
-            done = "New";
-            book->dispatch("Last");
-            form["Partnum"] = pick();
-            form["Description"] = pick();
-            const bool taken = scan("Partnum", form["Partnum"]) ||
-                               scan("Description", form["Description"]);
-            const int before = book->recordCount();
-            book->dispatch("New");
-            ASSERT_EQ(book->recordCount(), before + (taken ? 0 : 1)) << "New refused wrongly";
-            break;
-        }
-        case 2:
-        case 3:
-            // A save by Next or Prev is not checked: keys repeat.
-            done = "save";
-            form["Partnum"] = pick();
-            if (random() % 2) form["Description"] = pick();
-            book->dispatch(random() % 3 ? "Next" : "Prev");
-            break;
-        case 4:
-            done = "Delete";
-            book->dispatch("Delete");
-            break;
-        case 5: {
-            done = "Restore";
-            backups.write("part.dat", recordsOfKeys(1 + int(random() % 30)));
-            platform.fileChoices.push_back(backups.path("part.dat"));
-            book->dispatch("Store");
-            break;
-        }
-        case 6: {
-            done = "import";
-            const QByteArray added = recordsOfKeys(1 + int(random() % 5));
-            book->changeFiles([&] {
-                QFile f(folder.path("part.dat"));
-                EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-                const int first = int(f.size() / kRecordLen) + 1;
-                f.seek(f.size());
-                f.write(added);
-                return first;
-            });
-            break;
-        }
-        case 7: {
-            done = "Go To";
-            const QString key = pick();
-            const std::string_view name = random() % 2 ? "Partnum" : "Description";
-            const auto expected = scan(name, key);
-            const int before = book->currentRecord();
-            book->findByKey(name, key);
-            ASSERT_EQ(book->currentRecord(), expected.value_or(before));
-            break;
-        }
-        default: {
-            done = "search";
-            const QString key = pick();
-            const auto expected = scan("Partnum", key);
-            const int before = book->currentRecord();
-            platform.inputs.push_back(key);
-            book->dispatch("Search1");
-            ASSERT_EQ(book->currentRecord(), expected.value_or(before));
-        }
+            case 0:
+            case 1: {
+                done = "New";
+                book->dispatch("Last");
+                form["Partnum"] = pick();
+                form["Description"] = pick();
+                const bool taken =
+                    scan("Partnum", form["Partnum"]) || scan("Description", form["Description"]);
+                const int before = book->recordCount();
+                book->dispatch("New");
+                ASSERT_EQ(book->recordCount(), before + (taken ? 0 : 1)) << "New refused wrongly";
+                break;
+            }
+            case 2:
+            case 3:
+                // A save by Next or Prev is not checked: keys repeat.
+                done = "save";
+                form["Partnum"] = pick();
+                if (random() % 2) form["Description"] = pick();
+                book->dispatch(random() % 3 ? "Next" : "Prev");
+                break;
+            case 4:
+                done = "Delete";
+                book->dispatch("Delete");
+                break;
+            case 5: {
+                done = "Restore";
+                backups.write("part.dat", recordsOfKeys(1 + int(random() % 30)));
+                platform.fileChoices.push_back(backups.path("part.dat"));
+                book->dispatch("Store");
+                break;
+            }
+            case 6: {
+                done = "import";
+                const QByteArray added = recordsOfKeys(1 + int(random() % 5));
+                book->changeFiles([&] {
+                    QFile f(folder.path("part.dat"));
+                    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+                    const int first = int(f.size() / kRecordLen) + 1;
+                    f.seek(f.size());
+                    f.write(added);
+                    return first;
+                });
+                break;
+            }
+            case 7: {
+                done = "Go To";
+                const QString key = pick();
+                const std::string_view name = random() % 2 ? "Partnum" : "Description";
+                const auto expected = scan(name, key);
+                const int before = book->currentRecord();
+                book->findByKey(name, key);
+                ASSERT_EQ(book->currentRecord(), expected.value_or(before));
+                break;
+            }
+            default: {
+                done = "search";
+                const QString key = pick();
+                const auto expected = scan("Partnum", key);
+                const int before = book->currentRecord();
+                platform.inputs.push_back(key);
+                book->dispatch("Search1");
+                ASSERT_EQ(book->currentRecord(), expected.value_or(before));
+            }
         }
     }
 
