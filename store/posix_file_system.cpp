@@ -188,15 +188,14 @@ class PosixFile : public File {
     }
 
     // In the kernel, without a trip through our memory, where both files are
-    // ours, their file systems allow it and source and target pages line up.
-    // Shifted against each other, the kernel's copy is the slower one (700 MB
-    // shifted by a record, flushed: 0.9 s in the kernel, 0.55 s through the
-    // buffer, as fast as the kernel copies pages that line up).
+    // ours and their file systems allow it: also shifted against each other
+    // (Delete's second half moves by one record), where a copy through a
+    // buffer of ours reads and writes every page once more (a book of 1M
+    // records: 32-184 s through the buffer against 15-34 s for the kernel's
+    // copy of the whole file).
     qint64 copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n) override {
-        static const long page = ::sysconf(_SC_PAGESIZE);
         auto* from = dynamic_cast<PosixFile*>(&source);
-        if (!from || page <= 0 || (sourceOffset - offset) % page != 0)
-            return File::copyFrom(source, sourceOffset, offset, n);
+        if (!from) return File::copyFrom(source, sourceOffset, offset, n);
         qint64 done = 0;
         while (done < n) {
             loff_t in = sourceOffset + done, out = offset + done;
