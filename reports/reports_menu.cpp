@@ -230,11 +230,15 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     }
     ImportResult result;
     try {
-        BusyCursor busy;
+        // Tens of thousands of rows take seconds: the progress dialog, as
+        // Delete and the export show it.
+        LongWork work(ctx.platform, QStringLiteral("Importing the records"), plan.addedCount());
         BookEngine& engine = book.engine();
         engine.changeFiles([&] {
-            result = applyImport(ctx.fs, ctx.folder, def, plan,
-                                 [&engine](const BookForm& f) { return engine.listLinesFor(f); });
+            result = applyImport(
+                ctx.fs, ctx.folder, def, plan,
+                [&engine](const BookForm& f) { return engine.listLinesFor(f); },
+                [&](int written) { work.step(written); });
             return result.firstRecord;
         });
     } catch (const FileError& e) {
