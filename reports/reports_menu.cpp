@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 
 #include "books/book_catalog.h"
 #include "engine/write_failure.h"
+#include "gui/busy_cursor.h"
 #include "platform/long_work.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
@@ -164,11 +164,6 @@ QString failureReason(const FileError& e) {
             return QStringLiteral("the disk reported an error");
     }
 }
-
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
