@@ -1,5 +1,12 @@
 // The sections of the run: the books, the list files and the start-up, each
 // operation against its reference on the same data.
+//
+// Rows without a goal: the books of 1,000 and 10,000 records for the key
+// rows and New (a few milliseconds, where the disk's flush decides and the
+// larger books carry the goal), Delete at 1,000 records (its time is the
+// flush and the rename), and the rows marked "info", which say what a part
+// of the work costs beside another and have no fastest known way to compare
+// with.
 #include "bench/sections.h"
 
 #include <QCoreApplication>
