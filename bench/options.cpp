@@ -12,7 +12,8 @@ namespace {
     std::fprintf(
         code ? stderr : stdout,
         "usage: tolvern-bench [--skip-largest] [--runs N] [--dir FOLDER] [--only SECTION]\n"
-        "  --skip-largest  leave out the 100,000-record book (1.39 GB);\n"
+        "  --skip-largest  leave out the 1,000,000-record book (13.9 GB) and the\n"
+        "                  import into 100,000 records;\n"
         "                  left out by itself when the disk has too little room\n"
         "  --runs N        measured runs per row after the warm-up, at least\n"
         "                  (default 7; quick rows take more)\n"

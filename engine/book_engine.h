@@ -13,6 +13,7 @@
 #include "store/book_record.h"
 #include "store/data_file.h"
 #include "store/file_system.h"
+#include "store/key_index.h"
 
 namespace tolvern {
 
@@ -145,7 +146,11 @@ class BookEngine {
     void appendLists(std::vector<ListMark>& appended);
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
-    void openDataFile();
+    // Keys: the index is read anew unless the caller keeps it current (Delete).
+    enum class Keys { Reread, Kept };
+    void openDataFile(Keys keys = Keys::Reread);
+    // The book's key members (its checked keys and its search key) read anew.
+    void rereadKeys();
     void refuseUnlessDataFile(const QString& path, const QString& target);
     void reopenIfClosed();
     void reopenAtFirst();
@@ -176,6 +181,7 @@ class BookEngine {
     // The form does not show what the file holds at CurrentRecord (not yet
     // shown, or the file changed under it).
     bool formStale_ = true;
+    KeyIndex keys_;
 
   protected:
     // The book window's state.

@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 
 #include "books/book_catalog.h"
 #include "engine/write_failure.h"
+#include "gui/busy_cursor.h"
 #include "gui/read_only.h"
 #include "platform/long_work.h"
 #include "reports/csv_export.h"
@@ -168,11 +168,6 @@ QString failureReason(const FileError& e) {
     }
 }
 
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
@@ -234,11 +229,15 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     }
     ImportResult result;
     try {
-        BusyCursor busy;
+        // Tens of thousands of rows take seconds: the progress dialog, as
+        // Delete and the export show it.
+        LongWork work(ctx.platform, QStringLiteral("Importing the records"), plan.addedCount());
         BookEngine& engine = book.engine();
         engine.changeFiles([&] {
-            result = applyImport(ctx.fs, ctx.folder, def, plan,
-                                 [&engine](const BookForm& f) { return engine.listLinesFor(f); });
+            result = applyImport(
+                ctx.fs, ctx.folder, def, plan,
+                [&engine](const BookForm& f) { return engine.listLinesFor(f); },
+                [&](int written) { work.step(written); });
             return result.firstRecord;
         });
     } catch (const FileError& e) {
