@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
@@ -14,6 +13,7 @@
 #include <algorithm>
 
 #include "books/book_window.h"
+#include "reports/book_watch.h"
 #include "reports/reports_menu.h"
 #include "store/attempt.h"
 #include "store/text_rules.h"
@@ -318,53 +318,10 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     refresh();
 
     // Fresh figures whenever the Parts book writes its file, opened now or later.
-    watchBook(ctx_.registry.window(QStringLiteral("Form1")));
-    connect(&ctx_.registry, &WindowRegistry::opened, this, &ReorderWindow::watchBook);
-}
-
-void ReorderWindow::watchBook(QWidget* window) {
-    auto* book = qobject_cast<BookWindow*>(window);
-    if (!book || book->definition().dataFile != u"part.dat") return;
-    connect(book, &BookWindow::recordsChanged, this, &ReorderWindow::scheduleRefresh,
-            Qt::UniqueConnection);
-}
-
-void ReorderWindow::scheduleRefresh() {
-    // One refresh after the action, however many writes it made. Hidden
-    // behind a maximized book, the report waits until it comes to the front,
-    // so stepping through a large book does not scan it at every step.
-    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub) {
-        const auto windows = sub->mdiArea()->subWindowList();
-        const bool covered = std::any_of(windows.begin(), windows.end(), [sub](QMdiSubWindow* w) {
-            return w != sub && w->isVisible() && w->isMaximized();
-        });
-        if (covered) {
-            if (!stale_) {
-                stale_ = true;
-                connect(sub, &QMdiSubWindow::aboutToActivate, this, &ReorderWindow::refreshIfStale,
-                        Qt::UniqueConnection);
-            }
-            return;
-        }
-    }
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
-}
-
-void ReorderWindow::refreshIfStale() {
-    if (stale_) refresh();
+    new BookWatch(ctx_, this, QStringLiteral("part.dat"), [this] { refresh(); });
 }
 
 void ReorderWindow::refresh() {
-    stale_ = false;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString problem;
     ReorderReport report;

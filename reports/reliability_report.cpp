@@ -1,0 +1,326 @@
+#include "reports/reliability_report.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+
+#include "reports/record_scan.h"
+#include "reports/repair_readings.h"
+#include "store/cp1252.h"
+#include "store/in_parts.h"
+#include "store/text_rules.h"
+
+namespace tolvern {
+namespace {
+
+constexpr std::string_view kRepairMembers[] = {"rec1", "rec2", "rec3", "rec4",  "rec5", "rec6",
+                                         "rec7", "rec8", "rec9", "rec10", "rec11"};
+// Records read at a time by each thread: large reads, little memory.
+constexpr int kPiece = 512;
+
+// A member's text as the book shows it, from a record's span.
+QString shownText(const char* span, int spanStart, const MemberInfo& m) {
+    const char* begin = span + (m.offset - spanStart);
+    const void* zero = std::memchr(begin, 0, std::size_t(m.width));
+    const int len = zero ? int(static_cast<const char*>(zero) - begin) : m.width;
+    int from = 0, to = len;
+    while (from < to && begin[from] == ' ') ++from;
+    while (to > from && begin[to - 1] == ' ') --to;
+    return cp1252::decode(begin + from, to - from);
+}
+
+bool blankSpan(const char* span, int length) {
+    for (int i = 0; i < length; ++i)
+        if (span[i] != ' ' && span[i] != '\0') return false;
+    return true;
+}
+
+struct ReadRepair {
+    Repair repair;
+    QString machine, department;
+};
+
+// Reads records begin + 1 to end into repairs; runs on a thread of its own.
+std::vector<ReadRepair> readRange(FileSystem& fs, const QString& path, const QLocale& locale,
+                                  qint64 begin, qint64 end) {
+    RecordScan scan(fs, path, {std::begin(kRepairMembers), std::end(kRepairMembers)});
+    const DateReader dates(locale);
+    const MemberInfo &department = member("rec1"), &machine = member("rec2"),
+                     &date = member("rec4"), &started = member("rec5"),
+                     &finished = member("rec6"), &down = member("rec7"), &key = member("rec11");
+    std::vector<ReadRepair> out;
+    for (qint64 first = begin; first < end; first += kPiece) {
+        const int count = int(std::min<qint64>(kPiece, end - first));
+        const QByteArray spans = scan.readSpans(int(first) + 1, count);
+        for (int i = 0; i < count; ++i) {
+            const char* span = spans.constData() + qsizetype(i) * scan.span();
+            if (blankSpan(span, scan.span())) continue;
+            ReadRepair r;
+            Repair& p = r.repair;
+            p.record = int(first) + 1 + i;
+            r.department = shownText(span, scan.spanStart(), department);
+            r.machine = shownText(span, scan.spanStart(), machine);
+            p.key = shownText(span, scan.spanStart(), key);
+            p.dateText = shownText(span, scan.spanStart(), date);
+            if (auto d = dates.read(p.dateText)) p.date = *d;
+            p.downText = shownText(span, scan.spanStart(), down);
+            if (!p.downText.isEmpty()) {
+                p.hours = readDownHours(p.downText, locale);
+            } else {
+                // Without a total, the times it started and finished.
+                const QString from = shownText(span, scan.spanStart(), started);
+                const QString to = shownText(span, scan.spanStart(), finished);
+                if (!from.isEmpty() || !to.isEmpty()) {
+                    p.downText = from + QStringLiteral(" - ") + to;
+                    p.hours = readTimeSpan(from, to);
+                }
+            }
+            out.push_back(std::move(r));
+        }
+    }
+    return out;
+}
+
+QString machineKey(const QString& machine, const QString& department) {
+    return machine.toUpper() + u'\n' + department.toUpper();
+}
+
+}  // namespace
+
+QString Repair::problem() const {
+    QStringList what;
+    if (!date.isValid())
+        what << (dateText.isEmpty() ? QStringLiteral("no date")
+                                    : QStringLiteral("date not understood"));
+    if (!hours)
+        what << (downText.isEmpty() ? QStringLiteral("no down time")
+                                    : QStringLiteral("down time not understood"));
+    return what.join(QStringLiteral(", "));
+}
+
+std::optional<double> MachineRow::meanHours() const {
+    if (timedRepairs == 0) return std::nullopt;
+    return downHours / timedRepairs;
+}
+
+std::optional<double> MachineRow::meanDaysBetween() const {
+    if (datedRepairs < 2) return std::nullopt;
+    return double(firstRepair.daysTo(lastRepair)) / (datedRepairs - 1);
+}
+
+double ReliabilityReport::downHours() const {
+    double sum = 0;
+    for (const MachineRow& m : machines) sum += m.downHours;
+    return sum;
+}
+
+QString machineCaption(const MachineRow& row) {
+    const QString name =
+        row.machine.isEmpty() ? QStringLiteral("(No machine name)") : row.machine;
+    return row.department.isEmpty() ? name : name + QStringLiteral(" (") + row.department + u')';
+}
+
+ReliabilityReport buildReliabilityReport(FileSystem& fs, const QString& dataPath,
+                                         const QLocale& locale) {
+    ReliabilityReport report;
+    {
+        RecordScan probe(fs, dataPath, {std::begin(kRepairMembers), std::end(kRepairMembers)});
+        report.recordsScanned = probe.recordCount();
+    }
+    const auto parts = partsInOrder(report.recordsScanned, 4 * kPiece, [&](qint64 b, qint64 e) {
+        return readRange(fs, dataPath, locale, b, e);
+    });
+
+    QHash<QString, int> machineOf;
+    for (const auto& part : parts)
+        for (const ReadRepair& r : part) {
+            const QString key = machineKey(r.machine, r.department);
+            auto it = machineOf.find(key);
+            if (it == machineOf.end()) {
+                it = machineOf.insert(key, int(report.machines.size()));
+                report.machines.push_back({r.machine, r.department});
+            }
+            Repair repair = r.repair;
+            repair.machine = *it;
+            report.repairs.push_back(std::move(repair));
+        }
+    for (std::size_t i = 0; i < report.repairs.size(); ++i) {
+        const Repair& r = report.repairs[i];
+        MachineRow& m = report.machines[std::size_t(r.machine)];
+        m.repairs.push_back(int(i));
+        if (r.hours) {
+            m.downHours += *r.hours;
+            ++m.timedRepairs;
+        }
+        if (r.date.isValid()) {
+            ++m.datedRepairs;
+            if (!m.firstRepair.isValid() || r.date < m.firstRepair) m.firstRepair = r.date;
+            if (!m.lastRepair.isValid() || r.date > m.lastRepair) m.lastRepair = r.date;
+        }
+        if (r.unreadable()) report.unreadable.push_back(int(i));
+    }
+
+    // Most down time first; the repairs follow their machines to the new places.
+    std::vector<int> order(report.machines.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const MachineRow &x = report.machines[std::size_t(a)], &y = report.machines[std::size_t(b)];
+        if (x.downHours != y.downHours) return x.downHours > y.downHours;
+        return naturalCompare(machineCaption(x), machineCaption(y)) < 0;
+    });
+    std::vector<int> placeOf(order.size());
+    std::vector<MachineRow> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        placeOf[std::size_t(order[n])] = int(n);
+        sorted.push_back(std::move(report.machines[std::size_t(order[n])]));
+    }
+    report.machines = std::move(sorted);
+    for (Repair& r : report.repairs) r.machine = placeOf[std::size_t(r.machine)];
+    return report;
+}
+
+std::vector<ParetoBar> paretoBars(const ReliabilityReport& report, int most) {
+    const double total = report.downHours();
+    std::vector<ParetoBar> bars;
+    double sum = 0;
+    for (std::size_t i = 0; i < report.machines.size() && int(bars.size()) < most; ++i) {
+        const double h = report.machines[i].downHours;
+        if (h <= 0) break;  // sorted: none after it have any either
+        sum += h;
+        bars.push_back({int(i), h, total > 0 ? 100.0 * sum / total : 0});
+    }
+    return bars;
+}
+
+std::vector<MonthFigures> monthsOf(const ReliabilityReport& report, int machine, int longest) {
+    std::vector<MonthFigures> months;
+    if (machine < 0 || machine >= int(report.machines.size())) return months;
+    const MachineRow& m = report.machines[std::size_t(machine)];
+    if (!m.firstRepair.isValid()) return months;
+    const QDate first(m.firstRepair.year(), m.firstRepair.month(), 1);
+    const QDate last(m.lastRepair.year(), m.lastRepair.month(), 1);
+    const int span = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
+    auto indexOf = [&](const QDate& d) {
+        return (d.year() - first.year()) * 12 + d.month() - first.month();
+    };
+    std::vector<MonthFigures> all(std::size_t(std::min(span, longest)));
+    QHash<int, MonthFigures> sparse;
+    for (const int i : m.repairs) {
+        const Repair& r = report.repairs[std::size_t(i)];
+        if (!r.date.isValid()) continue;
+        const int at = indexOf(r.date);
+        MonthFigures& f = span <= longest ? all[std::size_t(at)] : sparse[at];
+        f.month = QDate(r.date.year(), r.date.month(), 1);
+        ++f.repairs;
+        if (r.hours) f.hours += *r.hours;
+    }
+    if (span <= longest) {
+        for (int i = 0; i < span; ++i) all[std::size_t(i)].month = first.addMonths(i);
+        return all;
+    }
+    QList<int> keys = sparse.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const int k : keys) months.push_back(sparse.value(k));
+    return months;
+}
+
+QString hoursText(const QLocale& locale, std::optional<double> hours) {
+    if (!hours) return QStringLiteral("-");
+    return locale.toString(*hours, 'f', 1);
+}
+
+namespace {
+
+const char* const kHeadings[] = {"Machine", "Department", "Repairs", "Down Time (h)",
+                                 "MTTR (h)", "MTBF (days)", "Last Repair"};
+
+QStringList rowCells(const MachineRow& m, const QLocale& locale) {
+    return {m.machine.isEmpty() ? QStringLiteral("(No machine name)") : m.machine,
+            m.department,
+            QString::number(m.repairCount()),
+            hoursText(locale, m.downHours),
+            hoursText(locale, m.meanHours()),
+            hoursText(locale, m.meanDaysBetween()),
+            m.lastRepair.isValid() ? m.lastRepair.toString(Qt::ISODate) : QStringLiteral("-")};
+}
+
+QString unreadableCaption(int n) {
+    return n == 1 ? QStringLiteral("1 record could not be read")
+                  : QStringLiteral("%1 records could not be read").arg(n);
+}
+
+}  // namespace
+
+CsvExportResult writeReliabilityCsv(FileSystem& fs, const ReliabilityReport& report,
+                                    const QString& target) {
+    CsvFile out(fs, target);
+    CsvExportResult result;
+    QStringList header;
+    for (const char* h : kHeadings) header << QString::fromLatin1(h);
+    out.row(header);
+    // Figures in the C locale's form, as the other exports write them.
+    const QLocale c = QLocale::c();
+    for (const MachineRow& m : report.machines) {
+        out.row(rowCells(m, c));
+        ++result.records;
+    }
+    if (!report.unreadable.empty()) {
+        out.row({QStringLiteral("(Could not be read)"), QString(),
+                 QString::number(report.unreadable.size()), QString(), QString(), QString(),
+                 QString()});
+        ++result.records;
+    }
+    out.commit();
+    result.guarded = out.guardedFields();
+    return result;
+}
+
+PrintDocument reliabilityPrintOut(const ReliabilityReport& report, const QLocale& locale,
+                                  const QString& dateStamp,
+                                  const std::vector<ReportPicture>& pictures) {
+    const PrintFont title{"Arial", 14, true, false};
+    const PrintFont columns{"Arial", 9, false, true};
+    const PrintFont body{"Arial", 9, false, false};
+    const PrintFont closing{"Arial", 10, true, false};
+    // Columns in average widths of 9-point Arial, within A4 between the margins.
+    constexpr int kAt[] = {1, 31, 50, 58, 69, 78, 89};
+
+    PrintDocument doc;
+    doc.setTitle(QStringLiteral("Machine Reliability - ") + dateStamp.trimmed());
+    doc.font(title).line(QStringLiteral("Machine Reliability"));
+    doc.font(body).line(QStringLiteral("Printed") + dateStamp).lineEnd();
+    for (const ReportPicture& p : pictures) doc.picture(p.svg, p.aspect, p.caption).lineEnd();
+    if (report.machines.empty()) {
+        doc.line(QStringLiteral("The Machine Records book holds no repairs."));
+        return doc;
+    }
+    doc.font(columns);
+    for (std::size_t i = 0; i < std::size(kAt); ++i)
+        doc.tab(kAt[i]).text(QString::fromLatin1(kHeadings[i]));
+    doc.lineEnd().font(body);
+    for (const MachineRow& m : report.machines) {
+        const QStringList cells = rowCells(m, locale);
+        for (qsizetype i = 0; i < cells.size(); ++i) doc.tab(kAt[i]).text(cells[i]);
+        doc.lineEnd();
+    }
+    doc.lineEnd();
+    if (!report.unreadable.empty()) {
+        doc.font(closing).line(unreadableCaption(int(report.unreadable.size())) + u':');
+        doc.font(body);
+        for (const int i : report.unreadable) {
+            const Repair& r = report.repairs[std::size_t(i)];
+            doc.tab(1).text(QStringLiteral("Record# ") + r.key);
+            doc.tab(20).text(machineCaption(report.machines[std::size_t(r.machine)]));
+            doc.tab(58).text(r.problem()).lineEnd();
+        }
+        doc.lineEnd();
+    }
+    doc.font(closing).line(QStringLiteral("%1 repairs of %2 machines, %3 hours down.")
+                               .arg(report.repairs.size())
+                               .arg(report.machines.size())
+                               .arg(hoursText(locale, report.downHours())));
+    return doc;
+}
+
+}  // namespace tolvern
