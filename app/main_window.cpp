@@ -87,7 +87,7 @@ const Menu kMenus[] = {
     {"mnureports",
      "&Reports",
      {{"mnureorder", "&Reorder Report", nullptr},
-      {"mnureliability", "Machine &Reliability...", nullptr},
+      {"mnureliability", "Machine Re&liability...", nullptr},
       {"mnupreview", "Print Pre&view", nullptr},
       {"mnuexport", "&Export Book to CSV...", nullptr},
       {"mnuimport", "&Import CSV into Book...", nullptr}}},

@@ -19,6 +19,7 @@ class BookWatch : public QObject {
     // sub-window's child).
     BookWatch(AppContext& ctx, QWidget* report, const QString& dataFile,
               std::function<void()> refresh);
+
   private:
     void watch(QWidget* window);
     void schedule();

@@ -68,9 +68,9 @@ QChart* makeParetoChart(const ReliabilityReport& report, const std::vector<Paret
         share->append(double(i), bars[i].cumulativeShare);
         categories << shortCaption(machineCaption(report.machines[std::size_t(bars[i].machine)]));
     }
-    QChart* chart = barAndLineChart(QStringLiteral("Down Time by Machine"), categories, set,
-                                    QStringLiteral("Hours"), share, QStringLiteral("Per cent"),
-                                    100);
+    QChart* chart =
+        barAndLineChart(QStringLiteral("Down Time by Machine"), categories, set,
+                        QStringLiteral("Hours"), share, QStringLiteral("Per cent"), 100);
     // The share axis ends at 100 whatever the nice numbers say.
     for (QAbstractAxis* axis : chart->axes(Qt::Vertical))
         if (auto* v = qobject_cast<QValueAxis*>(axis); v && v->titleText() == u"Per cent")

@@ -14,7 +14,7 @@ namespace tolvern {
 namespace {
 
 constexpr std::string_view kRepairMembers[] = {"rec1", "rec2", "rec3", "rec4",  "rec5", "rec6",
-                                         "rec7", "rec8", "rec9", "rec10", "rec11"};
+                                               "rec7", "rec8", "rec9", "rec10", "rec11"};
 // Records read at a time by each thread: large reads, little memory.
 constexpr int kPiece = 512;
 
@@ -46,8 +46,8 @@ std::vector<ReadRepair> readRange(FileSystem& fs, const QString& path, const QLo
     RecordScan scan(fs, path, {std::begin(kRepairMembers), std::end(kRepairMembers)});
     const DateReader dates(locale);
     const MemberInfo &department = member("rec1"), &machine = member("rec2"),
-                     &date = member("rec4"), &started = member("rec5"),
-                     &finished = member("rec6"), &down = member("rec7"), &key = member("rec11");
+                     &date = member("rec4"), &started = member("rec5"), &finished = member("rec6"),
+                     &down = member("rec7"), &key = member("rec11");
     std::vector<ReadRepair> out;
     for (qint64 first = begin; first < end; first += kPiece) {
         const int count = int(std::min<qint64>(kPiece, end - first));
@@ -115,8 +115,7 @@ double ReliabilityReport::downHours() const {
 }
 
 QString machineCaption(const MachineRow& row) {
-    const QString name =
-        row.machine.isEmpty() ? QStringLiteral("(No machine name)") : row.machine;
+    const QString name = row.machine.isEmpty() ? QStringLiteral("(No machine name)") : row.machine;
     return row.department.isEmpty() ? name : name + QStringLiteral(" (") + row.department + u')';
 }
 
@@ -232,17 +231,19 @@ QString hoursText(const QLocale& locale, std::optional<double> hours) {
 
 namespace {
 
-const char* const kHeadings[] = {"Machine", "Department", "Repairs", "Down Time (h)",
+const char* const kHeadings[] = {"Machine",  "Department",  "Repairs",    "Down Time (h)",
                                  "MTTR (h)", "MTBF (days)", "Last Repair"};
 
-QStringList rowCells(const MachineRow& m, const QLocale& locale) {
+// `none` stands for a figure there is none of.
+QStringList rowCells(const MachineRow& m, const QLocale& locale, const QString& none) {
+    auto figure = [&](std::optional<double> x) { return x ? hoursText(locale, x) : none; };
     return {m.machine.isEmpty() ? QStringLiteral("(No machine name)") : m.machine,
             m.department,
             QString::number(m.repairCount()),
-            hoursText(locale, m.downHours),
-            hoursText(locale, m.meanHours()),
-            hoursText(locale, m.meanDaysBetween()),
-            m.lastRepair.isValid() ? m.lastRepair.toString(Qt::ISODate) : QStringLiteral("-")};
+            figure(m.downHours),
+            figure(m.meanHours()),
+            figure(m.meanDaysBetween()),
+            m.lastRepair.isValid() ? m.lastRepair.toString(Qt::ISODate) : none};
 }
 
 QString unreadableCaption(int n) {
@@ -262,7 +263,7 @@ CsvExportResult writeReliabilityCsv(FileSystem& fs, const ReliabilityReport& rep
     // Figures in the C locale's form, as the other exports write them.
     const QLocale c = QLocale::c();
     for (const MachineRow& m : report.machines) {
-        out.row(rowCells(m, c));
+        out.row(rowCells(m, c, QString()));
         ++result.records;
     }
     if (!report.unreadable.empty()) {
@@ -300,7 +301,7 @@ PrintDocument reliabilityPrintOut(const ReliabilityReport& report, const QLocale
         doc.tab(kAt[i]).text(QString::fromLatin1(kHeadings[i]));
     doc.lineEnd().font(body);
     for (const MachineRow& m : report.machines) {
-        const QStringList cells = rowCells(m, locale);
+        const QStringList cells = rowCells(m, locale, QStringLiteral("-"));
         for (qsizetype i = 0; i < cells.size(); ++i) doc.tab(kAt[i]).text(cells[i]);
         doc.lineEnd();
     }

@@ -82,8 +82,7 @@ struct MonthFigures {
     int repairs = 0;
     double hours = 0;
 };
-std::vector<MonthFigures> monthsOf(const ReliabilityReport& report, int machine,
-                                   int longest = 60);
+std::vector<MonthFigures> monthsOf(const ReliabilityReport& report, int machine, int longest = 60);
 
 // Figures as the window and the exports show them: "2.5", "-" for none.
 QString hoursText(const QLocale& locale, std::optional<double> hours);

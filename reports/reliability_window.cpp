@@ -28,7 +28,7 @@
 namespace tolvern {
 namespace {
 
-const char* const kMachineHeadings[] = {"Machine", "Department", "Repairs", "Down Time (h)",
+const char* const kMachineHeadings[] = {"Machine",  "Department",  "Repairs",    "Down Time (h)",
                                         "MTTR (h)", "MTBF (days)", "Last Repair"};
 const char* const kRepairHeadings[] = {"Record#", "Enter Date", "Down Time", "Hours", "Problem"};
 constexpr int kParetoBars = 20;
@@ -408,19 +408,20 @@ void ReliabilityWindow::showCharts() {
     // A click on a bar chooses its machine.
     if (auto* series = qobject_cast<QBarSeries*>(chart->series().value(0)))
         connect(series, &QBarSeries::clicked, this, [this, bars](int index, QBarSet*) {
-            if (index >= 0 && index < int(bars.size())) chooseMachine(bars[std::size_t(index)].machine);
+            if (index >= 0 && index < int(bars.size()))
+                chooseMachine(bars[std::size_t(index)].machine);
         });
 }
 
 QBarSet* ReliabilityWindow::paretoBars() const {
-    auto* series = pareto_->chart() ? qobject_cast<QBarSeries*>(pareto_->chart()->series().value(0))
-                                    : nullptr;
+    auto* series =
+        pareto_->chart() ? qobject_cast<QBarSeries*>(pareto_->chart()->series().value(0)) : nullptr;
     return series ? series->barSets().value(0) : nullptr;
 }
 
 QBarSet* ReliabilityWindow::monthBars() const {
-    auto* series = months_->chart() ? qobject_cast<QBarSeries*>(months_->chart()->series().value(0))
-                                    : nullptr;
+    auto* series =
+        months_->chart() ? qobject_cast<QBarSeries*>(months_->chart()->series().value(0)) : nullptr;
     return series ? series->barSets().value(0) : nullptr;
 }
 
@@ -438,7 +439,8 @@ void ReliabilityWindow::chooseMachine(int machine) {
         const MachineRow& m = report_.machines[std::size_t(machine)];
         repairs = m.repairs;
         caption = machineCaption(m);
-        repairsCaption_->setText(QStringLiteral("&Repairs of %1 (%2):").arg(caption).arg(repairs.size()));
+        repairsCaption_->setText(
+            QStringLiteral("&Repairs of %1 (%2):").arg(caption).arg(repairs.size()));
     } else if (machine == -1) {
         repairs = report_.unreadable;
         repairsCaption_->setText(
@@ -450,9 +452,8 @@ void ReliabilityWindow::chooseMachine(int machine) {
     repairsCaption_->setAccessibleName(QString(repairsCaption_->text()).remove(u'&'));
     repairModel_->setRepairs(&report_, std::move(repairs), locale);
     repairs_->resizeColumnsToContents();
-    months_->setChart(makeMonthChart(chosen_ >= 0 ? monthsOf(report_, chosen_)
-                                                  : std::vector<MonthFigures>{},
-                                     caption));
+    months_->setChart(makeMonthChart(
+        chosen_ >= 0 ? monthsOf(report_, chosen_) : std::vector<MonthFigures>{}, caption));
     const int row = machineModel_->rowOf(chosen_);
     if (row >= 0 && machines_->currentIndex().row() != row)
         machines_->setCurrentIndex(machineModel_->index(row, 0));
@@ -477,8 +478,7 @@ PrintDocument ReliabilityWindow::printOut() {
                             view->chart() ? view->chart()->title() : QString()});
     }
     return reliabilityPrintOut(report_, ctx_.platform.locale(),
-                               dateStamp(ctx_.platform.locale(), ctx_.platform.today()),
-                               pictures);
+                               dateStamp(ctx_.platform.locale(), ctx_.platform.today()), pictures);
 }
 
 void ReliabilityWindow::print() {

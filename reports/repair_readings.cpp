@@ -116,7 +116,8 @@ DateReader::DateReader(const QLocale& locale) {
                      {l->monthName(month, form), l->standaloneMonthName(month, form)}) {
                     QString name = raw.toLower();
                     while (name.endsWith(u'.')) name.chop(1);
-                    if (!name.isEmpty() && std::find(names.begin(), names.end(), name) == names.end())
+                    if (!name.isEmpty() &&
+                        std::find(names.begin(), names.end(), name) == names.end())
                         names.push_back(name);
                 }
             }
@@ -150,9 +151,10 @@ std::optional<QDate> DateReader::read(QStringView text) const {
                 parts.push_back(t);
                 continue;
             }
-            if (isOneOf(t.text, {"st", "nd", "rd", "th", "of", "mon", "tue", "tues", "wed", "thu",
-                                 "thur", "thurs", "fri", "sat", "sun", "monday", "tuesday",
-                                 "wednesday", "thursday", "friday", "saturday", "sunday"}))
+            if (isOneOf(t.text, {"st",       "nd",     "rd",       "th",     "of",      "mon",
+                                 "tue",      "tues",   "wed",      "thu",    "thur",    "thurs",
+                                 "fri",      "sat",    "sun",      "monday", "tuesday", "wednesday",
+                                 "thursday", "friday", "saturday", "sunday"}))
                 continue;
             return std::nullopt;
         }
@@ -185,7 +187,8 @@ std::optional<double> readDownHours(QStringView text, const QLocale& locale) {
         // "2,5": the locale's decimal mark; "2.5" is read as well.
         std::vector<Token> withComma = tokensOf(text, comma);
         bool usesComma = false;
-        for (const Token& t : withComma) usesComma |= t.kind == Token::Number && t.text.contains(comma);
+        for (const Token& t : withComma)
+            usesComma |= t.kind == Token::Number && t.text.contains(comma);
         if (usesComma) tokens = std::move(withComma);
     }
     if (tokens.empty()) return std::nullopt;

@@ -114,10 +114,10 @@ TEST(ReadTimeSpan, FromStartToFinishAcrossMidnight) {
         const char *from, *to;
         double hours;
     } cases[] = {
-        {"8:00", "10:30", 2.5},     {"8 am", "2 pm", 6},      {"8:15 a.m.", "9:00", 0.75},
-        {"11:30 PM", "1:00 AM", 1.5}, {"22:00", "02:00", 4}, {"0830", "1000", 1.5},
-        {"12 noon", "1 pm", 1},     {"8", "9", 1},           {"8:00", "", -1},
-        {"soon", "later", -1},      {"25:00", "26:00", -1},  {"13 pm", "2 pm", -1},
+        {"8:00", "10:30", 2.5},       {"8 am", "2 pm", 6},    {"8:15 a.m.", "9:00", 0.75},
+        {"11:30 PM", "1:00 AM", 1.5}, {"22:00", "02:00", 4},  {"0830", "1000", 1.5},
+        {"12 noon", "1 pm", 1},       {"8", "9", 1},          {"8:00", "", -1},
+        {"soon", "later", -1},        {"25:00", "26:00", -1}, {"13 pm", "2 pm", -1},
     };
     for (const auto& c : cases) {
         const auto got = readTimeSpan(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
@@ -132,15 +132,15 @@ TEST(ReadTimeSpan, FromStartToFinishAcrossMidnight) {
 
 // Three machines, one spelled two ways, one repair each way unreadable.
 const std::initializer_list<test::RepairRecord> kBook = {
-    {"R1", "Stamping", "Press 4", " Jan 10 2024", "2.5"},                   // 1
-    {"R2", "Stamping", "press 4 ", "2/9/2024", "90 min"},                  // 2: same machine
-    {"R3", "Stamping", "Press 4", "Mar 10 2024", "", "8:00", "12:00"},     // 3: by the times
-    {"R4", "Paint", "Oven", "2024-01-05", "1 day"},                        // 4
-    {"R5", "Paint", "Oven", "last week", "3 h"},                           // 5: no date
-    {"R6", "Paint", "Oven", "Jan 25 2024", "a long time"},                 // 6: no down time
-    {"", "", "", "", ""},                                                  // 7: empty record
-    {"R8", "Stamping", "Lathe", "Feb 1 2024", "1:15"},                     // 8
-    {"R9", "", "", "Feb 2 2024", ""},                                      // 9: neither
+    {"R1", "Stamping", "Press 4", " Jan 10 2024", "2.5"},               // 1
+    {"R2", "Stamping", "press 4 ", "2/9/2024", "90 min"},               // 2: same machine
+    {"R3", "Stamping", "Press 4", "Mar 10 2024", "", "8:00", "12:00"},  // 3: by the times
+    {"R4", "Paint", "Oven", "2024-01-05", "1 day"},                     // 4
+    {"R5", "Paint", "Oven", "last week", "3 h"},                        // 5: no date
+    {"R6", "Paint", "Oven", "Jan 25 2024", "a long time"},              // 6: no down time
+    {"", "", "", "", ""},                                               // 7: empty record
+    {"R8", "Stamping", "Lathe", "Feb 1 2024", "1:15"},                  // 8
+    {"R9", "", "", "Feb 2 2024", ""},                                   // 9: neither
 };
 
 class ReliabilityReportTest : public ::testing::Test {
@@ -246,7 +246,8 @@ TEST_F(ReliabilityReportTest, ManyRecordsReadOnSeveralThreadsKeepTheirOrder) {
     for (int i = 0; i < 5000; ++i) {
         const QByteArray key = "K" + QByteArray::number(i);
         const QByteArray machine = "M" + QByteArray::number(i % 7);
-        bytes += test::repairsFile({{key.constData(), "D", machine.constData(), "Jan 1 2024", "1"}});
+        bytes +=
+            test::repairsFile({{key.constData(), "D", machine.constData(), "Jan 1 2024", "1"}});
     }
     folder.write("record.dat", bytes);
     const ReliabilityReport r =
@@ -267,22 +268,24 @@ TEST_F(ReliabilityReportTest, CsvHoldsTheTableAndTheUnreadableRow) {
     const QString text = QString::fromUtf8(folder.read("rel.csv"));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 6);
-    EXPECT_EQ(lines[0], "Machine,Department,Repairs,Down Time (h),MTTR (h),MTBF (days),Last Repair");
+    EXPECT_EQ(lines[0],
+              "Machine,Department,Repairs,Down Time (h),MTTR (h),MTBF (days),Last Repair");
     EXPECT_EQ(lines[1], "Oven,Paint,3,27.0,13.5,20.0,2024-01-25");
     EXPECT_EQ(lines[5], "(Could not be read),,3,,,,");
 }
 
 TEST_F(ReliabilityReportTest, PrintOutHoldsThePicturesTheTableAndTheUnreadable) {
     const ReliabilityReport r = build();
-    const PrintDocument doc = reliabilityPrintOut(r, kUs, " Mar 5 2024",
-                                                  {{"<svg/>", 0.1, "Down Time by Machine"}});
+    const PrintDocument doc =
+        reliabilityPrintOut(r, kUs, " Mar 5 2024", {{"<svg/>", 0.1, "Down Time by Machine"}});
     QStringList all;
     for (const QStringList& page : renderGrid(doc, 120, 200)) all += page;
     const QString text = all.join(u'\n');
     EXPECT_TRUE(text.contains("[Down Time by Machine]")) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("Oven +Paint +3 +27.0 +13.5 +20.0 +2024-01-25")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression("Record# R6 +Oven \\(Paint\\) +down time not understood")))
+    EXPECT_TRUE(
+        text.contains(QRegularExpression("Record# R6 +Oven \\(Paint\\) +down time not understood")))
         << text.toStdString();
     EXPECT_TRUE(text.contains("3 records could not be read:"));
 }
