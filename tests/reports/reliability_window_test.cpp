@@ -2,6 +2,8 @@
 // against the charts, a click on a bar, the repairs opening their records,
 // the unreadable row, print, preview, chart files, CSV and the refresh
 // after Machine Records writes.
+#include "reports/reliability_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,7 +22,6 @@
 
 #include "app/main_window.h"
 #include "books/book_window.h"
-#include "reports/reliability_window.h"
 #include "store/print_layout.h"
 #include "tests/reports/machine_fixture.h"
 #include "tests/support/scripted_platform.h"
@@ -105,7 +106,8 @@ TEST_F(ReliabilityWindowTest, AClickOnABarChoosesItsMachine) {
     auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
     ASSERT_TRUE(series);
     // The middle of the second bar (Press 4).
-    const QPointF inChart = chart->mapToPosition(QPointF(1, window->paretoBars()->at(1) / 2), series);
+    const QPointF inChart =
+        chart->mapToPosition(QPointF(1, window->paretoBars()->at(1) / 2), series);
     const QPoint at = view->mapFromScene(chart->mapToScene(inChart));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTRY_COMPARE_WITH_TIMEOUT(window->chosenMachine(), 1, 60000);
@@ -161,7 +163,8 @@ TEST_F(ReliabilityWindowTest, PrintsPreviewsAndSavesThroughTheCommonPaths) {
     EXPECT_TRUE(folder.read("months.png").startsWith("\x89PNG"));
     platform.fileChoices.push_back(folder.path("rel.csv"));
     window->exportCsv();
-    EXPECT_TRUE(QString::fromUtf8(folder.read("rel.csv")).contains("Oven,Paint,2,27.0,13.5,,2024-01-05"))
+    EXPECT_TRUE(
+        QString::fromUtf8(folder.read("rel.csv")).contains("Oven,Paint,2,27.0,13.5,,2024-01-05"))
         << folder.read("rel.csv").toStdString();
     // A book's own file is refused as a target.
     platform.fileChoices.push_back(folder.path("record.dat"));
