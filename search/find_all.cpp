@@ -38,9 +38,8 @@ const std::array<char, 256>& table() {
             if (back.size() == 1 && (back[0] != '?' || folded == u'?')) {
                 t[std::size_t(b)] = back[0];
             } else {
-                const QByteArray own = cp1252::encode(
-                    QString(QChar(char16_t(
-                    QChar::toCaseFolded(cp1252::decode(&byte, 1).at(0).unicode())))));
+                const QByteArray own = cp1252::encode(QString(QChar(
+                    char16_t(QChar::toCaseFolded(cp1252::decode(&byte, 1).at(0).unicode())))));
                 t[std::size_t(b)] = own.size() == 1 ? own[0] : byte;
             }
         }
@@ -186,8 +185,8 @@ struct FindAllSearch::Work {
             }
             // The first hit at once, then batches: the list fills while it is read.
             const auto now = Clock::now();
-            if (!batch.empty() &&
-                (!handedAny || batch.size() >= 256 || now - lastHand > std::chrono::milliseconds(30))) {
+            if (!batch.empty() && (!handedAny || batch.size() >= 256 ||
+                                   now - lastHand > std::chrono::milliseconds(30))) {
                 hand(batch);
                 handedAny = true;
                 lastHand = now;
@@ -225,8 +224,8 @@ struct FindAllSearch::Work {
     }
 };
 
-FindAllSearch::FindAllSearch(FileSystem& fs, const QDir& folder, const QString& text,
-                             OnHits onHits, OnDone onDone, int threads)
+FindAllSearch::FindAllSearch(FileSystem& fs, const QDir& folder, const QString& text, OnHits onHits,
+                             OnDone onDone, int threads)
     : work_(std::make_shared<Work>(fs)) {
     Work& w = *work_;
     w.onHits = std::move(onHits);
@@ -258,8 +257,8 @@ FindAllSearch::FindAllSearch(FileSystem& fs, const QDir& folder, const QString& 
                 w.pieces.push_back({index, first, std::min(kPiece, count - first + 1)});
         }
     }
-    const int n = threads > 0 ? threads
-                              : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int n =
+        threads > 0 ? threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     const int workers = std::max(1, std::min<int>(n, int(w.pieces.size())));
     w.running = workers;
     for (int i = 0; i < workers; ++i) {

@@ -7,11 +7,11 @@
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <array>
 #include <thread>
 #include <vector>
 
@@ -30,11 +30,11 @@ std::optional<QByteArray> query(const QString& text);
 }  // namespace find_fold
 
 struct FindHit {
-    int book = 0;    // index into bookTable()
-    int record = 0;  // from 1
-    QString key;     // the book's key member as shown
-    QString field;   // the caption of the field's label ("Notes")
-    QString snippet;  // the text around the match, line breaks as blanks
+    int book = 0;                         // index into bookTable()
+    int record = 0;                       // from 1
+    QString key;                          // the book's key member as shown
+    QString field;                        // the caption of the field's label ("Notes")
+    QString snippet;                      // the text around the match, line breaks as blanks
     int matchStart = 0, matchLength = 0;  // within the snippet
 };
 

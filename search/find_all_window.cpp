@@ -59,9 +59,8 @@ class SnippetDelegate : public QStyledItemDelegate {
         QAbstractTextDocumentLayout::PaintContext ctx;
         ctx.palette = opt.palette;
         const bool selected = opt.state & QStyle::State_Selected;
-        ctx.palette.setColor(QPalette::Text, opt.palette.color(
-                                                 selected ? QPalette::HighlightedText
-                                                          : QPalette::Text));
+        ctx.palette.setColor(QPalette::Text, opt.palette.color(selected ? QPalette::HighlightedText
+                                                                        : QPalette::Text));
         doc.documentLayout()->draw(painter, ctx);
         painter->restore();
     }
@@ -84,7 +83,8 @@ void FindResultsModel::add(std::vector<FindHit> hits) {
     });
     for (auto from = hits.begin(); from != hits.end();) {
         const int book = from->book;
-        const auto to = std::find_if(from, hits.end(), [book](const FindHit& h) { return h.book != book; });
+        const auto to =
+            std::find_if(from, hits.end(), [book](const FindHit& h) { return h.book != book; });
         auto g = std::find_if(groups_.begin(), groups_.end(),
                               [book](const Group& x) { return x.book >= book; });
         if (g == groups_.end() || g->book != book) {
@@ -265,7 +265,10 @@ void FindAllWindow::search() {
         ctx_.fs, ctx_.folder, text,
         [this, generation](std::vector<FindHit> hits) {
             QMetaObject::invokeMethod(
-                this, [this, generation, h = std::move(hits)]() mutable { receive(generation, std::move(h)); },
+                this,
+                [this, generation, h = std::move(hits)]() mutable {
+                    receive(generation, std::move(h));
+                },
                 Qt::QueuedConnection);
         },
         [this, generation](qint64 matches) {
@@ -302,11 +305,11 @@ void FindAllWindow::done(int generation, qint64 matches) {
     if (matches == 0) {
         text = QStringLiteral("No matches.");
     } else {
-        text = QStringLiteral("%1 in %2.")
-                   .arg(matches == 1 ? QStringLiteral("1 match")
-                                     : QStringLiteral("%1 matches").arg(matches),
-                        books == 1 ? QStringLiteral("1 book")
-                                   : QStringLiteral("%1 books").arg(books));
+        text =
+            QStringLiteral("%1 in %2.")
+                .arg(matches == 1 ? QStringLiteral("1 match")
+                                  : QStringLiteral("%1 matches").arg(matches),
+                     books == 1 ? QStringLiteral("1 book") : QStringLiteral("%1 books").arg(books));
         if (matches > model_->hitCount())
             text += QStringLiteral(" The first %1 are listed.").arg(model_->hitCount());
     }

@@ -63,8 +63,8 @@ TEST(FindFold, IgnoresCaseAndAccentsOfTheCodePage) {
         const char* typed;
         const char* folded;
     } cases[] = {
-        {"Pump", "pump"},     {"ÉCOLE", "ecole"}, {"Müller", "muller"},  {"ÇÀÑ", "can"},
-        {"Straße", "straße"}, {"ŒUVRE", "œuvre"}, {"Ÿ", "y"},            {"P-100 ", "p-100 "},
+        {"Pump", "pump"},     {"ÉCOLE", "ecole"}, {"Müller", "muller"}, {"ÇÀÑ", "can"},
+        {"Straße", "straße"}, {"ŒUVRE", "œuvre"}, {"Ÿ", "y"},           {"P-100 ", "p-100 "},
     };
     for (const auto& c : cases) {
         const auto got = find_fold::query(QString::fromUtf8(c.typed));
@@ -93,8 +93,10 @@ class FindAllTest : public ::testing::Test {
                 r.store(def.searchMember, QStringLiteral("K-") + memberName(f.member));
                 const QString text = f.multiLine ? QStringLiteral("First line\r\nthe CAFÉ Crème")
                                                  : QStringLiteral("the CAFÉ Crème");
-                if (f.member != def.searchMember) r.store(f.member, text);
-                else r.store(f.member, QStringLiteral("CAFÉ K"));
+                if (f.member != def.searchMember)
+                    r.store(f.member, text);
+                else
+                    r.store(f.member, QStringLiteral("CAFÉ K"));
                 bytes.append(r.data(), BookRecord::size());
             }
             folder.write(def.dataFile, bytes);
