@@ -17,6 +17,7 @@ class Bench {
     void startUp();
     void reports();
     void import();
+    void find();
     bool finish() const { return table_.finish(); }
 
   private:

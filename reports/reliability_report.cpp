@@ -3,6 +3,8 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "reports/record_scan.h"
 #include "reports/repair_readings.h"
@@ -18,15 +20,31 @@ constexpr std::string_view kRepairMembers[] = {"rec1", "rec2", "rec3", "rec4",  
 // Records read at a time by each thread: large reads, little memory.
 constexpr int kPiece = 512;
 
-// A member's text as the book shows it, from a record's span.
-QString shownText(const char* span, int spanStart, const MemberInfo& m) {
+// Each byte's character, for reading members without making strings.
+const std::array<char16_t, 256>& characters() {
+    static const std::array<char16_t, 256> t = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            t[std::size_t(b)] = cp1252::decode(&c, 1).at(0).unicode();
+        }
+        return t;
+    }();
+    return t;
+}
+
+// A member's text as the book shows it, from a record's span, into `out`
+// (room for the member's width).
+QStringView shownView(const char* span, int spanStart, const MemberInfo& m, char16_t* out) {
     const char* begin = span + (m.offset - spanStart);
     const void* zero = std::memchr(begin, 0, std::size_t(m.width));
-    const int len = zero ? int(static_cast<const char*>(zero) - begin) : m.width;
-    int from = 0, to = len;
+    int to = zero ? int(static_cast<const char*>(zero) - begin) : m.width;
+    int from = 0;
     while (from < to && begin[from] == ' ') ++from;
     while (to > from && begin[to - 1] == ' ') --to;
-    return cp1252::decode(begin + from, to - from);
+    const auto& chars = characters();
+    for (int i = from; i < to; ++i) out[i - from] = chars[static_cast<unsigned char>(begin[i])];
+    return QStringView(out, to - from);
 }
 
 bool blankSpan(const char* span, int length) {
@@ -35,57 +53,89 @@ bool blankSpan(const char* span, int length) {
     return true;
 }
 
-struct ReadRepair {
-    Repair repair;
-    QString machine, department;
+// One thread's share: its repairs, and its machines in the order first met.
+struct ReadPart {
+    std::vector<Repair> repairs;                        // `machine` indexes `machines`
+    std::vector<std::pair<QString, QString>> machines;  // name, department
+    std::vector<std::u16string> keys;                   // how machines are told apart
 };
 
-// Reads records begin + 1 to end into repairs; runs on a thread of its own.
-std::vector<ReadRepair> readRange(FileSystem& fs, const QString& path, const QLocale& locale,
-                                  qint64 begin, qint64 end) {
+// Reads records begin + 1 to end; runs on a thread of its own.
+ReadPart readRange(FileSystem& fs, const QString& path, const QLocale& locale, qint64 begin,
+                   qint64 end) {
     RecordScan scan(fs, path, {std::begin(kRepairMembers), std::end(kRepairMembers)});
     const DateReader dates(locale);
     const MemberInfo &department = member("rec1"), &machine = member("rec2"),
                      &date = member("rec4"), &started = member("rec5"), &finished = member("rec6"),
                      &down = member("rec7"), &key = member("rec11");
-    std::vector<ReadRepair> out;
+    ReadPart out;
+    std::unordered_map<std::u16string, int> machineOf;
+    std::u16string wanted;  // reused, so that finding a machine allocates nothing
+    char16_t a[40], b[40], c[40];
     for (qint64 first = begin; first < end; first += kPiece) {
         const int count = int(std::min<qint64>(kPiece, end - first));
         const QByteArray spans = scan.readSpans(int(first) + 1, count);
         for (int i = 0; i < count; ++i) {
             const char* span = spans.constData() + qsizetype(i) * scan.span();
             if (blankSpan(span, scan.span())) continue;
-            ReadRepair r;
-            Repair& p = r.repair;
+            Repair p;
             p.record = int(first) + 1 + i;
-            r.department = shownText(span, scan.spanStart(), department);
-            r.machine = shownText(span, scan.spanStart(), machine);
-            p.key = shownText(span, scan.spanStart(), key);
-            p.dateText = shownText(span, scan.spanStart(), date);
-            if (auto d = dates.read(p.dateText)) p.date = *d;
-            p.downText = shownText(span, scan.spanStart(), down);
-            if (!p.downText.isEmpty()) {
-                p.hours = readDownHours(p.downText, locale);
+            const QStringView name = shownView(span, scan.spanStart(), machine, a);
+            const QStringView dept = shownView(span, scan.spanStart(), department, b);
+            wanted.clear();
+            for (const QChar ch : name) wanted += ch.toUpper().unicode();
+            wanted += u'\n';
+            for (const QChar ch : dept) wanted += ch.toUpper().unicode();
+            auto it = machineOf.find(wanted);
+            if (it == machineOf.end()) {
+                it = machineOf.emplace(wanted, int(out.machines.size())).first;
+                out.machines.emplace_back(name.toString(), dept.toString());
+                out.keys.push_back(wanted);
+            }
+            p.machine = it->second;
+            {
+                const char* k = span + (key.offset - scan.spanStart());
+                const void* zero = std::memchr(k, 0, std::size_t(key.width));
+                int to = zero ? int(static_cast<const char*>(zero) - k) : key.width, from = 0;
+                while (from < to && k[from] == ' ') ++from;
+                while (to > from && k[to - 1] == ' ') --to;
+                p.setKey(k + from, to - from);
+            }
+            const QStringView dateView = shownView(span, scan.spanStart(), date, b);
+            if (auto d = dates.read(dateView))
+                p.date = *d;
+            else
+                p.dateText = dateView.toString();
+            const QStringView downView = shownView(span, scan.spanStart(), down, c);
+            if (!downView.isEmpty()) {
+                p.hours = readDownHours(downView, locale);
+                if (!p.hours) p.downText = downView.toString();
             } else {
                 // Without a total, the times it started and finished.
-                const QString from = shownText(span, scan.spanStart(), started);
-                const QString to = shownText(span, scan.spanStart(), finished);
+                const QStringView from = shownView(span, scan.spanStart(), started, a);
+                const QStringView to = shownView(span, scan.spanStart(), finished, c);
                 if (!from.isEmpty() || !to.isEmpty()) {
-                    p.downText = from + QStringLiteral(" - ") + to;
                     p.hours = readTimeSpan(from, to);
+                    if (!p.hours)
+                        p.downText = from.toString() + QStringLiteral(" - ") + to.toString();
                 }
             }
-            out.push_back(std::move(r));
+            out.repairs.push_back(std::move(p));
         }
     }
     return out;
 }
 
-QString machineKey(const QString& machine, const QString& department) {
-    return machine.toUpper() + u'\n' + department.toUpper();
+}  // namespace
+
+QString Repair::key() const {
+    return cp1252::decode(keyBytes_.data(), keyLength_);
 }
 
-}  // namespace
+void Repair::setKey(const char* bytes, int length) {
+    keyLength_ = quint8(std::clamp(length, 0, int(keyBytes_.size())));
+    std::memcpy(keyBytes_.data(), bytes, keyLength_);
+}
 
 QString Repair::problem() const {
     QStringList what;
@@ -126,23 +176,27 @@ ReliabilityReport buildReliabilityReport(FileSystem& fs, const QString& dataPath
         RecordScan probe(fs, dataPath, {std::begin(kRepairMembers), std::end(kRepairMembers)});
         report.recordsScanned = probe.recordCount();
     }
-    const auto parts = partsInOrder(report.recordsScanned, 4 * kPiece, [&](qint64 b, qint64 e) {
+    auto parts = partsInOrder(report.recordsScanned, 4 * kPiece, [&](qint64 b, qint64 e) {
         return readRange(fs, dataPath, locale, b, e);
     });
 
-    QHash<QString, int> machineOf;
-    for (const auto& part : parts)
-        for (const ReadRepair& r : part) {
-            const QString key = machineKey(r.machine, r.department);
-            auto it = machineOf.find(key);
-            if (it == machineOf.end()) {
-                it = machineOf.insert(key, int(report.machines.size()));
-                report.machines.push_back({r.machine, r.department});
-            }
-            Repair repair = r.repair;
-            repair.machine = *it;
-            report.repairs.push_back(std::move(repair));
+    // The threads' machines into one list, the repairs in record order.
+    std::unordered_map<std::u16string, int> machineOf;
+    std::size_t total = 0;
+    for (const ReadPart& part : parts) total += part.repairs.size();
+    report.repairs.reserve(total);
+    for (ReadPart& part : parts) {
+        std::vector<int> place(part.machines.size());
+        for (std::size_t m = 0; m < part.machines.size(); ++m) {
+            auto [it, added] = machineOf.emplace(part.keys[m], int(report.machines.size()));
+            if (added) report.machines.push_back({part.machines[m].first, part.machines[m].second});
+            place[m] = it->second;
         }
+        for (Repair& r : part.repairs) {
+            r.machine = place[std::size_t(r.machine)];
+            report.repairs.push_back(std::move(r));
+        }
+    }
     for (std::size_t i = 0; i < report.repairs.size(); ++i) {
         const Repair& r = report.repairs[i];
         MachineRow& m = report.machines[std::size_t(r.machine)];
@@ -311,7 +365,7 @@ PrintDocument reliabilityPrintOut(const ReliabilityReport& report, const QLocale
         doc.font(body);
         for (const int i : report.unreadable) {
             const Repair& r = report.repairs[std::size_t(i)];
-            doc.tab(1).text(QStringLiteral("Record# ") + r.key);
+            doc.tab(1).text(QStringLiteral("Record# ") + r.key());
             doc.tab(20).text(machineCaption(report.machines[std::size_t(r.machine)]));
             doc.tab(58).text(r.problem()).lineEnd();
         }

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -19,13 +20,23 @@ namespace tolvern {
 
 struct Repair {
     int record = 0;  // its number in "record.dat"
-    QString key;     // `rec11`, the record number the user gave
+    // `rec11`, the record number the user gave, as shown. Kept as bytes: a
+    // string for each of a hundred thousand repairs costs more than reading them.
+    QString key() const;
+    void setKey(const char* bytes, int length);
+    // The texts as typed, kept only where they could not be read.
     QString dateText;
     QString downText;  // `rec7`, or "start - finish" where that was used
     QDate date;        // invalid where the text could not be read
     std::optional<double> hours;
     int machine = 0;  // index into ReliabilityReport::machines
     bool unreadable() const { return !date.isValid() || !hours; }
+
+  private:
+    std::array<char, 20> keyBytes_{};
+    quint8 keyLength_ = 0;
+
+  public:
     // "no date", "date not understood", "no down time", "down time not understood"
     QString problem() const;
 };

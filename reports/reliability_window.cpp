@@ -30,7 +30,7 @@ namespace {
 
 const char* const kMachineHeadings[] = {"Machine",  "Department",  "Repairs",    "Down Time (h)",
                                         "MTTR (h)", "MTBF (days)", "Last Repair"};
-const char* const kRepairHeadings[] = {"Record#", "Enter Date", "Down Time", "Hours", "Problem"};
+const char* const kRepairHeadings[] = {"Record#", "Enter Date", "Down Time (h)", "Problem"};
 constexpr int kParetoBars = 20;
 
 bool isFigure(int column) {
@@ -66,6 +66,13 @@ int compareMachines(const MachineRow& a, const MachineRow& b, int column) {
 
 QString dateText(const QDate& d) {
     return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("-");
+}
+
+// The view takes the new chart but leaves the one before to its caller.
+void replaceChart(QChartView* view, QChart* chart) {
+    QChart* before = view->chart();
+    view->setChart(chart);
+    delete before;
 }
 
 QVariant rightAligned() {
@@ -196,17 +203,17 @@ int RepairListModel::columnCount(const QModelIndex& parent) const {
 QVariant RepairListModel::data(const QModelIndex& index, int role) const {
     const Repair* r = repairAt(index.row());
     if (!r) return {};
-    if (role == Qt::TextAlignmentRole && index.column() == 3) return rightAligned();
+    if (role == Qt::TextAlignmentRole && index.column() == 2) return rightAligned();
     if (role != Qt::DisplayRole) return {};
+    // What was read, or what was typed where it could not be.
+    auto typed = [](const QString& text) { return u'"' + text + u'"'; };
     switch (index.column()) {
         case 0:
-            return r->key;
+            return r->key();
         case 1:
-            return r->dateText;
+            return r->date.isValid() ? dateText(r->date) : typed(r->dateText);
         case 2:
-            return r->downText;
-        case 3:
-            return hoursText(locale_, r->hours);
+            return r->hours ? hoursText(locale_, r->hours) : typed(r->downText);
         default:
             return r->problem();
     }
@@ -404,7 +411,7 @@ void ReliabilityWindow::refresh() {
 void ReliabilityWindow::showCharts() {
     const std::vector<ParetoBar> bars = tolvern::paretoBars(report_, kParetoBars);
     QChart* chart = makeParetoChart(report_, bars);
-    pareto_->setChart(chart);  // the view owns it and drops the one before
+    replaceChart(pareto_, chart);
     // A click on a bar chooses its machine.
     if (auto* series = qobject_cast<QBarSeries*>(chart->series().value(0)))
         connect(series, &QBarSeries::clicked, this, [this, bars](int index, QBarSet*) {

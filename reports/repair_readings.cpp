@@ -8,16 +8,38 @@ namespace tolvern {
 namespace {
 
 struct Token {
-    enum Kind { Number, Word, Mark } kind;
+    enum Kind { Number, Word, Mark } kind = Mark;
     QStringView text;
     double value = 0;  // of a number
     int digits = 0;    // of a number's whole part
 };
 
+// A few tokens without a heap allocation: the readers run once a record on
+// books of a hundred thousand. A text with more than fit is no date or time.
+class Tokens {
+  public:
+    void push_back(const Token& t) {
+        if (n_ < items_.size())
+            items_[n_++] = t;
+        else
+            overflow_ = true;
+    }
+    std::size_t size() const { return overflow_ ? 0 : n_; }
+    bool empty() const { return size() == 0; }
+    const Token& operator[](std::size_t i) const { return items_[i]; }
+    const Token* begin() const { return items_.data(); }
+    const Token* end() const { return items_.data() + size(); }
+
+  private:
+    std::array<Token, 24> items_{};
+    std::size_t n_ = 0;
+    bool overflow_ = false;
+};
+
 // Numbers (digits, a decimal part after `decimal` where given), words
 // (letters) and single marks; blanks only part them.
-std::vector<Token> tokensOf(QStringView text, QChar decimal = QChar()) {
-    std::vector<Token> tokens;
+Tokens tokensOf(QStringView text, QChar decimal = QChar()) {
+    Tokens tokens;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
@@ -77,7 +99,7 @@ double unitHours(QStringView word) {
 }
 
 // "h:mm" or "h:mm:ss" alone, with either mark between; none otherwise.
-std::optional<double> clockParts(const std::vector<Token>& t, std::size_t from, std::size_t to,
+std::optional<double> clockParts(const Tokens& t, std::size_t from, std::size_t to,
                                  std::initializer_list<char16_t> marks) {
     const std::size_t n = to - from;
     if (n != 3 && n != 5) return std::nullopt;
@@ -136,7 +158,7 @@ int DateReader::monthOf(QStringView word) const {
 std::optional<QDate> DateReader::read(QStringView text) const {
     // The parts that carry the date: numbers and month names; weekday names,
     // ordinal endings ("5th") and marks between are passed over.
-    std::vector<Token> parts;
+    Tokens parts;
     int month = 0;
     std::size_t monthAt = 0;
     for (const Token& t : tokensOf(text)) {
@@ -163,7 +185,7 @@ std::optional<QDate> DateReader::read(QStringView text) const {
     if (parts.size() != 3) return std::nullopt;
     if (month) {
         // "Mar 5 2024", "5 Mar 2024", "2024 Mar 5"
-        std::vector<Token> numbers;
+        Tokens numbers;
         for (std::size_t i = 0; i < parts.size(); ++i)
             if (i != monthAt) numbers.push_back(parts[i]);
         if (numbers[0].digits == 4) return dateOf(numbers[0].value, month, int(numbers[1].value));
@@ -182,14 +204,14 @@ std::optional<QDate> DateReader::read(QStringView text) const {
 
 std::optional<double> readDownHours(QStringView text, const QLocale& locale) {
     const QChar comma = locale.decimalPoint() == u"," ? QChar(u',') : QChar();
-    std::vector<Token> tokens = tokensOf(text, u'.');
+    Tokens tokens = tokensOf(text, u'.');
     if (!comma.isNull()) {
         // "2,5": the locale's decimal mark; "2.5" is read as well.
-        std::vector<Token> withComma = tokensOf(text, comma);
+        Tokens withComma = tokensOf(text, comma);
         bool usesComma = false;
         for (const Token& t : withComma)
             usesComma |= t.kind == Token::Number && t.text.contains(comma);
-        if (usesComma) tokens = std::move(withComma);
+        if (usesComma) tokens = withComma;
     }
     if (tokens.empty()) return std::nullopt;
     if (const auto clock = clockParts(tokens, 0, tokens.size(), {u':'})) return clock;
@@ -225,17 +247,15 @@ std::optional<double> readDownHours(QStringView text, const QLocale& locale) {
 }
 
 std::optional<double> readClockTime(QStringView text) {
-    std::vector<Token> tokens = tokensOf(text);
+    const Tokens all = tokensOf(text);
     // "a.m." and "p.m." as "am" and "pm".
-    std::vector<Token> kept;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const Token& t = tokens[i];
-        if (t.kind == Token::Mark && t.text[0] == u'.' && i > 0 &&
-            tokens[i - 1].kind == Token::Word)
+    Tokens tokens;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Token& t = all[i];
+        if (t.kind == Token::Mark && t.text[0] == u'.' && i > 0 && all[i - 1].kind == Token::Word)
             continue;
-        kept.push_back(t);
+        tokens.push_back(t);
     }
-    tokens = std::move(kept);
     int half = 0;  // 1 am, 2 pm
     std::size_t end = tokens.size();
     if (end >= 1 && tokens[end - 1].kind == Token::Word) {

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "books/book_table.h"
 #include "reports/record_scan.h"
@@ -101,6 +104,30 @@ QString captionOf(const FieldDef& f) {
 }
 
 // Where a member's shown text lies: up to its first zero byte, blanks off both ends.
+// Folds n bytes through the table. Plain ASCII, most of what the books hold,
+// goes sixteen bytes at a time; a block with a byte above 0x7F takes the table.
+void foldBytes(const unsigned char* in, char* out, qsizetype n, const std::array<char, 256>& fold) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8('A');
+    const __m128i limit = _mm_set1_epi8(char(26 - 128));
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    const __m128i lower = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(v) != 0) {
+            for (qsizetype k = i; k < i + 16; ++k) out[k] = fold[in[k]];
+            continue;
+        }
+        // Upper-case letters are 'A' + 0 to 25: compared unsigned through the flip.
+        const __m128i upper = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(v, a), flip), limit);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_add_epi8(v, _mm_and_si128(upper, lower)));
+    }
+#endif
+    for (; i < n; ++i) out[i] = fold[in[i]];
+}
+
 std::pair<int, int> shownRange(const char* bytes, int width) {
     const void* zero = std::memchr(bytes, 0, std::size_t(width));
     int to = zero ? int(static_cast<const char*>(zero) - bytes) : width;
@@ -159,9 +186,8 @@ struct FindAllSearch::Work {
                 continue;  // a file that cannot be read is passed over
             }
             folded.resize(spans.size());
-            const auto* in = reinterpret_cast<const unsigned char*>(spans.constData());
-            char* out = folded.data();
-            for (qsizetype i = 0; i < spans.size(); ++i) out[i] = fold[in[i]];
+            foldBytes(reinterpret_cast<const unsigned char*>(spans.constData()), folded.data(),
+                      spans.size(), fold);
             const int span = scan->span(), start = scan->spanStart();
             for (int r = 0; r < piece.count; ++r) {
                 const char* raw = spans.constData() + qsizetype(r) * span;

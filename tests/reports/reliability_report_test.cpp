@@ -197,7 +197,7 @@ TEST_F(ReliabilityReportTest, CountsAndNamesTheRecordsThatCouldNotBeRead) {
     const ReliabilityReport r = build();
     std::vector<std::pair<QString, QString>> got;
     for (const int i : r.unreadable)
-        got.emplace_back(r.repairs[std::size_t(i)].key, r.repairs[std::size_t(i)].problem());
+        got.emplace_back(r.repairs[std::size_t(i)].key(), r.repairs[std::size_t(i)].problem());
     const std::vector<std::pair<QString, QString>> expected = {
         {"R5", "date not understood"},
         {"R6", "down time not understood"},

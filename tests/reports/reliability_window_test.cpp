@@ -137,7 +137,8 @@ TEST_F(ReliabilityWindowTest, EnterOpensTheRecordByItsNumber) {
     window->chooseMachine(-1);
     ASSERT_EQ(repairs->model()->rowCount(), 1);
     EXPECT_EQ(cell(repairs, 0, 0), "R4");
-    EXPECT_EQ(cell(repairs, 0, 4), "date not understood");
+    EXPECT_EQ(cell(repairs, 0, 1), "\"someday\"");
+    EXPECT_EQ(cell(repairs, 0, 3), "date not understood");
     window->openRepair(repairs->model()->index(0, 0));
     EXPECT_EQ(book->engine().currentRecord(), 4);
 }

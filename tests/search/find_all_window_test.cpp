@@ -1,6 +1,8 @@
 // The Find in All Books window in the real frame, offscreen: Ctrl+Shift+F,
 // typing, hits grouped by book, Enter opening the record by its number,
 // what a screen reader hears, and Esc stopping a search.
+#include "search/find_all_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -16,7 +18,6 @@
 #include "app/main_window.h"
 #include "books/book_table.h"
 #include "books/book_window.h"
-#include "search/find_all_window.h"
 #include "store/book_record.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
@@ -40,13 +41,14 @@ class FindAllWindowTest : public ::testing::Test {
   protected:
     FindAllWindowTest() {
         // Two parts under one number: the second is found by its record number.
-        folder.write("part.dat",
-                     file({record({{"Partnum", "P-100"}, {"Description", "Valve"}}),
-                           record({{"Partnum", "P-100"}, {"Description", "Pump"},
-                                   {"Notes", "Replace the pump's Gasket yearly"}}),
-                           record({})}));
-        folder.write("record.dat", file({record({{"rec11", "R7"}, {"rec2", "Press"},
-                                                 {"rec10", "New gasket fitted"}})}));
+        folder.write("part.dat", file({record({{"Partnum", "P-100"}, {"Description", "Valve"}}),
+                                       record({{"Partnum", "P-100"},
+                                               {"Description", "Pump"},
+                                               {"Notes", "Replace the pump's Gasket yearly"}}),
+                                       record({})}));
+        folder.write(
+            "record.dat",
+            file({record({{"rec11", "R7"}, {"rec2", "Press"}, {"rec10", "New gasket fitted"}})}));
         frame = std::make_unique<MainWindow>(platform, PosixFileSystem::instance(), folder.dir());
         frame->resize(1024, 768);
         frame->show();
@@ -129,7 +131,8 @@ TEST_F(FindAllWindowTest, EnterOpensTheRecordByItsNumber) {
     w->view()->scrollTo(hit);
     QTRY_VERIFY_WITH_TIMEOUT(w->view()->visualRect(hit).isValid(), 60000);
     const QRect r = w->view()->visualRect(hit);
-    QTest::mouseClick(w->view()->viewport(), Qt::LeftButton, {}, r.center());  // a user presses first
+    QTest::mouseClick(w->view()->viewport(), Qt::LeftButton, {},
+                      r.center());  // a user presses first
     QTest::mouseDClick(w->view()->viewport(), Qt::LeftButton, {}, r.center());
     auto* records = qobject_cast<BookWindow*>(frame->registry().window("Form3"));
     ASSERT_TRUE(records);
