@@ -52,7 +52,8 @@ BookRecord repair(int i) {
     r.store("rec2", QStringLiteral("Machine %1").arg(i % 120));
     r.store("rec3", QStringLiteral("J. Smith"));
     r.store("rec4", QString::fromLatin1(kDateForms[i % 4]).arg(1 + i % 28));
-    r.store("rec7", i % 50 == 0 ? QStringLiteral("a while") : QString::fromLatin1(kDownForms[i % 6]));
+    r.store("rec7",
+            i % 50 == 0 ? QStringLiteral("a while") : QString::fromLatin1(kDownForms[i % 6]));
     r.store("rec8", QStringLiteral("Bearing noise on the main spindle, checked the belt tension."));
     r.store("rec9", QStringLiteral("Replaced the bearing and the seal."));
     r.store("rec10", QStringLiteral("Bearing replaced, belt adjusted, test run of one hour."));
@@ -62,12 +63,13 @@ BookRecord repair(int i) {
 // Reading the repairs' members once: the spans, in large pieces, one thread.
 double readMembersOnce(const QString& path) {
     const auto start = Clock::now();
-    RecordScan scan(PosixFileSystem::instance(), path,
-                    {"rec1", "rec2", "rec3", "rec4", "rec5", "rec6", "rec7", "rec8", "rec9",
-                     "rec10", "rec11"});
+    RecordScan scan(
+        PosixFileSystem::instance(), path,
+        {"rec1", "rec2", "rec3", "rec4", "rec5", "rec6", "rec7", "rec8", "rec9", "rec10", "rec11"});
     qint64 sum = 0;
     for (int first = 1; first <= scan.recordCount(); first += 512) {
-        const QByteArray spans = scan.readSpans(first, std::min(512, scan.recordCount() - first + 1));
+        const QByteArray spans =
+            scan.readSpans(first, std::min(512, scan.recordCount() - first + 1));
         sum += spans.size();
     }
     if (sum == 0) throw std::runtime_error("read nothing");

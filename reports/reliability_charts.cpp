@@ -62,11 +62,20 @@ QChart* makeParetoChart(const ReliabilityReport& report, const std::vector<Paret
     auto* set = new QBarSet(QStringLiteral("Down time (hours)"));
     auto* share = new QLineSeries;
     share->setName(QStringLiteral("Cumulative share (%)"));
+    // The machine's name under its bar, its department too where two share
+    // a name (the axis takes each caption once).
+    QStringList names;
+    for (const ParetoBar& b : bars) names << report.machines[std::size_t(b.machine)].machine;
     QStringList categories;
     for (std::size_t i = 0; i < bars.size(); ++i) {
         *set << bars[i].hours;
         share->append(double(i), bars[i].cumulativeShare);
-        categories << shortCaption(machineCaption(report.machines[std::size_t(bars[i].machine)]));
+        const MachineRow& m = report.machines[std::size_t(bars[i].machine)];
+        QString caption = names.count(m.machine) == 1 && !m.machine.isEmpty()
+                              ? shortCaption(m.machine)
+                              : machineCaption(m);
+        while (categories.contains(caption)) caption += u' ';
+        categories << caption;
     }
     QChart* chart =
         barAndLineChart(QStringLiteral("Down Time by Machine"), categories, set,

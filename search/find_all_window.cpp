@@ -194,7 +194,7 @@ FindAllWindow::FindAllWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     view_->setItemDelegateForColumn(2, new SnippetDelegate(view_));
     view_->header()->setStretchLastSection(true);
     const int em = fontMetrics().averageCharWidth();
-    view_->setColumnWidth(0, em * 28);
+    view_->setColumnWidth(0, view_->indentation() + em * 16);
     view_->setColumnWidth(1, em * 20);
 
     status_ = new QLabel(this);
@@ -243,7 +243,11 @@ FindAllWindow::FindAllWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     showStatus(QStringLiteral("Type what to find in every field of the six books."));
-    resize(820, 560);
+}
+
+QSize FindAllWindow::sizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    return QSize(fm.averageCharWidth() * 110, fm.height() * 32);
 }
 
 FindAllWindow::~FindAllWindow() = default;
@@ -292,9 +296,19 @@ void FindAllWindow::stop() {
 void FindAllWindow::receive(int generation, std::vector<FindHit> hits) {
     if (generation != generation_) return;
     const bool first = model_->rowCount() == 0;
+    const int booksBefore = model_->rowCount();
     model_->add(std::move(hits));
+    // A book's row reads across the columns.
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (row >= booksBefore || !view_->isFirstColumnSpanned(row, {}))
+            view_->setFirstColumnSpanned(row, {}, true);
     view_->expandAll();
     if (first) view_->resizeColumnToContents(0);
+}
+
+void FindAllWindow::fitKeys() {
+    // Once at the end: measuring every row after each batch would slow the stream.
+    view_->resizeColumnToContents(0);
 }
 
 void FindAllWindow::done(int generation, qint64 matches) {
@@ -314,6 +328,7 @@ void FindAllWindow::done(int generation, qint64 matches) {
             text += QStringLiteral(" The first %1 are listed.").arg(model_->hitCount());
     }
     showStatus(text);
+    fitKeys();
     emit finished();
 }
 

@@ -66,6 +66,8 @@ class FindAllWindow : public QWidget {
     QTreeView* view() const { return view_; }
     // Opens the hit of a row in its book, at its record number.
     void openHit(const QModelIndex& index);
+    // Room for a few dozen hits with their text, in the font's own measure.
+    QSize sizeHint() const override;
 
   signals:
     // A search ran to its end (not stopped).
@@ -75,6 +77,7 @@ class FindAllWindow : public QWidget {
     void receive(int generation, std::vector<FindHit> hits);
     void done(int generation, qint64 matches);
     void showStatus(const QString& text);
+    void fitKeys();
     AppContext& ctx_;
     QLineEdit* box_;
     QTreeView* view_;
