@@ -6,11 +6,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/text_rules.h"
 #include "reports/record_scan.h"
 #include "reports/repair_readings.h"
 #include "store/cp1252.h"
 #include "store/in_parts.h"
-#include "store/text_rules.h"
 
 namespace tolvern {
 namespace {

@@ -13,10 +13,10 @@
 #include <algorithm>
 
 #include "books/book_window.h"
+#include "engine/attempt.h"
+#include "engine/text_rules.h"
 #include "reports/book_watch.h"
 #include "reports/reports_menu.h"
-#include "store/attempt.h"
-#include "store/text_rules.h"
 
 namespace tolvern {
 namespace {

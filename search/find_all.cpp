@@ -11,7 +11,6 @@
 #endif
 
 #include "books/book_table.h"
-#include "reports/record_scan.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
 
@@ -86,8 +85,12 @@ struct BookPlan {
     int book = 0;
     QString path;
     std::vector<FieldInfo> fields;
-    std::vector<std::string_view> members;
     MemberInfo key;
+    int spanStart = kRecordLen, spanEnd = 0;  // the bytes of a record that hold them
+    void cover(const MemberInfo& m) {
+        spanStart = std::min(spanStart, m.offset);
+        spanEnd = std::max(spanEnd, m.offset + m.width);
+    }
 };
 
 struct Piece {
@@ -164,7 +167,7 @@ struct FindAllSearch::Work {
     }
 
     void run() {
-        std::map<int, std::unique_ptr<RecordScan>> scans;  // this thread's own open files
+        std::map<int, std::unique_ptr<File>> files;  // this thread's own open files
         std::vector<FindHit> batch;
         QByteArray folded;
         const std::array<char, 256>& fold = find_fold::table();
@@ -175,20 +178,19 @@ struct FindAllSearch::Work {
             if (at >= pieces.size()) break;
             const Piece& piece = pieces[at];
             const BookPlan& plan = plans[std::size_t(piece.plan)];
-            QByteArray spans;
-            RecordScan* scan = nullptr;
+            const int span = plan.spanEnd - plan.spanStart, start = plan.spanStart;
+            QByteArray spans(qsizetype(piece.count) * span, '\0');
             try {
-                auto& slot = scans[piece.plan];
-                if (!slot) slot = std::make_unique<RecordScan>(fs, plan.path, plan.members);
-                scan = slot.get();
-                spans = scan->readSpans(piece.first, piece.count);
+                auto& file = files[piece.plan];
+                if (!file) file = fs.open(plan.path, OpenMode::Read);
+                file->readSpans(qint64(piece.first - 1) * kRecordLen + start, kRecordLen, span,
+                                piece.count, spans.data());
             } catch (const FileError&) {
                 continue;  // a file that cannot be read is passed over
             }
             folded.resize(spans.size());
             foldBytes(reinterpret_cast<const unsigned char*>(spans.constData()), folded.data(),
                       spans.size(), fold);
-            const int span = scan->span(), start = scan->spanStart();
             for (int r = 0; r < piece.count; ++r) {
                 const char* raw = spans.constData() + qsizetype(r) * span;
                 const char* low = folded.constData() + qsizetype(r) * span;
@@ -267,10 +269,10 @@ FindAllSearch::FindAllSearch(FileSystem& fs, const QDir& folder, const QString& 
             plan.path = folder.filePath(def.dataFile);
             for (const FieldDef& f : def.fields) {
                 plan.fields.push_back({member(f.member), captionOf(f)});
-                plan.members.push_back(f.member);
+                plan.cover(member(f.member));
             }
             plan.key = member(def.searchMember);
-            plan.members.push_back(def.searchMember);
+            plan.cover(plan.key);
             int count = 0;
             try {
                 if (fs.exists(plan.path)) count = recordCountFromLength(fs.length(plan.path));

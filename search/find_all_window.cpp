@@ -17,7 +17,7 @@
 
 #include "books/book_table.h"
 #include "books/book_window.h"
-#include "store/attempt.h"
+#include "engine/attempt.h"
 
 namespace tolvern {
 namespace {

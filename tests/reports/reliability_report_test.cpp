@@ -8,8 +8,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "platform/print_layout.h"
 #include "reports/repair_readings.h"
-#include "store/print_layout.h"
 #include "tests/reports/machine_fixture.h"
 #include "tests/support/temp_folder.h"
 

@@ -22,7 +22,7 @@
 
 #include "app/main_window.h"
 #include "books/book_window.h"
-#include "store/print_layout.h"
+#include "platform/print_layout.h"
 #include "tests/reports/machine_fixture.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
