@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -21,6 +20,7 @@
 #include "books/book_window.h"
 #include "engine/attempt.h"
 #include "engine/text_rules.h"
+#include "gui/view_keys.h"
 #include "reports/book_watch.h"
 #include "reports/reliability_charts.h"
 #include "reports/reports_menu.h"
@@ -332,20 +332,13 @@ ReliabilityWindow::ReliabilityWindow(AppContext& ctx, QWidget* parent)
     connect(machines_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ReliabilityWindow::machineRowChanged);
     connect(repairs_, &QTableView::doubleClicked, this, &ReliabilityWindow::openRepair);
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), repairs_);
-        shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this,
-                [this] { openRepair(repairs_->currentIndex()); });
-        // Enter on a machine goes down to its repairs.
-        auto* down = new QShortcut(QKeySequence(key), machines_);
-        down->setContext(Qt::WidgetShortcut);
-        connect(down, &QShortcut::activated, this, [this] {
-            repairs_->setFocus();
-            if (repairModel_->rowCount() > 0 && !repairs_->currentIndex().isValid())
-                repairs_->setCurrentIndex(repairModel_->index(0, 0));
-        });
-    }
+    onEnter(repairs_, [this] { openRepair(repairs_->currentIndex()); });
+    // Enter on a machine goes down to its repairs.
+    onEnter(machines_, [this] {
+        repairs_->setFocus();
+        if (repairModel_->rowCount() > 0 && !repairs_->currentIndex().isValid())
+            repairs_->setCurrentIndex(repairModel_->index(0, 0));
+    });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &ReliabilityWindow::closeWindow);
@@ -526,10 +519,7 @@ void ReliabilityWindow::exportCsv() {
 }
 
 void ReliabilityWindow::closeWindow() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    closeChildWindow(this);
 }
 
 }  // namespace tolvern

@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeView>
@@ -15,6 +14,7 @@
 #include "books/book_window.h"
 #include "engine/attempt.h"
 #include "engine/text_rules.h"
+#include "gui/view_keys.h"
 #include "reports/book_watch.h"
 #include "reports/reports_menu.h"
 
@@ -305,11 +305,7 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     connect(refreshButton, &QPushButton::clicked, this, &ReorderWindow::refresh);
     connect(closeButton, &QPushButton::clicked, this, &ReorderWindow::closeWindow);
     connect(view_, &QTreeView::doubleClicked, this, &ReorderWindow::openPart);
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), view_);
-        shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { openPart(view_->currentIndex()); });
-    }
+    onEnter(view_, [this] { openPart(view_->currentIndex()); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &ReorderWindow::closeWindow);
@@ -347,11 +343,7 @@ void ReorderWindow::refresh() {
 }
 
 void ReorderWindow::closeWindow() {
-    // Inside the frame the sub-window is what closes.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    closeChildWindow(this);
 }
 
 void ReorderWindow::openPart(const QModelIndex& index) {

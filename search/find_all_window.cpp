@@ -18,6 +18,7 @@
 #include "books/book_table.h"
 #include "books/book_window.h"
 #include "engine/attempt.h"
+#include "gui/view_keys.h"
 
 namespace tolvern {
 namespace {
@@ -227,11 +228,7 @@ FindAllWindow::FindAllWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
         }
     });
     connect(view_, &QTreeView::doubleClicked, this, &FindAllWindow::openHit);
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), view_);
-        shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { openHit(view_->currentIndex()); });
-    }
+    onEnter(view_, [this] { openHit(view_->currentIndex()); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
