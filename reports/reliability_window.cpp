@@ -300,6 +300,7 @@ ReliabilityWindow::ReliabilityWindow(AppContext& ctx, QWidget* parent)
     auto* charts = new QSplitter(Qt::Horizontal, this);
     charts->addWidget(pareto_);
     charts->addWidget(months_);
+    // Alt+R belongs to the frame's Reports menu, so the list below goes by Alt+I.
     auto* lower = new QWidget(this);
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
@@ -440,14 +441,14 @@ void ReliabilityWindow::chooseMachine(int machine) {
         repairs = m.repairs;
         caption = machineCaption(m);
         repairsCaption_->setText(
-            QStringLiteral("&Repairs of %1 (%2):").arg(caption).arg(repairs.size()));
+            QStringLiteral("Repa&irs of %1 (%2):").arg(caption).arg(repairs.size()));
     } else if (machine == -1) {
         repairs = report_.unreadable;
         repairsCaption_->setText(
-            QStringLiteral("&Records that could not be read (%1):").arg(repairs.size()));
+            QStringLiteral("Repa&irs that could not be read (%1):").arg(repairs.size()));
     } else {
         chosen_ = -2;
-        repairsCaption_->setText(QStringLiteral("&Repairs:"));
+        repairsCaption_->setText(QStringLiteral("Repa&irs:"));
     }
     repairsCaption_->setAccessibleName(QString(repairsCaption_->text()).remove(u'&'));
     repairModel_->setRepairs(&report_, std::move(repairs), locale);
