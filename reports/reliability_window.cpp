@@ -453,8 +453,9 @@ void ReliabilityWindow::chooseMachine(int machine) {
     repairsCaption_->setAccessibleName(QString(repairsCaption_->text()).remove(u'&'));
     repairModel_->setRepairs(&report_, std::move(repairs), locale);
     repairs_->resizeColumnsToContents();
-    months_->setChart(makeMonthChart(
-        chosen_ >= 0 ? monthsOf(report_, chosen_) : std::vector<MonthFigures>{}, caption));
+    replaceChart(months_, makeMonthChart(chosen_ >= 0 ? monthsOf(report_, chosen_)
+                                                      : std::vector<MonthFigures>{},
+                                         caption));
     const int row = machineModel_->rowOf(chosen_);
     if (row >= 0 && machines_->currentIndex().row() != row)
         machines_->setCurrentIndex(machineModel_->index(row, 0));

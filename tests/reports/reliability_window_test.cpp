@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -141,6 +142,26 @@ TEST_F(ReliabilityWindowTest, EnterOpensTheRecordByItsNumber) {
     EXPECT_EQ(cell(repairs, 0, 3), "date not understood");
     window->openRepair(repairs->model()->index(0, 0));
     EXPECT_EQ(book->engine().currentRecord(), 4);
+}
+
+// A chart the window replaces is deleted then, not kept until the window goes.
+TEST_F(ReliabilityWindowTest, AReplacedChartIsDeleted) {
+    ASSERT_TRUE(window);
+    auto* months = window->findChild<QChartView*>("chtMonths");
+    auto* pareto = window->findChild<QChartView*>("chtPareto");
+    ASSERT_TRUE(months && pareto);
+    const QPointer<QChart> monthsBefore = months->chart();
+    const QPointer<QChart> paretoBefore = pareto->chart();
+    window->chooseMachine(1);
+    EXPECT_TRUE(monthsBefore.isNull());
+    ASSERT_TRUE(window->monthBars());
+    EXPECT_EQ(window->monthBars()->count(), 2);
+    const QPointer<QChart> monthsChosen = months->chart();
+    window->refresh();
+    EXPECT_TRUE(monthsChosen.isNull());
+    EXPECT_TRUE(paretoBefore.isNull());
+    ASSERT_TRUE(window->paretoBars());
+    EXPECT_EQ(window->paretoBars()->count(), 3);
 }
 
 TEST_F(ReliabilityWindowTest, PrintsPreviewsAndSavesThroughTheCommonPaths) {
