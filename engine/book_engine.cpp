@@ -51,6 +51,7 @@ void BookEngine::guarded(Action&& action) {
     } catch (const Refused&) {
     } catch (const Cancelled&) {
     } catch (const FileError& e) {
+        keys_.invalidate();  // read anew rather than guess what the file holds
         // Except where a write failed: the user must not believe it was done.
         reportWriteFailure(platform_, unfinished_, e);
     } catch (const PrintError&) {
@@ -122,7 +123,8 @@ void BookEngine::takeBackInterruptedImport(const QString& path) {
                              kAppTitle);
 }
 
-void BookEngine::openDataFile() {
+void BookEngine::openDataFile(Keys keys) {
+    if (keys == Keys::Reread) keys_.invalidate();
     FileNum.close();
     const QString path = filePath(def_.dataFile);
     if (readOnly()) {
@@ -141,6 +143,16 @@ void BookEngine::openDataFile() {
     if (const auto aside = FileNum.setAsideJournal())
         platform_.messageBox(setAsideMessage(def_.dataFile, *aside), style::kExclamation,
                              kAppTitle);
+    if (keys == Keys::Reread) rereadKeys();
+}
+
+void BookEngine::rereadKeys() {
+    // Not while a journal may still change the file.
+    if (!FileNum.isOpen() || FileNum.journalPending()) return keys_.invalidate();
+    std::vector<const MemberInfo*> members{&tolvern::member(def_.searchMember)};
+    for (const CheckDef& c : def_.checks)
+        if (c.kind == CheckKind::Unique) members.push_back(&tolvern::member(c.field));
+    keys_.rebuild(fs_, FileNum.path(), std::move(members));
 }
 
 void BookEngine::refuseUnlessDataFile(const QString& path, const QString& target) {
@@ -219,6 +231,7 @@ void BookEngine::SaveRecord() {
     for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
     wrote_ = true;
     FileNum.write(CurrentRecord, RecordBuffer);
+    keys_.recordWritten(CurrentRecord, RecordBuffer);
     form_.matchesStoredRecord();
 }
 
@@ -230,6 +243,21 @@ void BookEngine::saveShown() {
 
 std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
     const MemberInfo& m = tolvern::member(member);
+    if (!keys_.valid()) rereadKeys();
+    std::optional<LongWork> waiting;
+    const auto candidates = keys_.candidates(m, typedUpper, [&](qint64 done, qint64 total) {
+        if (!waiting) waiting.emplace(platform_, QStringLiteral("Reading the keys"), total);
+        waiting->step(done);
+    });
+    waiting.reset();
+    if (candidates) {
+        // A hash names a candidate; the record itself decides.
+        for (const int i : *candidates) {
+            FileNum.readMember(i, m, ScanBuffer);
+            if (storedKeyEquals(ScanBuffer.data() + m.offset, m.width, typedUpper)) return i;
+        }
+        return std::nullopt;
+    }
     LongWork work(platform_, QStringLiteral("Looking through the records"), RecordCount);
     // Only the key member takes part in the comparison, so only its bytes of
     // each record are read into ScanBuffer.
@@ -303,6 +331,7 @@ void BookEngine::newRecord() {
         RecordCount = RecordCount + 1;
         for (const FieldDef& f : def_.fields) RecordBuffer.blank(f.member);
         FileNum.write(RecordCount, RecordBuffer);
+        keys_.recordWritten(RecordCount, RecordBuffer);
         unfinished_.clear();
         CurrentRecord = RecordCount;
         ShowRecord();
@@ -356,7 +385,8 @@ void BookEngine::deleteRecord() {
         }
         formStale_ = true;  // the record shown is gone from the file
         unfinished_.clear();
-        openDataFile();
+        keys_.recordErased(CurrentRecord);
+        openDataFile(Keys::Kept);
         RecordCount = RecordCount - 1;
         if (RecordCount == 0) RecordCount = 1;
         // Brought back after every Delete, so the window never stands past the end.
@@ -461,14 +491,36 @@ void BookEngine::search() {
 }
 
 void BookEngine::findByKey(std::string_view member, const QString& key) {
-    form_.showInFront();
-    try {
+    fromOutside([&] {
         if (!key.isEmpty()) {
             reopenIfClosed();
             lookUp(member, typedKey(key), NotFoundStyle::Standard);
         }
+    });
+}
+
+void BookEngine::showRecordNumber(int record) {
+    fromOutside([&] {
+        reopenIfClosed();
+        if (record < 1 || record > RecordCount) {
+            platform_.messageBox(
+                QStringLiteral("Record %1 is no longer in the book.\r\n").arg(record), style::kOk,
+                kAppTitle);
+            return;
+        }
+        saveShown();
+        CurrentRecord = record;
+        ShowRecord();
+    });
+}
+
+void BookEngine::fromOutside(const std::function<void()>& step) {
+    form_.showInFront();
+    try {
+        step();
         if (FileNum.isOpen()) FileNum.flush();
     } catch (const FileError& e) {
+        keys_.invalidate();
         reportWriteFailure(platform_, unfinished_, e);
         unfinished_.clear();
         flushDataFile();

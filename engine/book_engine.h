@@ -13,6 +13,7 @@
 #include "store/book_record.h"
 #include "store/data_file.h"
 #include "store/file_system.h"
+#include "store/key_index.h"
 
 namespace tolvern {
 
@@ -69,6 +70,10 @@ class BookEngine {
     // match, or says it is not found. Throws FileError only where the book
     // reports failures to its caller.
     void findByKey(std::string_view member, const QString& key);
+    // Shows record `record` as a look-up that finds it would (keys can
+    // repeat, a record's number cannot); a number the book no longer holds
+    // says so. Reports and the search over all books open records with it.
+    void showRecordNumber(int record);
 
     // The book's own files: its data file and the list files New writes.
     QStringList ownFiles() const;
@@ -147,7 +152,14 @@ class BookEngine {
     void appendLists(std::vector<ListMark>& appended);
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
-    void openDataFile();
+    // A look-up asked for by another window: brought to the front, the file
+    // opened if needed, a failure reported as findByKey reports it.
+    void fromOutside(const std::function<void()>& step);
+    // Keys: the index is read anew unless the caller keeps it current (Delete).
+    enum class Keys { Reread, Kept };
+    void openDataFile(Keys keys = Keys::Reread);
+    // The book's key members (its checked keys and its search key) read anew.
+    void rereadKeys();
     // Takes back an import that a crash cut short, or moves its note aside
     // where it does not fit the book's files (saying so). Throws FileError
     // where the files cannot be put back.
@@ -183,6 +195,7 @@ class BookEngine {
     // The form does not show what the file holds at CurrentRecord (not yet
     // shown, or the file changed under it).
     bool formStale_ = true;
+    KeyIndex keys_;
 
   protected:
     // The book window's state.

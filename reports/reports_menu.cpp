@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -11,11 +10,13 @@
 #include "engine/attempt.h"
 #include "engine/book_files.h"
 #include "engine/write_failure.h"
+#include "gui/busy_cursor.h"
 #include "gui/read_only.h"
 #include "platform/long_work.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
+#include "reports/reliability_window.h"
 #include "reports/reorder_window.h"
 #include "store/same_file.h"
 
@@ -23,6 +24,7 @@ namespace tolvern {
 namespace {
 
 const QString kReorderForm = QStringLiteral("frmReorder");
+const QString kReliabilityForm = QStringLiteral("frmReliability");
 constexpr int kCriticalOk = 16;  // OK with the critical icon
 
 }  // namespace
@@ -32,6 +34,8 @@ void registerReportWindows(AppContext& ctx) {
     // front and the report is one click away in the Window menu.
     ctx.registry.add(kReorderForm, WindowRegistry::Kind::Child,
                      [&ctx] { return new ReorderWindow(ctx); });
+    ctx.registry.add(kReliabilityForm, WindowRegistry::Kind::Child,
+                     [&ctx] { return new ReliabilityWindow(ctx); });
 }
 
 BookWindow* activeBook(QMdiArea* area) {
@@ -52,6 +56,9 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
         });
     }
     QObject::connect(reorder, &QAction::triggered, menu, [&ctx] { openReorderReport(ctx); });
+    if (auto* reliability = menu->findChild<QAction*>(QStringLiteral("mnureliability")))
+        QObject::connect(reliability, &QAction::triggered, menu,
+                         [&ctx] { openReliabilityReport(ctx); });
     QObject::connect(preview, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) previewRecord(ctx, *book);
     });
@@ -75,6 +82,12 @@ void openReorderReport(AppContext& ctx) {
     const bool wasOpen = ctx.registry.window(kReorderForm) != nullptr;
     auto* report = qobject_cast<ReorderWindow*>(ctx.registry.open(kReorderForm));
     // Asked for again, it shows the figures of now.
+    if (report && wasOpen) report->refresh();
+}
+
+void openReliabilityReport(AppContext& ctx) {
+    const bool wasOpen = ctx.registry.window(kReliabilityForm) != nullptr;
+    auto* report = qobject_cast<ReliabilityWindow*>(ctx.registry.open(kReliabilityForm));
     if (report && wasOpen) report->refresh();
 }
 
@@ -184,11 +197,6 @@ QString failureReason(const FileError& e) {
     }
 }
 
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
@@ -260,11 +268,15 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     }
     ImportResult result;
     try {
-        BusyCursor busy;
+        // Tens of thousands of rows take seconds: the progress dialog, as
+        // Delete and the export show it.
+        LongWork work(ctx.platform, QStringLiteral("Importing the records"), plan.addedCount());
         BookEngine& engine = book.engine();
         engine.changeFiles([&] {
-            result = applyImport(ctx.fs, ctx.folder, def, plan,
-                                 [&engine](const BookForm& f) { return engine.listLinesFor(f); });
+            result = applyImport(
+                ctx.fs, ctx.folder, def, plan,
+                [&engine](const BookForm& f) { return engine.listLinesFor(f); },
+                [&](int written) { work.step(written); });
             return result.firstRecord;
         });
     } catch (const FileError& e) {
@@ -286,13 +298,14 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
 }
 
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
-                                       const QString& startName) {
+                                       const QString& startName, const QString& filter) {
     const QString pattern = QStringLiteral("*.") + suffix;
     // A read-only copy writes nothing in the folder: it offers the home folder.
     const QString start =
         ctx.fs.readOnly() ? QDir::home().filePath(QFileInfo(startName).fileName()) : startName;
     const auto chosen = ctx.platform.saveFileDialog(
-        title, suffix.toUpper() + QStringLiteral(" files|") + pattern, start);
+        title, filter.isEmpty() ? suffix.toUpper() + QStringLiteral(" files|") + pattern : filter,
+        start);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     QString target = *chosen;
     if (QFileInfo(target).suffix().isEmpty()) target += u'.' + suffix;

@@ -17,8 +17,10 @@
 #include "books/book_window.h"
 #include "engine/attempt.h"
 #include "engine/book_files.h"
+#include "gui/busy_cursor.h"
 #include "gui/read_only.h"
 #include "gui/window_placement.h"
+#include "platform/long_work.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
 #include "store/list_file.h"
@@ -261,6 +263,8 @@ void SearchWindow::followListFile(const QString& name) {
 }
 
 void SearchWindow::loadList(const SearchOption& option) {
+    // Ten million lines take a second or two to read and sort.
+    BusyCursor busy;
     ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
     entries.sortForSearch();
     model_->setEntries(std::move(entries));
@@ -314,6 +318,7 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
         ctx_.platform.messageBox(*why, style::kExclamation, kAppTitle);
         return;
     }
+    BusyCursor busy;  // reading the file again and sorting it takes a moment
     const QString path = ctx_.folder.filePath(option.listFile);
     const int row = selectedEntry();
     // A book may have appended to the file since it was loaded: start from the
@@ -345,7 +350,10 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
     else
         model_->setEntries(std::move(entries));
     const ListEntries& left = model_->entries();
-    rewriteListFile(ctx_.fs, path, left.size(), [&](qsizetype i) { return left.bytesAt(i); });
+    LongWork work(ctx_.platform, QStringLiteral("Writing the list"), left.size());
+    rewriteListFileFromViews(
+        ctx_.fs, path, left.size(), [&](qsizetype i) { return left.bytesAt(i); },
+        [&](qsizetype written) { work.step(written); });
 }
 
 // ---- TypeAheadView -----------------------------------------------------------

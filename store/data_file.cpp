@@ -172,6 +172,9 @@ void DataFile::copyRecords(DataFile& source, int first, int count, int to,
             f.writeAt(at + got, zeros.data(), part);
             got += part;
         }
+        // On its way to the disk while the next piece is copied, so that the
+        // flush at the end has little left to wait for.
+        f.startWriteback(at, n);
         done += records;
         dirty_ = true;
         if (copied) copied(done);

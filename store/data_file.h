@@ -50,6 +50,9 @@ class DataFile {
         return journal_ ? journal_->setAside() : std::nullopt;
     }
     const QString& path() const { return path_; }
+    // A journal still waits to be applied: the file may yet change without
+    // a write (so what it holds now is not what it will hold).
+    bool journalPending() const { return pending_; }
 
     // Record n into buffer; a record past the end reads as zero bytes.
     // Throws FileError, or when the file is closed.

@@ -69,6 +69,15 @@ class File {
     // bytes); bytes past the end read as zero. The default reads each span
     // with readAt.
     virtual void readSpans(qint64 offset, qint64 stride, qint64 length, qint64 count, char* out);
+    // Reads n bytes from offset in pieces of `piece` bytes (the last may be
+    // shorter) and hands each to take(at, bytes, length), `at` counting
+    // from offset; bytes past the end read as zero. Pieces may come on
+    // several threads at once, in any order; the default reads them one
+    // after the other on this thread. An exception from take ends the read
+    // and reaches the caller.
+    virtual void readPieces(
+        qint64 offset, qint64 n, qint64 piece,
+        const std::function<void(qint64 at, const char* bytes, qint64 length)>& take);
 };
 
 enum class OpenMode {
@@ -108,6 +117,9 @@ class FileSystem {
     // it): every write there is refused, and the books neither save nor
     // complete or take back what the other copy left in a journal.
     virtual bool readOnly() const { return false; }
+    // Whether its files may be read from another thread while this one
+    // goes on with other calls (a background read of a book's keys).
+    virtual bool allowsThreads() const { return false; }
 };
 
 // Forwards every call; tests derive from it to fail chosen calls.
@@ -143,6 +155,7 @@ class PosixFileSystem : public FileSystem {
                           const std::function<void(qint64 done, qint64 total)>& copied) override;
     qint64 length(const QString& path) override;
     void mkdir(const QString& path) override;
+    bool allowsThreads() const override { return true; }
 
     static FileSystem& instance();
 };

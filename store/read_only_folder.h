@@ -24,6 +24,8 @@ class ReadOnlyFolder : public FileSystemWrapper {
                           const std::function<void(qint64 done, qint64 total)>& copied) override;
     void mkdir(const QString& path) override;
     bool readOnly() const override { return readOnly_; }
+    // Refusing writes keeps no state of its own but the flag.
+    bool allowsThreads() const override { return target_.allowsThreads(); }
     // The copy took the folder's lock after all (the editing copy closed
     // it): from now on every call passes through.
     void allowWrites() { readOnly_ = false; }

@@ -101,7 +101,7 @@ class ReportsMenuTest : public ::testing::Test {
     std::unique_ptr<MainWindow> frame;
 };
 
-TEST_F(ReportsMenuTest, StandsAfterToolsWithItsFourItems) {
+TEST_F(ReportsMenuTest, StandsAfterToolsWithItsItems) {
     QStringList titles;
     for (QAction* a : frame->menuBar()->actions())
         if (a->isVisible()) titles << a->text();
@@ -112,9 +112,10 @@ TEST_F(ReportsMenuTest, StandsAfterToolsWithItsFourItems) {
         items << a->text();
         names << a->objectName();
     }
-    EXPECT_EQ(items, (QStringList{"&Reorder Report", "Print Pre&view", "&Export Book to CSV...",
-                                  "&Import CSV into Book..."}));
-    EXPECT_EQ(names, (QStringList{"mnureorder", "mnupreview", "mnuexport", "mnuimport"}));
+    EXPECT_EQ(items, (QStringList{"&Reorder Report", "Machine Re&liability...", "Print Pre&view",
+                                  "&Export Book to CSV...", "&Import CSV into Book..."}));
+    EXPECT_EQ(names, (QStringList{"mnureorder", "mnureliability", "mnupreview", "mnuexport",
+                                  "mnuimport"}));
 }
 
 TEST_F(ReportsMenuTest, BookItemsWaitForABook) {
@@ -410,6 +411,7 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
         "P-20,,1,Gasket,G1,4,Acme,,,,,,'=not a formula,,\r\n"
         "P-1,,,Again,,,,,,,,,,,\r\n");
     platform.messages.clear();
+    platform.longWorks.clear();
     platform.fileChoices.push_back(folder.path("new.csv"));
     platform.buttons.push_back(Button::Yes);  // save the refused rows
     platform.fileChoices.push_back(folder.path("refused"));
@@ -435,6 +437,12 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
             "1 record added, 1 refused\r\n\r\nSave the refused rows with the reason for each?",
             "1 refused row exported to refused.csv"}));
     EXPECT_EQ(book->engine().recordCount(), before + 1);
+    // The writing of the records shows its progress.
+    ASSERT_EQ(platform.longWorks.size(), 1u);
+    EXPECT_EQ(platform.longWorks[0].what, "Importing the records");
+    EXPECT_EQ(platform.longWorks[0].total, 1);
+    EXPECT_EQ(platform.longWorks[0].steps, std::vector<qint64>{1});
+    EXPECT_TRUE(platform.longWorks[0].ended);
     EXPECT_TRUE(folder.read("parts.lst").endsWith("Gasket\r\n"));
     EXPECT_TRUE(folder.read("refused.csv")
                     .contains("P-1,,,Again,,,,,,,,,,,,P-1  This Part Number already exists!\r\n"));
