@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/running_copy.h"
 #include "app/startup.h"
 #include "platform/qt/app_style.h"
 #include "platform/qt/icons.h"
@@ -30,8 +31,12 @@ int main(int argc, char** argv) {
                     : tolvern::startUp(fs, QCoreApplication::applicationDirPath());
 
     tolvern::QtPlatform platform;
+    const QString copies = tolvern::runningCopySocket(start.folder);
     if (const auto& holder = start.lock.holder) {
-        // Another copy has the folder: say who, and end having written nothing.
+        // This user's own copy has the folder: it comes to the front instead.
+        if (!holder->otherHost && tolvern::handOverToRunningCopy(copies)) return 0;
+        // Another user's or another computer's copy has the folder: say who,
+        // and end having written nothing.
         platform.messageBox(tolvern::folderInUseMessage(*holder, start.lock.path),
                             tolvern::style::kInformation, tolvern::kAppTitle);
         return 1;
@@ -43,5 +48,6 @@ int main(int argc, char** argv) {
     // Where no window manager maximizes (a bare X server), fill the screen.
     frame.setGeometry(screen);
     frame.showMaximized();
+    const tolvern::RunningCopyServer later(copies, [&frame] { tolvern::bringToFront(frame); });
     return app.exec();
 }

@@ -328,6 +328,15 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// A window manager announces itself on the root window.
+bool hasWindowManager(xcb_connection_t* c) {
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE) return false;
+    const auto reply = ask(c, xcb_get_property_reply,
+                           xcb_get_property(c, 0, rootWindow(c), check, XCB_ATOM_WINDOW, 0, 1));
+    return reply && xcb_get_property_value_length(reply.get()) > 0;
+}
+
 struct TitleAtoms {
     xcb_atom_t netWmName, utf8String;
 };
@@ -510,6 +519,21 @@ void QtPlatform::endLongWork() {
     work_.dialog.reset();
     if (work_.busy) QGuiApplication::restoreOverrideCursor();
     work_.busy = false;
+}
+
+void bringToFront(QWidget& window) {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    // Without a window manager Qt sets the focus with the time of the last
+    // event it saw, which the X server ignores once another program has set
+    // it since; the current time is never too old.
+    xcb_connection_t* c = x11Connection();
+    if (!c || hasWindowManager(c)) return;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(c);
 }
 
 }  // namespace tolvern

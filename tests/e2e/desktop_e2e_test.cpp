@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <memory>
 
 #include "platform/qt/icons.h"
 #include "tests/e2e/e2e_support.h"
@@ -32,23 +33,35 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The user's own folders (runtime, settings, data), private to a test; two
+// runs given the same one are the same user's.
+struct UserFolders {
+    QTemporaryDir runtime, config, data;
+    QString settingsFile() const { return config.filePath(QStringLiteral("tolvern/tolvern.conf")); }
+};
+
 // The program copied into a temporary folder (or the one given, as the test
 // left it), so that folder is its program folder.
 class ProgramRun {
   public:
     explicit ProgramRun(const test::VirtualScreen& screen, double scale = 1.0,
-                        const QString& folder = {})
-        : screen_(screen), dir_(folder.isEmpty() ? folder_.path() : folder) {
+                        const QString& folder = {}, std::shared_ptr<UserFolders> user = {})
+        : screen_(screen),
+          dir_(folder.isEmpty() ? folder_.path() : folder),
+          user_(user ? std::move(user) : std::make_shared<UserFolders>()) {
         const QString binary = path(QStringLiteral("tolvern"));
         if (!QFile::exists(binary)) QFile::copy(QStringLiteral(TOLVERN_BINARY), binary);
         QProcessEnvironment env = screen.env();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), user_->runtime.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), user_->config.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), user_->data.path());
         env.insert(QStringLiteral("CUPS_SERVER"),
-                   runtime_.filePath(QStringLiteral("no-printing.sock")));
+                   user_->runtime.filePath(QStringLiteral("no-printing.sock")));
         if (scale != 1.0) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner);
+        QFile::setPermissions(user_->runtime.path(), QFileDevice::ReadOwner |
+                                                         QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner);
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QDir::rootPath());  // the program moves to its own folder
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -149,7 +162,7 @@ class ProgramRun {
     const test::VirtualScreen& screen_;
     QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX")};
     QString dir_;
-    QTemporaryDir runtime_;
+    std::shared_ptr<UserFolders> user_;
     QProcess process_;
 };
 
@@ -535,6 +548,39 @@ TEST_F(DesktopRun, ASecondCopyOnALockedFolderSaysSoAndWritesNothing) {
     EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString())
         << "no Backup folder, no file touched";
     EXPECT_EQ(lockHolder(folder.path()), QCoreApplication::applicationPid());
+}
+
+// A second launch by the same user brings the running copy's frame to the
+// front and ends with status 0, having written nothing.
+TEST_F(DesktopRun, ASecondLaunchRaisesTheRunningCopy) {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    const auto user = std::make_shared<UserFolders>();
+    ProgramRun first(screen_, 1.0, folder.path(), user);
+    const auto frame = first.window(QStringLiteral("^Tolvern "));
+    ASSERT_TRUE(frame);
+    // Another window has the keyboard: the Ohm's law chart, a top-level of its own.
+    first.focus(*frame);
+    first.keys({"alt+t", "o"});
+    const auto chart = first.window(QStringLiteral("^Ohm's Law Chart$"));
+    ASSERT_TRUE(chart);
+    first.focus(*chart);
+    const auto focused = [&] {
+        const auto id = screen_.xdo({"getwindowfocus"});
+        return id ? id->trimmed() : QString();
+    };
+    ASSERT_NE(focused(), *frame);
+    const QString before = snapshot(folder.path());
+
+    ProgramRun second(screen_, 1.0, folder.path(), user);
+    ASSERT_TRUE(waitFor([&] { return second.process().state() == QProcess::NotRunning; }, 60000))
+        << "the second copy ends by itself";
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return focused() == *frame; }, 60000))
+        << "the running copy's frame is active";
+    EXPECT_FALSE(first.window(QStringLiteral("^Tolvern$"), 500)) << "no message";
+    EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString()) << "nothing written";
+    EXPECT_EQ(lockHolder(folder.path()), first.process().processId());
 }
 
 TEST_F(DesktopRun, AKilledCopyDoesNotStopTheNextStart) {
