@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/remembered_frame.h"
 #include "app/running_copy.h"
 #include "app/startup.h"
 #include "platform/qt/app_style.h"
@@ -43,11 +44,10 @@ int main(int argc, char** argv) {
     }
     tolvern::MainWindow frame(platform, fs, start.folder);
     platform.setDialogParent(&frame);
-    const QRect screen = platform.desktopRect();
-    frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
-    // Where no window manager maximizes (a bare X server), fill the screen.
-    frame.setGeometry(screen);
-    frame.showMaximized();
+    tolvern::RememberedFrame remembered(frame, *frame.mdiArea(), frame.registry());
+    remembered.show();
+    if (!start.notice.isEmpty())
+        platform.messageBox(start.notice, tolvern::style::kInformation, tolvern::kAppTitle);
     const tolvern::RunningCopyServer later(copies, [&frame] { tolvern::bringToFront(frame); });
     return app.exec();
 }

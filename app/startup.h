@@ -14,6 +14,8 @@ struct StartupResult {
     // The folder's lock, held for the whole run; when another copy holds it
     // (lock.holder), start-up stopped before writing anything.
     FolderLock lock;
+    // Said once the frame is up: something the user should know about the folder.
+    QString notice;
 };
 
 // `programFolder` is the folder of the program file. For an installed copy (a

@@ -9,6 +9,7 @@
 
 #include "books/book_catalog.h"
 #include "platform/long_work.h"
+#include "platform/qt/user_settings.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
@@ -165,6 +166,8 @@ QString failureReason(const FileError& e) {
     }
 }
 
+const QString kImportKind = QStringLiteral("import");
+
 struct BusyCursor {
     BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
@@ -176,9 +179,10 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     const BookDefinition& def = book.definition();
     const auto source =
         ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),
-                                    QStringLiteral("CSV files|*.csv"), ctx.folder.path());
+                                    QStringLiteral("CSV files|*.csv"), startFolder(kImportKind));
     if (!source || source->isEmpty()) return;
     const QString path = ctx.folder.absoluteFilePath(*source);
+    rememberFolder(kImportKind, path);
     std::optional<std::future<BookKeys>> keys;
     CsvTable table;
     try {
@@ -258,12 +262,17 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
                                        const QString& startName) {
     const QString pattern = QStringLiteral("*.") + suffix;
+    // In the folder the user last saved this kind in, never the program's
+    // own (hidden for an installed copy).
+    const QString kind = suffix == u"pdf" ? QStringLiteral("pdf") : QStringLiteral("export");
     const auto chosen = ctx.platform.saveFileDialog(
-        title, suffix.toUpper() + QStringLiteral(" files|") + pattern, startName);
+        title, suffix.toUpper() + QStringLiteral(" files|") + pattern,
+        QDir(startFolder(kind)).filePath(QFileInfo(startName).fileName()));
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     QString target = *chosen;
     if (QFileInfo(target).suffix().isEmpty()) target += u'.' + suffix;
     target = ctx.folder.absoluteFilePath(target);
+    rememberFolder(kind, target);
     // An export must never overwrite a book's records.
     for (const BookEntry& entry : bookCatalog()) {
         const BookDefinition& def = entry.definition();

@@ -13,6 +13,8 @@
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -33,6 +35,7 @@
 
 #include "platform/qt/painter_surface.h"
 #include "platform/qt/record_preview.h"
+#include "platform/qt/user_settings.h"
 #include "store/file_kind.h"
 
 namespace tolvern {
@@ -157,10 +160,70 @@ std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QS
     return askRegularFile(dialog);
 }
 
+namespace {
+
+const QString kPrinterOutput = QStringLiteral("printer/output");
+const QString kPrinterName = QStringLiteral("printer/name");
+const QString kPageSize = QStringLiteral("printer/pageSize");
+const QString kOrientation = QStringLiteral("printer/orientation");
+
+// Printer Setup's choice, as the next run finds it.
+void rememberPrinter(const QPrinter& p) {
+    const bool pdf = !p.outputFileName().isEmpty();
+    // The folder of the file named there is where PDF print-outs go next.
+    if (pdf) rememberFolder(QStringLiteral("pdf"), p.outputFileName());
+    const auto settings = userSettings();
+    settings->setValue(kPrinterOutput, pdf ? QStringLiteral("pdf") : QStringLiteral("printer"));
+    if (pdf)
+        settings->remove(kPrinterName);
+    else
+        settings->setValue(kPrinterName, p.printerName());
+    settings->setValue(kPageSize, QPageSize::key(p.pageLayout().pageSize().id()));
+    settings->setValue(kOrientation, p.pageLayout().orientation() == QPageLayout::Landscape
+                                         ? QStringLiteral("landscape")
+                                         : QStringLiteral("portrait"));
+}
+
+// The choice of an earlier run, where it still stands: true when one was
+// restored. A printer that is gone is no choice.
+bool restorePrinter(QPrinter& p) {
+    const auto settings = userSettings();
+    const QString output = settings->value(kPrinterOutput).toString();
+    bool chosen = false;
+    if (output == u"pdf") {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        // Each print-out asks for its own file; this only says "PDF".
+        p.setOutputFileName(
+            QDir(startFolder(QStringLiteral("pdf"))).filePath(QStringLiteral("Print-out.pdf")));
+        chosen = true;
+    } else if (output == u"printer") {
+        const QString name = settings->value(kPrinterName).toString();
+        if (!name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name)) {
+            p.setPrinterName(name);
+            chosen = true;
+        }
+    }
+    if (!chosen) return false;
+    for (int id = 0; id <= QPageSize::LastPageSize; ++id) {
+        const auto size = static_cast<QPageSize::PageSizeId>(id);
+        if (QPageSize::key(size) == settings->value(kPageSize).toString()) {
+            p.setPageSize(QPageSize(size));
+            break;
+        }
+    }
+    p.setPageOrientation(settings->value(kOrientation).toString() == u"landscape"
+                             ? QPageLayout::Landscape
+                             : QPageLayout::Portrait);
+    return true;
+}
+
+}  // namespace
+
 QPrinter& QtPlatform::printer() {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         setDefaultMargins(*printer_);
+        if (restorePrinter(*printer_)) printerChosen_ = true;
     }
     return *printer_;
 }
@@ -172,7 +235,10 @@ void QtPlatform::printerSetup() {
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
         if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
             accept->setText(QStringLiteral("&OK"));
-    if (dialog.exec() == QDialog::Accepted) printerChosen_ = true;
+    if (dialog.exec() == QDialog::Accepted) {
+        printerChosen_ = true;
+        rememberPrinter(printer());
+    }
 }
 
 QString suggestedPdfName(const QString& title) {
@@ -196,9 +262,11 @@ std::optional<QString> QtPlatform::askPdfFile(const QString& title) {
     dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     // The dialog asks before it replaces a file (its default).
-    dialog.setDirectory(QFileInfo(printer().outputFileName()).absolutePath());
+    dialog.setDirectory(startFolder(QStringLiteral("pdf")));
     dialog.selectFile(suggestedPdfName(title));
-    return askRegularFile(dialog);
+    const std::optional<QString> chosen = askRegularFile(dialog);
+    if (chosen) rememberFolder(QStringLiteral("pdf"), *chosen);
+    return chosen;
 }
 
 bool QtPlatform::writePdf(const PrintDocument& doc, const QString& path) {

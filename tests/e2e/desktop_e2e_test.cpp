@@ -383,6 +383,54 @@ TEST_F(DesktopRun, KeyboardOnlyAddFindPrintTileAndExit) {
     EXPECT_EQ(program.process().exitCode(), 0);
 }
 
+// Printer Setup's PDF choice and Window > Tile are still there after a
+// restart: Record > Print asks for a PDF file in the folder chosen, and a book
+// opens tiled.
+TEST_F(DesktopRun, ChoicesSurviveARestart) {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    const auto user = std::make_shared<UserFolders>();
+    const QString out = folder.filePath(QStringLiteral("print-outs"));
+    QDir().mkpath(out);
+    {
+        ProgramRun program(screen_, 1.0, folder.path(), user);
+        const auto frame = program.window(QStringLiteral("^Tolvern"));
+        ASSERT_TRUE(frame);
+        program.focus(*frame);
+        program.keys({"alt+u", "u"});
+        const auto setup = program.window(QStringLiteral("^Printer Setup$"));
+        ASSERT_TRUE(setup);
+        program.focus(*setup);
+        program.keys({"alt+f", "ctrl+a"});  // "Output file:"
+        program.type(out + QStringLiteral("/chosen.pdf"));
+        program.keys({"Return"});
+        ASSERT_TRUE(program.waitUntilGone(QStringLiteral("^Printer Setup$")));
+        program.focus(*frame);
+        program.keys({"alt+w", "t", "alt+f", "x"});
+        ASSERT_TRUE(
+            waitFor([&] { return program.process().state() == QProcess::NotRunning; }, 60000));
+    }
+    ASSERT_TRUE(QFileInfo::exists(user->settingsFile())) << "kept in ~/.config/tolvern";
+
+    ProgramRun program(screen_, 1.0, folder.path(), user);
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame);
+    program.focus(*frame);
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.window(QStringLiteral("^Tolvern $"), 60000));
+    QTest::qWait(500);
+    EXPECT_EQ(program.title(*frame), QStringLiteral("Tolvern ")) << "the book opened tiled";
+    program.focus(*frame);
+    program.keys({"alt+o", "i"});
+    const auto save = program.window(QStringLiteral("^Save Print-out as PDF$"), 60000);
+    ASSERT_TRUE(save) << "the PDF choice stands: no \"No printer is available\"";
+    EXPECT_FALSE(program.window(QStringLiteral("^Tolvern$"), 500));
+    program.focus(*save);
+    program.keys({"Return"});
+    EXPECT_TRUE(waitFor(
+        [&] { return QFileInfo(out + QStringLiteral("/Parts Inventory.pdf")).size() > 0; }, 60000))
+        << "in the folder chosen before the restart";
+}
+
 // Every window, opened as a user would, at two screen sizes and at twice the
 // scale: the screenshots are for looking at; each window must show.
 struct ScreenSetup {

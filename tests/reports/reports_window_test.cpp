@@ -27,6 +27,7 @@
 #include "books/book_window.h"
 #include "platform/qt/painter_surface.h"
 #include "platform/qt/record_preview.h"
+#include "platform/qt/user_settings.h"
 #include "reports/import_dialogs.h"
 #include "reports/reorder_window.h"
 #include "store/data_file.h"
@@ -177,12 +178,17 @@ TEST_F(ReportsMenuTest, PreviewPaintsThePagesOfThePrintOut) {
 TEST_F(ReportsMenuTest, ExportsTheActiveBook) {
     frame->dispatch("Parts");
     platform.messages.clear();
+    userSettings()->clear();  // a user who never exported
     platform.fileChoices.push_back(folder.path("stock"));
     trigger("mnuexport");
     ASSERT_EQ(platform.dialogs.size(), 1u);
     EXPECT_EQ(platform.dialogs[0].title, "Export Book to CSV");
     EXPECT_EQ(platform.dialogs[0].filter, "CSV files|*.csv");
-    EXPECT_EQ(platform.dialogs[0].startName, folder.path("Parts Inventory.csv"));
+    // In the user's Documents, not in the program's folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(platform.dialogs[0].startName,
+              QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath())
+                  .filePath("Parts Inventory.csv"));
     EXPECT_EQ(platform.messageTexts(), QStringList{"5 records exported to stock.csv"});
     const QByteArray csv = folder.read("stock.csv");
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBFPart Number,Contact,Quantity,Description,"))
@@ -342,11 +348,13 @@ TEST_F(ReportsMenuTest, ReorderReportSortKeepsSelectionAndOpenSuppliers) {
 }
 
 TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
+    rememberFolder("export", folder.path("earlier.csv"));
     trigger("mnureorder");
     report()->view()->sortByColumn(5, Qt::AscendingOrder);  // the rows follow the view
     platform.fileChoices.push_back(folder.path("order.csv"));
     report()->findChild<QPushButton*>("cmdExport")->click();
-    EXPECT_EQ(platform.dialogs.back().startName, folder.path("reorder.csv"));
+    EXPECT_EQ(platform.dialogs.back().startName, folder.path("reorder.csv"))
+        << "where the last export went";
     EXPECT_EQ(platform.messageTexts().value(0), "4 rows exported to order.csv");
     EXPECT_EQ(folder.read("order.csv"),
               QByteArray("\xEF\xBB\xBF"
