@@ -16,6 +16,7 @@
 
 #include "app/accessibility.h"
 #include "app/disk_format.h"
+#include "app/help_menu.h"
 #include "books/book_catalog.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
@@ -121,6 +122,7 @@ MainWindow::MainWindow(Platform& platform, FileSystem& fs, const QDir& folder, Q
 
     makeToolbar();
     makeMenus();
+    addHelpMenu(*context_, *this);
 
     position_ = new QLabel(this);
     statusBar()->addPermanentWidget(position_);

@@ -63,7 +63,9 @@ RunningCopyServer::RunningCopyServer(const QString& socket, std::function<void()
     connect(server_, &QLocalServer::newConnection, this, &RunningCopyServer::answer);
 }
 
-bool RunningCopyServer::listening() const { return server_->isListening(); }
+bool RunningCopyServer::listening() const {
+    return server_->isListening();
+}
 
 void RunningCopyServer::answer() {
     while (QLocalSocket* peer = server_->nextPendingConnection()) {

@@ -284,7 +284,7 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     auto* exportButton = new QPushButton(QStringLiteral("&Export CSV"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
     // Alt+R belongs to the frame's Reports menu.
-    auto* refreshButton = new QPushButton(QStringLiteral("Refres&h"), this);
+    auto* refreshButton = new QPushButton(QStringLiteral("Refre&sh"), this);
     refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
     auto* closeButton = new QPushButton(QStringLiteral("&Close"), this);
     closeButton->setObjectName(QStringLiteral("cmdClose"));

@@ -23,15 +23,13 @@ QString userDataFolder() {
 QString startFolder(const QString& kind) {
     const QString last = userSettings()->value(QStringLiteral("folders/") + kind).toString();
     if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
-    const QString documents =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
     return QDir::homePath();
 }
 
 void rememberFolder(const QString& kind, const QString& file) {
-    userSettings()->setValue(QStringLiteral("folders/") + kind,
-                             QFileInfo(file).absolutePath());
+    userSettings()->setValue(QStringLiteral("folders/") + kind, QFileInfo(file).absolutePath());
 }
 
 }  // namespace tolvern

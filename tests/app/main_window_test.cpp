@@ -55,11 +55,11 @@ TEST_F(FrameTest, CaptionAndToolbarKeysWithTheirTips) {
                            "Format", "Search2", "Setup", "Print", "Exit"}));
     QStringList tips;
     for (QAction* a : bar->actions()) tips << a->toolTip();
-    EXPECT_EQ(tips,
-              (QStringList{"Parts Inventory", "Manufacturer's Address Book", "Purchase Orders",
-                           "Machine Records", "Work Orders", "Scratch Pad", "Ohm's Law Chart",
-                           "Tap And Drill Chart", "Calculator", "Format A Disk",
-                           "Search Vozederizuz Idororeru", "Printer Setup", "Print", "Exit"}));
+    EXPECT_EQ(tips, (QStringList{"Parts Inventory", "Manufacturer's Address Book",
+                                 "Purchase Orders", "Machine Records", "Work Orders", "Scratch Pad",
+                                 "Ohm's Law Chart", "Tap And Drill Chart", "Calculator",
+                                 "Format A Disk", "Search Vozederizuz Idororeru", "Printer Setup",
+                                 "Print Lists", "Exit Tolvern (Ctrl+Q)"}));
     for (QAction* a : bar->actions())
         EXPECT_FALSE(a->icon().isNull()) << a->data().toString().toStdString();
 }

@@ -103,7 +103,8 @@ TEST_F(ReportsMenuTest, StandsAfterToolsWithItsFourItems) {
     QStringList titles;
     for (QAction* a : frame->menuBar()->actions())
         if (a->isVisible()) titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "&Window"}));
+    EXPECT_EQ(titles,
+              (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "&Window", "&Help"}));
     ASSERT_TRUE(menu());
     QStringList items, names;
     for (QAction* a : menu()->actions()) {
