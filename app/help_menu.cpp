@@ -30,8 +30,7 @@ QString formInFront(QMainWindow& frame) {
 }
 
 void showHelp(AppContext& ctx, const QString& page) {
-    if (auto* help = dynamic_cast<HelpWindow*>(ctx.registry.open(kHelpForm)))
-        help->showPage(page);
+    if (auto* help = dynamic_cast<HelpWindow*>(ctx.registry.open(kHelpForm))) help->showPage(page);
 }
 
 }  // namespace

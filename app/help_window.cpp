@@ -1,7 +1,5 @@
 #include "app/help_window.h"
 
-#include "gui/window_placement.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -11,6 +9,8 @@
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include "gui/window_placement.h"
 
 namespace tolvern {
 namespace {
@@ -118,8 +118,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent) {
          {std::pair{QKeySequence(Qt::ALT | Qt::Key_Left), &QTextBrowser::backward},
           std::pair{QKeySequence(Qt::ALT | Qt::Key_Right), &QTextBrowser::forward}})
         connect(new QShortcut(keys, this), &QShortcut::activated, browser_, slot);
-    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Home), this), &QShortcut::activated,
-            home, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Home), this), &QShortcut::activated, home,
+            &QPushButton::click);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &QWidget::close);
     back->setEnabled(false);

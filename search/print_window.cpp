@@ -2,12 +2,14 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "gui/option_group.h"
 #include "gui/window_placement.h"
 #include "platform/print_document.h"
 #include "search/entry_list_model.h"
@@ -53,11 +55,11 @@ PrintWindow::PrintWindow(Platform& platform, FileSystem& fs, const QDir& folder,
         option->setObjectName(table[i].name);
         group->addButton(option, static_cast<int>(i));
         options_.push_back(option);
-        right->addWidget(option);
         connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on) chooseOption(static_cast<int>(i));
         });
     }
+    right->addWidget(optionGroup(QStringLiteral("List to print"), options_, this));
     right->addStretch(1);
 
     auto* print = new QPushButton(QStringLiteral("&Print"), this);

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include "books/book_window.h"
+#include "gui/option_group.h"
 #include "gui/window_placement.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
@@ -148,7 +150,7 @@ SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* paren
 
     auto* right = new QVBoxLayout;
     right->addWidget(heading);
-    for (QRadioButton* option : options_) right->addWidget(option);
+    right->addWidget(optionGroup(QStringLiteral("Search By"), options_, this));
     right->addSpacing(fm.lineSpacing());
     right->addWidget(goTo_);
     right->addStretch(1);

@@ -11,6 +11,9 @@ namespace {
 // The operator keys in index order.
 const QString* const kOperatorCaptions[5] = {&calc::kDivide, &calc::kAdd, &calc::kMultiply,
                                              &calc::kSubtract, &calc::kEquals};
+// What a screen reader says for each: a caption such as "X" or "/" read as a
+// letter says nothing.
+const char* const kOperatorNames[5] = {"Divide", "Plus", "Multiply", "Minus", "Equals"};
 
 }  // namespace
 
@@ -51,26 +54,31 @@ CalculatorWindow::CalculatorWindow(Platform& platform, QWidget* parent)
     for (int i = 0; i < 5; ++i) {
         QPushButton* b = makeButton(QStringLiteral("Operator(%1)").arg(i), *kOperatorCaptions[i]);
         operator_[i] = b;
+        b->setAccessibleName(QString::fromLatin1(kOperatorNames[i]));
         connect(b, &QPushButton::clicked, this, [this, b] { operatorClicked(b); });
     }
     decimal_ = makeButton(QStringLiteral("Decimal"), engine_.separator());
+    decimal_->setAccessibleName(QStringLiteral("Decimal Point"));
     connect(decimal_, &QPushButton::clicked, this, [this] {
         engine_.decimalPoint();
         showDisplay(engine_.display());
     });
     percent_ = makeButton(QStringLiteral("Percent"), calc::kPercent);
+    percent_->setAccessibleName(QStringLiteral("Percent"));
     connect(percent_, &QPushButton::clicked, this, [this] {
         engine_.percent();
         showDisplay(engine_.display());
     });
     cancel_ = makeButton(QStringLiteral("Cancel"), QStringLiteral("C"));
     cancel_->setToolTip(QStringLiteral("Clear all (Esc)"));
+    cancel_->setAccessibleName(QStringLiteral("Clear"));
     connect(cancel_, &QPushButton::clicked, this, [this] {
         engine_.cancel();
         showDisplay(engine_.display());
     });
     cancelEntry_ = makeButton(QStringLiteral("CancelEntry"), QStringLiteral("CE"));
     cancelEntry_->setToolTip(QStringLiteral("Clear entry (Del)"));
+    cancelEntry_->setAccessibleName(QStringLiteral("Clear Entry"));
     connect(cancelEntry_, &QPushButton::clicked, this, [this] {
         engine_.cancelEntry();
         showDisplay(engine_.display());

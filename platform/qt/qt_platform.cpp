@@ -3,6 +3,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
@@ -48,6 +50,8 @@ Button QtPlatform::messageBox(const QString& text, int style, const QString& tit
     // The message's own line break is part of its text, not of the layout.
     QString shown = text;
     while (shown.endsWith(u'\n') || shown.endsWith(u'\r')) shown.chop(1);
+    // One line break a screen reader reads as a pause, not "\r" read aloud.
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     box.setText(shown);
     switch (style & 0x70) {
         case 16:
@@ -287,8 +291,15 @@ bool QtPlatform::writePdf(const PrintDocument& doc, const QString& path) {
 }
 
 void QtPlatform::showStatus(const QString& text) {
-    if (auto* frame = qobject_cast<QMainWindow*>(parent_.data()))
-        frame->statusBar()->showMessage(text);
+    auto* frame = qobject_cast<QMainWindow*>(parent_.data());
+    if (!frame) return;
+    QStatusBar* bar = frame->statusBar();
+    bar->showMessage(text);
+    // Said, not only painted: the bar carries the result in its name, and a
+    // screen reader is told of it.
+    bar->setAccessibleName(text);
+    QAccessibleEvent alert(bar, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void QtPlatform::print(const PrintDocument& doc) {
@@ -566,6 +577,10 @@ void QtPlatform::longWorkStep(qint64 done) {
     if (ms < kProgressDialogAfterMs) return;
     if (!work_.dialog) {
         work_.dialog = std::make_unique<WorkDialog>(parent_);
+        // Titled and named with the work, which a screen reader says.
+        work_.dialog->setWindowTitle(work_.what + QStringLiteral(" - ") + kAppTitle);
+        if (auto* bar = work_.dialog->findChild<QProgressBar*>())
+            bar->setAccessibleName(work_.what);
         work_.dialog->setRange(0, int(std::clamp<qint64>(work_.total, 0, INT_MAX)));
         work_.dialog->show();
         work_.lastShown = ms - kRepaintEveryMs;

@@ -1,8 +1,6 @@
 // The Help menu, the manual's pages and window, F1 for the window in front,
 // the keyboard page against the real shortcuts, and the toolbar buttons'
 // names and tips.
-#include "app/help_window.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/help_window.h"
 #include "app/main_window.h"
 #include "books/book_window.h"
 #include "tests/support/scripted_platform.h"
@@ -147,8 +146,8 @@ TEST_F(HelpTest, TheKeyboardPageListsEveryShortcut) {
     for (QAction* a : actions) {
         for (const QKeySequence& keys : a->shortcuts()) {
             const QString shown = keys.toString(QKeySequence::NativeText);
-            EXPECT_TRUE(text.contains(shown)) << a->objectName().toStdString() << " "
-                                              << shown.toStdString();
+            EXPECT_TRUE(text.contains(shown))
+                << a->objectName().toStdString() << " " << shown.toStdString();
         }
     }
 }
