@@ -18,6 +18,7 @@
 #include "app/disk_format.h"
 #include "app/help_menu.h"
 #include "books/book_catalog.h"
+#include "gui/window_placement.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
 #include "search/search_registration.h"
@@ -199,8 +200,8 @@ void MainWindow::makeMenus() {
     }
     connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnutile")), &QAction::triggered, this,
             &MainWindow::tileChildren);
-    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnucas")), &QAction::triggered, area_,
-            &QMdiArea::cascadeSubWindows);
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnucas")), &QAction::triggered, this,
+            [this] { cascadeToFit(*area_); });
     connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnuabout")), &QAction::triggered, this,
             [this] { open(QStringLiteral("Form15")); });
     connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);

@@ -384,6 +384,9 @@ void ReorderWindow::refresh() {
         const int gap = view_->fontMetrics().averageCharWidth() * 3;
         view_->setColumnWidth(column, std::min(view_->columnWidth(column) + gap, widest));
     }
+    // A wide window gives its room to the descriptions.
+    view_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    view_->header()->setMinimumSectionSize(view_->fontMetrics().averageCharWidth() * 6);
     QGuiApplication::restoreOverrideCursor();
 
     summary_->setText(problem.isEmpty() ? summaryOf(model_->report()) : problem);

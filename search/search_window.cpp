@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "books/book_window.h"
@@ -107,6 +108,10 @@ SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* paren
     search_ = box;
     search_->setObjectName(QStringLiteral("txtSearch"));
     search_->setMaxLength(kSearchMaxLength);
+    // Once typing or deleting brings a long entry down, the typing limit holds again.
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& now) {
+        search_->setMaxLength(std::max<int>(kSearchMaxLength, int(now.size())));
+    });
     // The completion stays highlighted in the same colour when the window is inactive.
     QPalette pal = search_->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -313,6 +318,8 @@ QString SearchWindow::searchText() const {
 }
 
 void SearchWindow::setSearchText(const QString& text) {
+    // An entry picked or completed stands whole; only typing is limited.
+    search_->setMaxLength(std::max<int>(kSearchMaxLength, int(text.size())));
     search_->setText(text);
 }
 

@@ -348,6 +348,16 @@ TEST_F(ReportsMenuTest, ReorderReportSortKeepsSelectionAndOpenSuppliers) {
     }
 }
 
+TEST_F(ReportsMenuTest, ReorderReportColumnsFillAWideWindow) {
+    frame->resize(1600, 1000);
+    trigger("mnureorder");
+    QTreeView* view = report()->view();
+    QTest::qWait(0);
+    int sum = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c) sum += view->columnWidth(c);
+    EXPECT_GE(sum, view->viewport()->width() - 2) << "the descriptions take the room";
+}
+
 TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
     rememberFolder("export", folder.path("earlier.csv"));
     trigger("mnureorder");

@@ -206,6 +206,23 @@ TEST_F(SearchWindowTest, TypingStopsAtSixtyFiveCharacters) {
     EXPECT_EQ(box(w)->text(), QString(65, u'k'));
 }
 
+// An entry picked from the list stands whole, however long; typing after it
+// is limited again once the text is short enough.
+TEST_F(SearchWindowTest, APickedEntryLongerThanTheTypingLimitStandsWhole) {
+    const QString longName = QString(50, u'a') + QStringLiteral(" hydraulic valve assembly");
+    folder.write("parts.lst", (longName + QStringLiteral("\r\n")).toLatin1());
+    SearchWindow* w = openSearch();
+    choose(w, "Option1");
+    clickRow(w, 0);
+    EXPECT_EQ(box(w)->text(), longName) << "not cut to 65";
+    QTest::keyClick(box(w), Qt::Key_End);
+    QTest::keyClicks(box(w), "xyz");
+    EXPECT_EQ(box(w)->text(), longName) << "no typing past the limit";
+    box(w)->selectAll();
+    QTest::keyClicks(box(w), QString(70, u'k'));
+    EXPECT_EQ(box(w)->text(), QString(65, u'k'));
+}
+
 TEST_F(SearchWindowTest, TypeAheadStateOutlivesTheWindow) {
     folder.write("parts.lst", "Apple\r\nApricot\r\n");
     SearchWindow* w = openSearch();
