@@ -207,6 +207,16 @@ bool mapsEveryColumn(const std::vector<int>& mapping, const QStringList& header)
     return std::all_of(used.begin(), used.end(), [](bool u) { return u; });
 }
 
+QStringList unrecognisedColumns(const std::vector<int>& mapping, const QStringList& header) {
+    std::vector<bool> used(size_t(header.size()), false);
+    for (const int c : mapping)
+        if (c >= 0 && c < header.size()) used[size_t(c)] = true;
+    QStringList unknown;
+    for (qsizetype c = 0; c < header.size(); ++c)
+        if (!used[size_t(c)]) unknown << header[c];
+    return unknown;
+}
+
 BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& dataPath) {
     BookKeys keys(def.checks.size());
     std::vector<std::string_view> members;
@@ -273,6 +283,7 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
                       const std::vector<int>& mapping, const BookKeys& bookKeys) {
     ImportPlan plan;
     plan.columns = csvColumns(def);
+    plan.mapping = mapping;
     const auto& columns = plan.columns;
     // Keys of the rows added so far, with the row that has each.
     std::vector<QHash<QString, int>> fileKeys(def.checks.size());

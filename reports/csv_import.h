@@ -29,6 +29,11 @@ std::vector<int> mapByHeader(const std::vector<CsvColumn>& columns, const QStrin
 // every column a field.
 bool mapsEveryColumn(const std::vector<int>& mapping, const QStringList& header);
 
+// The headers of the file's columns that no field took: what the user is
+// asked about. None when every column found its field (fields without a
+// column stay empty).
+QStringList unrecognisedColumns(const std::vector<int>& mapping, const QStringList& header);
+
 // The stored keys of one uniqueness check, trimmed and in upper case as the
 // look-up rule compares them. Nearly every key is plain ASCII: those stay
 // bytes in one block under an open-addressed table, which fills in a small
@@ -75,6 +80,7 @@ struct ImportRow {
 
 struct ImportPlan {
     std::vector<CsvColumn> columns;
+    std::vector<int> mapping;     // per column: the file's column that fills it, or -1
     std::vector<ImportRow> rows;  // rows whose cells are all empty are left out
     int addedCount() const;
     int refusedCount() const;

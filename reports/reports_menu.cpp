@@ -212,8 +212,10 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     }
     const std::vector<CsvColumn> columns = csvColumns(def);
     std::vector<int> mapping = mapByHeader(columns, table.header);
-    if (!mapsEveryColumn(mapping, table.header)) {
-        ImportMappingDialog dialog(columns, table, mapping, ctx.frame);
+    // Asked only about what it does not recognise.
+    if (const QStringList unknown = unrecognisedColumns(mapping, table.header);
+        !unknown.isEmpty()) {
+        ImportMappingDialog dialog(columns, table, mapping, unknown, ctx.frame);
         if (dialog.exec() != QDialog::Accepted) return;
         mapping = dialog.mapping();
     }

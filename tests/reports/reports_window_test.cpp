@@ -429,11 +429,12 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
     platform.fileChoices.push_back(folder.path("new.csv"));
     platform.buttons.push_back(Button::Yes);  // save the refused rows
     platform.fileChoices.push_back(folder.path("refused"));
-    int rows = 0;
+    int rows = 0, shownColumns = 0;
     QString summary;
     DialogScript script({[&](QDialog* d) {
         auto* view = d->findChild<QTableView*>("lstRows");
         rows = view ? view->model()->rowCount() : -1;
+        shownColumns = view ? view->model()->columnCount() : -1;
         summary = d->findChild<QLabel*>("lblSummary")->accessibleName();
         clickIn(d, "cmdImport");
     }});
@@ -441,6 +442,7 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
     EXPECT_EQ(script.seen, QStringList{"dlgImportPreview"})
         << "an export's header needs no mapping";
     EXPECT_EQ(rows, 2);
+    EXPECT_EQ(shownColumns, 2 + 15) << "the row, its result and every field the file fills";
     EXPECT_EQ(summary, "1 record will be added, 1 refused.");
     EXPECT_EQ(platform.dialogs.front().title, "Import CSV into Book");
     EXPECT_EQ(
@@ -457,6 +459,23 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
     EXPECT_EQ(added.text("Notes").trimmed(), "=not a formula") << "the export's guard is taken off";
 }
 
+TEST_F(ReportsMenuTest, AFileWhoseColumnsAllHaveFieldsIsNotAskedAbout) {
+    frame->dispatch("Parts");
+    folder.write("few.csv", "Part Number,Description\r\nP-40,Hinge\r\n");
+    platform.fileChoices.push_back(folder.path("few.csv"));
+    QStringList headers;
+    DialogScript script({[&](QDialog* d) {
+        auto* view = d->findChild<QTableView*>("lstRows");
+        for (int c = 0; view && c < view->model()->columnCount(); ++c)
+            headers << view->model()->headerData(c, Qt::Horizontal).toString();
+        d->reject();
+    }});
+    trigger("mnuimport");
+    EXPECT_EQ(script.seen, QStringList{"dlgImportPreview"}) << "no column dialog";
+    EXPECT_EQ(headers, (QStringList{"Row", "Result", "Part Number", "Description"}))
+        << "the fields the file fills, no empty ones";
+}
+
 TEST_F(ReportsMenuTest, ImportAsksForTheColumnsWhereHeadersDoNotMatch) {
     frame->dispatch("Parts");
     BookWindow* book = partsWindow();
@@ -467,6 +486,12 @@ TEST_F(ReportsMenuTest, ImportAsksForTheColumnsWhereHeadersDoNotMatch) {
     QString previewCell;
     DialogScript script({[&](QDialog* d) {
                              auto* m = static_cast<ImportMappingDialog*>(d);
+                             bool named = false;
+                             for (QLabel* l : d->findChildren<QLabel*>())
+                                 named = named || l->text().startsWith(
+                                                      "The columns \"Part\", \"Name\" and "
+                                                      "\"Colour\" have no field of the same name.");
+                             EXPECT_TRUE(named) << "it says which columns it does not know";
                              ASSERT_TRUE(m->comboFor("Partnum"));
                              EXPECT_EQ(m->comboFor("Partnum")->currentText(), "(none)");
                              m->comboFor("Partnum")->setCurrentIndex(1);
