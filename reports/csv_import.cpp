@@ -280,7 +280,8 @@ int ImportPlan::refusedCount() const {
 }
 
 ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
-                      const std::vector<int>& mapping, const BookKeys& bookKeys) {
+                      const std::vector<int>& mapping, const BookKeys& bookKeys,
+                      const CsvProgress& progress) {
     ImportPlan plan;
     plan.columns = csvColumns(def);
     plan.mapping = mapping;
@@ -353,6 +354,7 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
         }
     });
     for (size_t k = 0; k < plan.rows.size(); ++k) {
+        if (progress && k % 4096 == 0) progress(qint64(k), qint64(plan.rows.size()));
         ImportRow& row = plan.rows[k];
         Checked& done = checked[k];
         if (row.cells.size() > table.header.size()) {

@@ -91,8 +91,10 @@ struct ImportPlan {
 // earlier added row of the file: the first one wins), then each field: a
 // character Windows-1252 cannot hold, a text longer than its member. A field
 // that the export guarded with an apostrophe is read without it.
+// `progress` (if given) hears of the rows checked against all the rows.
 ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
-                      const std::vector<int>& mapping, const BookKeys& keys);
+                      const std::vector<int>& mapping, const BookKeys& keys,
+                      const CsvProgress& progress = {});
 
 // The lines New appends to the list files for a record showing the values
 // (the book's own hook). It only reads the form it is given: an import calls

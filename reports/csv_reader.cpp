@@ -1,6 +1,7 @@
 #include "reports/csv_reader.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "store/cp1252.h"
 
@@ -35,8 +36,10 @@ QString decodeCsvBytes(const QByteArray& bytes, QString* encoding) {
     return cp1252::decode(bytes.constData(), bytes.size());
 }
 
-CsvTable parseCsv(const QString& text) {
+CsvTable parseCsv(const QString& text, const CsvProgress& progress) {
     CsvTable table;
+    constexpr int kRowsBetweenReports = 4096;
+    const qint64 lines = progress ? std::max<qint64>(1, text.count(u'\n') + 1) : 0;
     table.separator = detectSeparator(text);
     const QChar sep = table.separator;
     std::vector<QStringList> rows;
@@ -57,6 +60,8 @@ CsvTable parseCsv(const QString& text) {
         const qsizetype width = row.size();
         rows.push_back(std::move(row));
         numbers.push_back(number++);
+        if (progress && rows.size() % kRowsBetweenReports == 0)
+            progress(qint64(rows.size()), lines);
         // Rows are mostly as wide as the one before.
         row = QStringList();
         row.reserve(width);
@@ -111,10 +116,10 @@ CsvTable parseCsv(const QString& text) {
     return table;
 }
 
-CsvTable readCsvFile(FileSystem& fs, const QString& path) {
+CsvTable readCsvFile(FileSystem& fs, const QString& path, const CsvProgress& progress) {
     const QByteArray bytes = readWholeFile(fs, path);
     QString encoding;
-    CsvTable table = parseCsv(decodeCsvBytes(bytes, &encoding));
+    CsvTable table = parseCsv(decodeCsvBytes(bytes, &encoding), progress);
     table.encoding = encoding;
     return table;
 }

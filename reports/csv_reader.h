@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "store/file_system.h"
@@ -28,9 +29,12 @@ QString decodeCsvBytes(const QByteArray& bytes, QString* encoding = nullptr);
 // (outside quotes) holds more of; a comma where it holds neither. A row ends
 // at CR LF, LF or CR outside quotes; the line end after the last row starts
 // no further row.
-CsvTable parseCsv(const QString& text);
+// `progress` (if given) hears of the rows read so far against the file's line
+// count (a row holds a line or more), every few thousand rows.
+using CsvProgress = std::function<void(qint64 done, qint64 total)>;
+CsvTable parseCsv(const QString& text, const CsvProgress& progress = {});
 
 // Reads the whole file and parses it. Throws FileError.
-CsvTable readCsvFile(FileSystem& fs, const QString& path);
+CsvTable readCsvFile(FileSystem& fs, const QString& path, const CsvProgress& progress = {});
 
 }  // namespace tolvern

@@ -198,7 +198,13 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
         }
         BusyCursor busy;
         keys = readBookKeysAhead(ctx.fs, def, book.engine().filePath(def.dataFile));
-        table = readCsvFile(ctx.fs, path);
+        // A large file shows its progress while it is read, and below while
+        // it is checked; the dialog goes before any message.
+        std::optional<LongWork> reading;
+        table = readCsvFile(ctx.fs, path, [&](qint64 done, qint64 total) {
+            if (!reading) reading.emplace(ctx.platform, QStringLiteral("Reading the file"), total);
+            reading->step(done);
+        });
     } catch (const FileError&) {
         ctx.platform.messageBox(QStringLiteral("The file could not be read:\r\n") + path,
                                 style::kExclamation, kAppTitle);
@@ -222,7 +228,12 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     ImportPlan plan;
     try {
         BusyCursor busy;
-        plan = planImport(def, table, mapping, keys->get());
+        std::optional<LongWork> checking;
+        plan = planImport(def, table, mapping, keys->get(), [&](qint64 done, qint64 total) {
+            if (!checking)
+                checking.emplace(ctx.platform, QStringLiteral("Checking the rows"), total);
+            checking->step(done);
+        });
     } catch (const FileError&) {
         ctx.platform.messageBox(
             QStringLiteral("The book's records could not be read, so nothing was imported."),

@@ -476,6 +476,38 @@ TEST_F(ReportsMenuTest, AFileWhoseColumnsAllHaveFieldsIsNotAskedAbout) {
         << "the fields the file fills, no empty ones";
 }
 
+// A file of many rows reports its reading and its checking as long work (the
+// platform shows the progress dialog when it lasts); each ends before the
+// next dialog.
+TEST_F(ReportsMenuTest, ALargeFileReportsItsProgressWhileReadAndChecked) {
+    frame->dispatch("Parts");
+    QByteArray csv = "Part Number,Description\r\n";
+    const int rows = 20000;
+    for (int i = 0; i < rows; ++i)
+        csv += "Q-" + QByteArray::number(i) + ",Washer " + QByteArray::number(i) + "\r\n";
+    folder.write("large.csv", csv);
+    platform.fileChoices.push_back(folder.path("large.csv"));
+    platform.longWorks.clear();
+    std::vector<bool> endedBeforePreview;
+    DialogScript script({[&](QDialog* d) {
+        for (const auto& w : platform.longWorks) endedBeforePreview.push_back(w.ended);
+        d->reject();
+    }});
+    trigger("mnuimport");
+    ASSERT_EQ(script.seen, QStringList{"dlgImportPreview"});
+    ASSERT_EQ(platform.longWorks.size(), 2u);
+    EXPECT_EQ(platform.longWorks[0].what, "Reading the file");
+    EXPECT_EQ(platform.longWorks[0].total, rows + 2) << "the lines, the header and the last one";
+    EXPECT_EQ(platform.longWorks[1].what, "Checking the rows");
+    EXPECT_EQ(platform.longWorks[1].total, rows);
+    for (const auto& w : platform.longWorks) {
+        ASSERT_FALSE(w.steps.empty()) << w.what.toStdString();
+        EXPECT_TRUE(std::is_sorted(w.steps.begin(), w.steps.end()));
+        EXPECT_LE(w.steps.back(), w.total);
+    }
+    EXPECT_EQ(endedBeforePreview, (std::vector<bool>{true, true}));
+}
+
 TEST_F(ReportsMenuTest, ImportAsksForTheColumnsWhereHeadersDoNotMatch) {
     frame->dispatch("Parts");
     BookWindow* book = partsWindow();
