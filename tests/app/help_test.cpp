@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -91,6 +92,14 @@ TEST_F(HelpTest, EveryPageOfTheManualIsShippedAndEveryLinkLeadsToOne) {
                 << page.toStdString() << " links to " << target.toStdString();
         }
     }
+}
+
+TEST_F(HelpTest, TheFirstPageShowsTheScreenshotOfTheMetadata) {
+    QFile page(":/manual/getting-started.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("<img src=\"main-window.png\""));
+    const QImage shot(":/manual/main-window.png");
+    EXPECT_EQ(shot.size(), QSize(1280, 800)) << "the size the AppStream metadata declares";
 }
 
 TEST_F(HelpTest, F1OpensThePageOfTheWindowInFront) {

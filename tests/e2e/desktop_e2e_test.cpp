@@ -431,6 +431,49 @@ TEST_F(DesktopRun, ChoicesSurviveARestart) {
         << "in the folder chosen before the restart";
 }
 
+// The AppStream screenshot: the main window with a part in the Parts
+// Inventory, at the size the metadata declares. The shot is kept in the build
+// tree (screenshots/appstream-main-window.png) to replace the shipped one
+// whenever the windows change; the shipped one has its size.
+TEST(AppStreamScreenshot, IsTakenAtTheSizeTheMetadataDeclares) {
+    if (auto why = missingTool()) GTEST_SKIP() << why->toStdString();
+    const QSize size(1280, 800);
+    test::VirtualScreen screen;
+    if (auto why = screen.start(size)) GTEST_SKIP() << why->toStdString();
+    QDir().mkpath(kScreenshots);
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    {
+        QFile data(folder.filePath(QStringLiteral("part.dat")));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        data.write(partsRecord({{0, "P-100"},
+                                {50, "Gate valve, 2 in. bronze"},
+                                {100, "Harbor Industrial Supply"},
+                                {150, "Acme Valves"},
+                                {200, "Keep two spare seals for the boiler feed line."},
+                                {1200, "Dana Whitfield"},
+                                {1250, "A-12"},
+                                {1300, "555-0100"},
+                                {1350, "555-0199"},
+                                {1400, "7"},
+                                {1450, "2"},
+                                {1500, "Boiler room"},
+                                {1550, "B-7"},
+                                {1600, "Left side"}}));
+    }
+    ProgramRun program(screen, 1.0, folder.path());
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame);
+    program.focus(*frame);
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")));
+    QTest::qWait(300);
+    const QString shot = kScreenshots + QStringLiteral("/appstream-main-window.png");
+    screen.shot(shot);
+    EXPECT_EQ(QImage(shot).size(), size);
+    EXPECT_EQ(QImage(QStringLiteral(TOLVERN_SHIPPED_SCREENSHOT)).size(), size)
+        << "the shipped screenshot, as the metadata declares it";
+}
+
 // Every window, opened as a user would, at two screen sizes and at twice the
 // scale: the screenshots are for looking at; each window must show.
 struct ScreenSetup {
