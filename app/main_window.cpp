@@ -18,11 +18,11 @@
 #include "app/disk_format.h"
 #include "app/help_menu.h"
 #include "books/book_catalog.h"
+#include "engine/attempt.h"
 #include "gui/window_placement.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
 #include "search/search_registration.h"
-#include "store/attempt.h"
 #include "tools/tool_registration.h"
 
 namespace tolvern {

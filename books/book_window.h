@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "store/book_engine.h"
+#include "engine/book_engine.h"
 
 class QAction;
 class QLabel;

@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "books/book_catalog.h"
+#include "engine/write_failure.h"
 #include "platform/long_work.h"
 #include "platform/qt/user_settings.h"
 #include "reports/csv_export.h"
@@ -15,7 +16,6 @@
 #include "reports/import_dialogs.h"
 #include "reports/reorder_window.h"
 #include "store/same_file.h"
-#include "store/write_failure.h"
 
 namespace tolvern {
 namespace {
