@@ -318,8 +318,10 @@ QString SearchWindow::searchText() const {
 }
 
 void SearchWindow::setSearchText(const QString& text) {
-    // An entry picked or completed stands whole; only typing is limited.
-    search_->setMaxLength(std::max<int>(kSearchMaxLength, int(text.size())));
+    // An entry picked or completed stands whole, as far as the list shows
+    // it; only typing is limited.
+    search_->setMaxLength(int(
+        std::clamp<qsizetype>(text.size(), kSearchMaxLength, EntryListModel::kShownCharacters)));
     search_->setText(text);
 }
 

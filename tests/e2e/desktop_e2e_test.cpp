@@ -130,6 +130,21 @@ class ProgramRun {
             return !left || left->trimmed().isEmpty();
         });
     }
+    // Utilities > Printer Setup...: print to the PDF file `pdf`; `whenTyped`
+    // runs before Return. True once the dialog has closed.
+    bool choosePdfInPrinterSetup(const QString& frame, const QString& pdf,
+                                 const std::function<void()>& whenTyped = {}) {
+        focus(frame);
+        keys({"alt+u", "u"});
+        const auto setup = window(QStringLiteral("^Printer Setup$"));
+        if (!setup) return false;
+        focus(*setup);
+        keys({"alt+f", "ctrl+a"});  // "Output file:"
+        type(pdf);
+        if (whenTyped) whenTyped();
+        keys({"Return"});
+        return waitUntilGone(QStringLiteral("^Printer Setup$"));
+    }
     // In the open Search window: "Part Description", the first letters of an
     // entry, "Go To:". True when the window closes after it.
     bool goToPartDescription(const QString& searchWindow, const QString& letters,
@@ -335,17 +350,10 @@ TEST_F(DesktopRun, KeyboardOnlyAddFindPrintTileAndExit) {
     })) << "the Search window closes after Go To";
 
     // Utilities > Printer Setup...: print to a PDF file of our choosing.
-    program.focus(*frame);
-    program.keys({"alt+u", "u"});
-    const auto setup = program.window(QStringLiteral("^Printer Setup$"));
-    ASSERT_TRUE(setup) << "Utilities > Printer Setup... opens the dialog";
-    program.focus(*setup);
-    const QString pdf = program.path(QStringLiteral("record.pdf"));
-    program.keys({"alt+f", "ctrl+a"});  // "Output file:"
-    program.type(pdf);
-    screen_.shot(shotPath(QStringLiteral("kb-03-printer-setup")));
-    program.keys({"Return"});
-    EXPECT_TRUE(program.waitUntilGone(QStringLiteral("^Printer Setup$"))) << "the dialog closes";
+    ASSERT_TRUE(program.choosePdfInPrinterSetup(
+        *frame, program.path(QStringLiteral("record.pdf")),
+        [&] { screen_.shot(shotPath(QStringLiteral("kb-03-printer-setup"))); }))
+        << "Utilities > Printer Setup... opens the dialog, which closes on Return";
 
     // Record > Print: the save dialog proposes a file named after the book
     // and the record, in the folder chosen in Printer Setup; Enter takes it.
@@ -395,15 +403,7 @@ TEST_F(DesktopRun, ChoicesSurviveARestart) {
         ProgramRun program(screen_, 1.0, folder.path(), user);
         const auto frame = program.window(QStringLiteral("^Tolvern"));
         ASSERT_TRUE(frame);
-        program.focus(*frame);
-        program.keys({"alt+u", "u"});
-        const auto setup = program.window(QStringLiteral("^Printer Setup$"));
-        ASSERT_TRUE(setup);
-        program.focus(*setup);
-        program.keys({"alt+f", "ctrl+a"});  // "Output file:"
-        program.type(out + QStringLiteral("/chosen.pdf"));
-        program.keys({"Return"});
-        ASSERT_TRUE(program.waitUntilGone(QStringLiteral("^Printer Setup$")));
+        ASSERT_TRUE(program.choosePdfInPrinterSetup(*frame, out + QStringLiteral("/chosen.pdf")));
         program.focus(*frame);
         program.keys({"alt+w", "t", "alt+f", "x"});
         ASSERT_TRUE(

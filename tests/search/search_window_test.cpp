@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "books/book_catalog.h"
 #include "books/book_window.h"
+#include "search/entry_list_model.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
 #include "store/list_file.h"
@@ -622,13 +623,13 @@ TEST_F(SearchWindowTest, AFortyMegabyteLineIsListedCutAndCompletesWhole) {
     EXPECT_LE(shown.size(), 2001);
 
     // The type-ahead compares and completes with the whole entry: the box
-    // takes as much of it as it holds.
+    // takes as much of it as the list shows.
     timer.restart();
     QTest::keyClicks(box(w), "lo");
     w->grab();
     const qint64 typeMs = timer.elapsed();
     EXPECT_EQ(selectedRow(w), 2);
-    EXPECT_EQ(box(w)->text(), QString::fromLatin1(longLine.left(65)));
+    EXPECT_EQ(box(w)->text(), QString::fromLatin1(longLine.left(EntryListModel::kShownCharacters)));
     QTest::keyClicks(box(w), "ng xy");
     EXPECT_EQ(selectedRow(w), -1);  // nothing begins with "Long xy"
 
