@@ -84,6 +84,7 @@ class PlanModel : public QAbstractTableModel {
 QString unrecognisedText(const QStringList& unknown) {
     QStringList quoted;
     for (const QString& h : unknown) quoted << u'"' + h + u'"';
+    if (quoted.isEmpty()) return QStringLiteral("Check which column fills each field.");
     if (quoted.size() == 1)
         return QStringLiteral("The column %1 has no field of the same name.").arg(quoted[0]);
     const QString last = quoted.takeLast();
