@@ -126,9 +126,10 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent) {
     forward->setEnabled(false);
 
     showPage(QStringLiteral("index.html"));
+    // Room for a page and the contents beside it, centred on the screen.
     const QRect screen = this->screen()->availableGeometry();
-    resize(QSize(760, 560).boundedTo(screen.size()));
-    centreIn(*this, screen);
+    const QSize size = QSize(760, 560).expandedTo(sizeHint()).boundedTo(screen.size());
+    setGeometry(centredRect(size, screen));
 }
 
 void HelpWindow::showPage(const QString& page) {

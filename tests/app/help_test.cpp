@@ -68,6 +68,8 @@ TEST_F(HelpTest, TheHelpMenuStandsLastWithItsItems) {
     EXPECT_TRUE(frame.registry().window("Form15")) << "About from the Help menu";
     action("mnukeys")->trigger();
     ASSERT_TRUE(help());
+    EXPECT_GE(help()->width(), 600) << "room for a page beside the contents";
+    EXPECT_GE(help()->height(), 400);
     EXPECT_EQ(shownPage(), "keyboard.html");
     EXPECT_EQ(help()->windowTitle(), "The keyboard - Tolvern Help");
 }
