@@ -2,13 +2,16 @@
 #include <QScreen>
 
 #include "app/command_line.h"
+#include "app/folder_follower.h"
 #include "app/main_window.h"
+#include "app/read_only_start.h"
 #include "app/remembered_frame.h"
 #include "app/running_copy.h"
 #include "app/startup.h"
 #include "platform/qt/app_style.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_platform.h"
+#include "store/read_only_folder.h"
 #include "tolvern_version.h"
 
 int main(int argc, char** argv) {
@@ -26,28 +29,40 @@ int main(int argc, char** argv) {
 
     if (const std::optional<int> status = tolvern::showFolderProblem(line)) return *status;
 
-    tolvern::FileSystem& fs = tolvern::PosixFileSystem::instance();
+    tolvern::FileSystem& disk = tolvern::PosixFileSystem::instance();
+    bool readOnly = line.readOnly;
     const tolvern::StartupResult start =
-        line.folder ? tolvern::startUpInFolder(fs, line.folder->path)
-                    : tolvern::startUp(fs, QCoreApplication::applicationDirPath());
+        line.folder ? tolvern::startUpInFolder(disk, line.folder->path, readOnly)
+                    : tolvern::startUp(disk, QCoreApplication::applicationDirPath(), readOnly);
 
     tolvern::QtPlatform platform;
     const QString copies = tolvern::runningCopySocket(start.folder);
     if (const auto& holder = start.lock.holder) {
         // This user's own copy has the folder: it comes to the front instead.
         if (!holder->otherHost && tolvern::handOverToRunningCopy(copies)) return 0;
-        // Another user's or another computer's copy has the folder: say who,
-        // and end having written nothing.
-        platform.messageBox(tolvern::folderInUseMessage(*holder, start.lock.path),
-                            tolvern::style::kInformation, tolvern::kAppTitle);
-        return 1;
+        // Another copy has the folder: say who, and end having written
+        // nothing, or look at the books without editing them.
+        if (!tolvern::offerReadOnly(*holder, start.lock.path)) return 1;
+        readOnly = true;
+        QDir::setCurrent(start.folder.path());
     }
+    tolvern::ReadOnlyFolder onlyReading(disk, start.folder);
+    tolvern::FileSystem& fs = readOnly ? onlyReading : disk;
     tolvern::MainWindow frame(platform, fs, start.folder);
     platform.setDialogParent(&frame);
+    std::unique_ptr<tolvern::FolderFollower> follower;
+    if (readOnly) {
+        const auto editor = tolvern::folderEditor(start.folder);
+        tolvern::showReadOnlyFrame(frame, editor);
+        follower = std::make_unique<tolvern::FolderFollower>(frame, platform, onlyReading,
+                                                             start.folder, editor);
+    }
     tolvern::RememberedFrame remembered(frame, *frame.mdiArea(), frame.registry());
     remembered.show();
     if (!start.notice.isEmpty())
         platform.messageBox(start.notice, tolvern::style::kInformation, tolvern::kAppTitle);
-    const tolvern::RunningCopyServer later(copies, [&frame] { tolvern::bringToFront(frame); });
+    // A read-only copy leaves the socket to the copy that edits.
+    std::optional<tolvern::RunningCopyServer> later;
+    if (!readOnly) later.emplace(copies, [&frame] { tolvern::bringToFront(frame); });
     return app.exec();
 }

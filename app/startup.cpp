@@ -50,8 +50,13 @@ void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
 }
 
 // The steps in the folder chosen: the lock first, then everything that writes.
-StartupResult startIn(FileSystem& fs, const QString& folder, const QString& bringFrom) {
+StartupResult startIn(FileSystem& fs, const QString& folder, const QString& bringFrom,
+                      bool readOnly) {
     StartupResult result{QDir(folder)};
+    if (readOnly) {
+        QDir::setCurrent(folder);
+        return result;
+    }
     result.lock = lockFolder(result.folder);
     if (result.lock.holder) return result;
     if (!bringFrom.isEmpty()) bringAlong(fs, QDir(bringFrom), result.folder);
@@ -70,11 +75,13 @@ StartupResult startIn(FileSystem& fs, const QString& folder, const QString& brin
 // works in it meanwhile; the moved lock file is this copy's and goes.
 // Where both folders exist, the earlier one stays in use: it holds what the
 // user worked with.
-QString userFolder(QString& notice) {
+// A read-only copy moves nothing and says nothing: it looks where the data is.
+QString userFolder(QString& notice, bool readOnly) {
     const QString folder = userDataFolder();
     const QString earlier = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                             QStringLiteral("/Tolvern/Tolvern");
     if (!QFileInfo(earlier).isDir()) return folder;
+    if (readOnly) return earlier;
     if (QFileInfo::exists(folder)) {
         const auto settings = userSettings();
         const QString said = QStringLiteral("dataFolder/bothSaid");
@@ -105,18 +112,18 @@ QString userFolder(QString& notice) {
 
 }  // namespace
 
-StartupResult startUp(FileSystem& fs, const QString& programFolder) {
-    if (!installed(programFolder)) return startIn(fs, programFolder, {});
+StartupResult startUp(FileSystem& fs, const QString& programFolder, bool readOnly) {
+    if (!installed(programFolder)) return startIn(fs, programFolder, {}, readOnly);
     QString notice;
-    const QString folder = userFolder(notice);
-    QDir().mkpath(folder);  // where the lock file goes
-    StartupResult result = startIn(fs, folder, programFolder);
+    const QString folder = userFolder(notice, readOnly);
+    if (!readOnly) QDir().mkpath(folder);  // where the lock file goes
+    StartupResult result = startIn(fs, folder, programFolder, readOnly);
     result.notice = notice;
     return result;
 }
 
-StartupResult startUpInFolder(FileSystem& fs, const QString& folder) {
-    return startIn(fs, folder, {});
+StartupResult startUpInFolder(FileSystem& fs, const QString& folder, bool readOnly) {
+    return startIn(fs, folder, {}, readOnly);
 }
 
 }  // namespace tolvern

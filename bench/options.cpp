@@ -17,8 +17,8 @@ namespace {
         "  --runs N        measured runs per row after the warm-up, at least\n"
         "                  (default 7; quick rows take more)\n"
         "  --dir FOLDER    where the temporary data goes (default: the temp folder)\n"
-        "  --only SECTION  run one section: books, lists, startup, reports\n"
-        "                  or import\n");
+        "  --only SECTION  run one section: books, lists, startup, reports,\n"
+        "                  import or reader\n");
     std::exit(code);
 }
 

@@ -2,9 +2,15 @@
 // operation against its reference on the same data.
 #include "bench/sections.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -12,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_follower.h"
+#include "app/main_window.h"
 #include "bench/bench_data.h"
 #include "bench/bench_search_rows.h"
 #include "bench/child_process.h"
@@ -20,7 +28,9 @@
 #include "bench/references.h"
 #include "bench/report_sort.h"
 #include "books/book_table.h"
+#include "books/book_window.h"
 #include "books/parts_book.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 
@@ -315,6 +325,88 @@ void Bench::reports() {
     const Pair refresh = measureReportRefresh(folderFor("report"), kParts, runsFor(0.3));
     table_.add({"Reorder report window refresh (vs the scan of the book)", sizeText(kParts),
                 refresh.ours, refresh.reference, Unit::Seconds, 3.0});
+}
+
+// ---- A read-only copy -------------------------------------------------------
+
+namespace {
+
+// The fastest way to hear of a write: a record written to the file, and the
+// kernel's change event for it read (inotify).
+double changeEventLatency(const QString& path) {
+    const int in = ::inotify_init1(IN_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (in < 0 || fd < 0 ||
+        ::inotify_add_watch(in, QFile::encodeName(path).constData(), IN_MODIFY) < 0)
+        throw std::runtime_error("cannot watch the data file");
+    static const BookRecord record;
+    const auto start = Clock::now();
+    if (::pwrite(fd, record.data(), kRecordLen, 0) != kRecordLen)
+        throw std::runtime_error("cannot write the data file");
+    pollfd p{in, POLLIN, 0};
+    ::poll(&p, 1, 10000);
+    const double s = secondsSince(start);
+    ::close(fd);
+    ::close(in);
+    return s;
+}
+
+}  // namespace
+
+void Bench::reader() {
+    const QString under = folderFor("reader");
+    progress("a read-only copy following a writer's New at " + sizeText(kLargestBook));
+    writePartsBook(QDir(under).filePath("part.dat"), kLargestBook);
+    OpenBook writer(under);
+    // Beside the book, not in its folder: the reader must not hear of it.
+    const QString reference = QDir(folderFor("reader-reference")).filePath("part.dat");
+    writePartsBook(reference, 1);
+    struct Way {
+        const char* operation;
+        bool events;
+        double limit;
+    } ways[] = {{"Reader shows a writer's New, with change events", true, 0.5},
+                {"Reader shows a writer's New, no change events (FUSE)", false, 2.5}};
+    for (const Way& way : ways) {
+        std::optional<test::FuseView> fuse;
+        QString view = under;
+        if (!way.events) {
+            fuse.emplace(under);
+            if (!fuse->whyNot().empty()) {
+                table_.note(QStringLiteral("the reader without change events is left out: ") +
+                            QString::fromStdString(fuse->whyNot()));
+                continue;
+            }
+            view = fuse->path();
+        }
+        ReadOnlyFolder fs(PosixFileSystem::instance(), QDir(view));
+        test::ScriptedPlatform platform;
+        MainWindow frame(platform, fs, QDir(view));
+        FolderFollower follower(frame, platform, fs, QDir(view), std::nullopt);
+        frame.dispatch("Parts");
+        auto* parts = qobject_cast<BookWindow*>(frame.registry().window("Form1"));
+        if (!parts) throw std::runtime_error("the reader's Parts book did not open");
+        // The time from the end of the writer's New to the reader's count.
+        const auto follows = [&] {
+            double checks = 0;
+            std::vector<double> whole;
+            newApartFromChecks(writer, ++serial_, 0, checks, whole);
+            const int wanted = writer.book.recordCount();
+            const auto start = Clock::now();
+            while (parts->engine().recordCount() != wanted) {
+                if (secondsSince(start) > 30) throw std::runtime_error("the reader did not follow");
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            return secondsSince(start);
+        };
+        const Pair p =
+            measurePair(opt_.runs, follows, [&] { return changeEventLatency(reference); });
+        Row row{way.operation, sizeText(kLargestBook), p.ours, p.reference};
+        row.goal = p.reference > 0 ? way.limit / p.reference : std::optional<double>();
+        row.goalText = QString::asprintf("<= %.1f s", way.limit);
+        table_.add(row);
+        frame.mdiArea()->closeAllSubWindows();
+    }
 }
 
 }  // namespace tolvern::bench

@@ -85,6 +85,13 @@ void BookEngine::flushDataFile() {
 void BookEngine::openDataFile() {
     FileNum.close();
     const QString path = filePath(def_.dataFile);
+    if (readOnly()) {
+        // What the editing copy left beside the file is its own to finish.
+        const QString target = dataFileTarget(path);
+        refuseUnlessDataFile(path, target);
+        FileNum = DataFile::forReading(fs_, target);
+        return;
+    }
     // An import that a crash cut short is taken back before the book is read.
     BatchAppend::recover(fs_, undoNotePath(path));
     const QString target = dataFileTarget(path);
@@ -167,6 +174,7 @@ void BookEngine::ShowRecord() {
 }
 
 void BookEngine::SaveRecord() {
+    if (readOnly()) return;  // the boxes cannot be edited; the file is the other copy's
     for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
     wrote_ = true;
     FileNum.write(CurrentRecord, RecordBuffer);
@@ -236,6 +244,7 @@ void BookEngine::newRecord() {
     // Until the record is written, a failure means it was not saved; its
     // lines are then taken back, so that no list names a record that is not
     // in the book.
+    if (readOnly()) return;
     unfinished_ = kNotSaved;
     recordAction([&] {
         runChecks();
@@ -261,6 +270,7 @@ void BookEngine::newRecord() {
 }
 
 void BookEngine::deleteRecord() {
+    if (readOnly()) return;
     const Button answer =
         platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
     if (answer != Button::Yes) {
@@ -316,7 +326,8 @@ void BookEngine::deleteRecord() {
 }
 
 bool BookEngine::settleEdits() {
-    if (!form_.hasUnsavedEdits()) return true;
+    // A read-only copy's boxes take no typing: nothing to save.
+    if (readOnly() || !form_.hasUnsavedEdits()) return true;
     const Button answer = platform_.messageBox(QStringLiteral("Save the changes to this record?"),
                                                style::kSaveDiscardCancel, kAppTitle);
     if (answer == Button::Discard) return true;
@@ -477,7 +488,11 @@ void BookEngine::reopenAtFirst() {
 }
 
 std::optional<QString> BookEngine::askCopyTarget(const QString& title) {
-    const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), lastDialogName_);
+    // A read-only copy writes nothing in the folder: it offers the home folder.
+    const QString start = readOnly() && lastDialogName_ == def_.dataFile
+                              ? QDir::home().filePath(def_.dataFile)
+                              : lastDialogName_;
+    const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), start);
     if (!chosen || chosen->isEmpty() || sameFile(*chosen, filePath(def_.dataFile)))
         return std::nullopt;
     lastDialogName_ = *chosen;
@@ -551,6 +566,16 @@ void BookEngine::changeFiles(const std::function<int()>& change) {
     reopen(firstWritten);
 }
 
+void BookEngine::followFiles() {
+    guarded([&] {
+        openDataFile();
+        RecordCount = FileNum.recordCount();
+        CurrentRecord = std::clamp(CurrentRecord, 1, RecordCount);
+        ShowRecord();
+        wrote_ = true;  // the views of the book's records look again
+    });
+}
+
 void BookEngine::copyShowingProgress(const QString& from, const QString& to, const QString& what) {
     std::optional<LongWork> work;
     fs_.copyWithProgress(from, to, [&](qint64 done, qint64 total) {
@@ -592,6 +617,7 @@ void BookEngine::backup() {
 }
 
 void BookEngine::restore() {
+    if (readOnly()) return;
     if (!settleEdits()) return;
     FileNum.close();
     // The file a link at the data file's name leads to is replaced, in its

@@ -80,6 +80,11 @@ class BookEngine {
     // empty record at the end. A FileError from `change` reaches the caller
     // after the reopen.
     void changeFiles(const std::function<int()>& change);
+    // Another copy changed the book's files (this one only reads): the data
+    // file is opened again, so that one replaced by a Delete or a restore is
+    // read as the new file, its records are counted, and the same record is
+    // shown again, or the last where it went.
+    void followFiles();
     // Called after an action that wrote the data file (a record saved,
     // deleted, restored or imported), for views that show the book's records.
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
@@ -89,6 +94,9 @@ class BookEngine {
     int recordCount() const { return RecordCount; }
     const BookRecord& recordBuffer() const { return RecordBuffer; }
     bool isOpen() const { return FileNum.isOpen(); }
+    // Another copy edits the folder: this one shows the records and never
+    // writes (New, Delete and Store do nothing; Prev and Next do not save).
+    bool readOnly() const { return fs_.readOnly(); }
     QString filePath(const QString& name) const { return folder_.filePath(name); }
 
   protected:

@@ -9,6 +9,7 @@
 
 #include "books/book_catalog.h"
 #include "engine/write_failure.h"
+#include "gui/read_only.h"
 #include "platform/long_work.h"
 #include "platform/qt/user_settings.h"
 #include "reports/csv_export.h"
@@ -56,11 +57,13 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
     QObject::connect(exportCsv, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) exportBookToCsv(ctx, *book);
     });
-    auto update = [area, preview, exportCsv, importCsv] {
+    auto update = [&ctx, area, preview, exportCsv, importCsv] {
         const bool onBook = activeBook(area) != nullptr;
         preview->setEnabled(onBook);
         exportCsv->setEnabled(onBook);
-        if (importCsv) importCsv->setEnabled(onBook);
+        if (importCsv && ctx.fs.readOnly()) offInReadOnly(importCsv);
+        if (importCsv && !ctx.fs.readOnly()) onForWriting(importCsv);
+        if (importCsv) importCsv->setEnabled(onBook && !ctx.fs.readOnly());
     };
     QObject::connect(menu, &QMenu::aboutToShow, menu, update);
     QObject::connect(area, &QMdiArea::subWindowActivated, menu, update);
@@ -176,6 +179,7 @@ struct BusyCursor {
 }  // namespace
 
 void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
+    if (ctx.fs.readOnly()) return;  // the menu item is off
     const BookDefinition& def = book.definition();
     const auto source =
         ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),

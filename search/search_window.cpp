@@ -18,6 +18,7 @@
 #include "books/book_window.h"
 #include "engine/attempt.h"
 #include "gui/option_group.h"
+#include "gui/read_only.h"
 #include "gui/window_placement.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
@@ -242,14 +243,27 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void SearchWindow::followListFile(const QString& name) {
+    // Where the user is stays: the focus does not move.
+    if (const SearchOption* option = chosen(); option && option->listFile == name)
+        loadList(*option);
+}
+
+void SearchWindow::loadList(const SearchOption& option) {
+    ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
+    entries.sortForSearch();
+    model_->setEntries(std::move(entries));
+}
+
 void SearchWindow::chooseOption(int index) {
     chosen_ = index;
     goTo_->setEnabled(true);
     const SearchOption& option = *chosen();
-    ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
-    entries.sortForSearch();
-    model_->setEntries(std::move(entries));
-    remove_->setEnabled(option.removable);
+    loadList(option);
+    if (option.removable && ctx_.fs.readOnly())
+        offInReadOnly(remove_);
+    else
+        onForWriting(remove_, option.removable);
     if (!model_->entries().isEmpty()) search_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -265,7 +279,7 @@ void SearchWindow::goTo() {
 
 void SearchWindow::removeSelected() {
     const SearchOption* option = chosen();
-    if (option && option->removable) {
+    if (option && option->removable && !ctx_.fs.readOnly()) {
         const Button answer = ctx_.platform.messageBox(
             QStringLiteral("Are You Sure You Want To Remove?\r\n"), style::kQuestionYesNo,
             QStringLiteral("Do Not Remove Unless Item Can't Be Found!"));

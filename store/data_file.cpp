@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "store/followed_file.h"
+
 namespace tolvern {
 
 int recordCountFromLength(qint64 length) {
@@ -33,6 +35,10 @@ DataFile::DataFile(FileSystem& fs, const QString& path, Journal journal)
 
 DataFile DataFile::makeTemporary(FileSystem& fs, const QString& path) {
     return DataFile(fs.open(path, OpenMode::Create), path);
+}
+
+DataFile DataFile::forReading(FileSystem& fs, const QString& path) {
+    return DataFile(std::make_unique<FollowedFile>(fs, path), path);
 }
 
 DataFile::DataFile(DataFile&& other) noexcept = default;

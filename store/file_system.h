@@ -104,6 +104,10 @@ class FileSystem {
     virtual qint64 length(const QString& path) = 0;
     // Makes one folder; throws when it exists already or cannot be made.
     virtual void mkdir(const QString& path) = 0;
+    // Whether this copy only reads the program folder (another copy edits
+    // it): every write there is refused, and the books neither save nor
+    // complete or take back what the other copy left in a journal.
+    virtual bool readOnly() const { return false; }
 };
 
 // Forwards every call; tests derive from it to fail chosen calls.
@@ -119,6 +123,7 @@ class FileSystemWrapper : public FileSystem {
     void copy(const QString& from, const QString& to) override { target_.copy(from, to); }
     qint64 length(const QString& path) override { return target_.length(path); }
     void mkdir(const QString& path) override { target_.mkdir(path); }
+    bool readOnly() const override { return target_.readOnly(); }
 
   protected:
     FileSystem& target_;

@@ -46,7 +46,8 @@ struct UserFolders {
 class ProgramRun {
   public:
     explicit ProgramRun(const test::VirtualScreen& screen, double scale = 1.0,
-                        const QString& folder = {}, std::shared_ptr<UserFolders> user = {})
+                        const QString& folder = {}, const QStringList& args = {},
+                        std::shared_ptr<UserFolders> user = {})
         : screen_(screen),
           dir_(folder.isEmpty() ? folder_.path() : folder),
           user_(user ? std::move(user) : std::make_shared<UserFolders>()) {
@@ -66,7 +67,7 @@ class ProgramRun {
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QDir::rootPath());  // the program moves to its own folder
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start(binary, {});
+        process_.start(binary, args);
     }
     ~ProgramRun() {
         if (process_.state() == QProcess::NotRunning) return;
@@ -401,7 +402,7 @@ TEST_F(DesktopRun, ChoicesSurviveARestart) {
     const QString out = folder.filePath(QStringLiteral("print-outs"));
     QDir().mkpath(out);
     {
-        ProgramRun program(screen_, 1.0, folder.path(), user);
+        ProgramRun program(screen_, 1.0, folder.path(), {}, user);
         const auto frame = program.window(QStringLiteral("^Tolvern"));
         ASSERT_TRUE(frame);
         ASSERT_TRUE(program.choosePdfInPrinterSetup(*frame, out + QStringLiteral("/chosen.pdf")));
@@ -412,7 +413,7 @@ TEST_F(DesktopRun, ChoicesSurviveARestart) {
     }
     ASSERT_TRUE(QFileInfo::exists(user->settingsFile())) << "kept in ~/.config/tolvern";
 
-    ProgramRun program(screen_, 1.0, folder.path(), user);
+    ProgramRun program(screen_, 1.0, folder.path(), {}, user);
     const auto frame = program.window(QStringLiteral("^Tolvern"));
     ASSERT_TRUE(frame);
     program.focus(*frame);
@@ -760,21 +761,33 @@ qint64 lockHolder(const QString& folder) {
     return lines.isEmpty() ? 0 : lines.first().toLongLong();
 }
 
+// A folder with the program in it, which this test holds as the copy that
+// has it open; the message a second copy shows there.
+struct HeldFolder {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX")};
+    QLockFile held{dir.filePath(QStringLiteral(".tolvern.lock"))};
+    HeldFolder() {
+        QFile::copy(QStringLiteral(TOLVERN_BINARY), dir.filePath(QStringLiteral("tolvern")));
+        held.tryLock(0);
+    }
+    QString path() const { return dir.path(); }
+    static std::optional<QString> inUseBox(ProgramRun& second) {
+        const auto box = second.window(QStringLiteral("^Tolvern$"));
+        if (box) second.focus(*box);
+        return box;
+    }
+};
+
 TEST_F(DesktopRun, ASecondCopyOnALockedFolderSaysSoAndWritesNothing) {
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
-    QFile::copy(QStringLiteral(TOLVERN_BINARY), folder.filePath(QStringLiteral("tolvern")));
-    // This test is the copy that has the folder open.
-    QLockFile held(folder.filePath(QStringLiteral(".tolvern.lock")));
-    ASSERT_TRUE(held.tryLock(0));
+    HeldFolder folder;
     const QString before = snapshot(folder.path());
 
     ProgramRun second(screen_, 1.0, folder.path());
-    const auto box = second.window(QStringLiteral("^Tolvern$"));
+    const auto box = HeldFolder::inUseBox(second);
     ASSERT_TRUE(box) << "the second copy says that the folder is in use";
-    second.focus(*box);
     screen_.shot(shotPath(QStringLiteral("20-folder-in-use")), *box);
     EXPECT_FALSE(second.window(QStringLiteral("^Tolvern "), 500)) << "no main window";
-    second.keys({"Return"});
+    second.keys({"Escape"});  // Quit
     ASSERT_TRUE(waitFor([&] { return second.process().state() == QProcess::NotRunning; }))
         << "the second copy ends once the message is answered";
     EXPECT_EQ(second.process().exitCode(), 1);
@@ -788,7 +801,7 @@ TEST_F(DesktopRun, ASecondCopyOnALockedFolderSaysSoAndWritesNothing) {
 TEST_F(DesktopRun, ASecondLaunchRaisesTheRunningCopy) {
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
     const auto user = std::make_shared<UserFolders>();
-    ProgramRun first(screen_, 1.0, folder.path(), user);
+    ProgramRun first(screen_, 1.0, folder.path(), {}, user);
     const auto frame = first.window(QStringLiteral("^Tolvern "));
     ASSERT_TRUE(frame);
     // Another window has the keyboard: the Ohm's law chart, a top-level of its own.
@@ -804,7 +817,7 @@ TEST_F(DesktopRun, ASecondLaunchRaisesTheRunningCopy) {
     ASSERT_NE(focused(), *frame);
     const QString before = snapshot(folder.path());
 
-    ProgramRun second(screen_, 1.0, folder.path(), user);
+    ProgramRun second(screen_, 1.0, folder.path(), {}, user);
     ASSERT_TRUE(waitFor([&] { return second.process().state() == QProcess::NotRunning; }, 60000))
         << "the second copy ends by itself";
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
@@ -814,6 +827,41 @@ TEST_F(DesktopRun, ASecondLaunchRaisesTheRunningCopy) {
     EXPECT_FALSE(first.window(QStringLiteral("^Tolvern$"), 500)) << "no message";
     EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString()) << "nothing written";
     EXPECT_EQ(lockHolder(folder.path()), first.process().processId());
+}
+
+TEST_F(DesktopRun, ACopyOnAHeldFolderOpensItReadOnly) {
+    HeldFolder folder;
+    const QString before = snapshot(folder.path());
+
+    ProgramRun second(screen_, 1.0, folder.path());
+    ASSERT_TRUE(HeldFolder::inUseBox(second));
+    second.keys({"Return"});  // Open Read-Only, the default
+    const auto frame = second.window(QStringLiteral("^Tolvern \\(read-only\\)$"));
+    ASSERT_TRUE(frame) << "the frame says it is read-only";
+    second.focus(*frame);
+    second.keys({"alt+f", "p"});  // File > Parts In Stock
+    EXPECT_TRUE(
+        second.waitForTitle(*frame, QStringLiteral("Tolvern - [Parts Inventory] (read-only)")))
+        << second.title(*frame).value_or(QString()).toStdString();
+    screen_.shot(shotPath(QStringLiteral("21-read-only")), *frame);
+    EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString())
+        << "no lock, no Backup folder, no data file made";
+    EXPECT_EQ(lockHolder(folder.path()), QCoreApplication::applicationPid());
+}
+
+TEST_F(DesktopRun, ReadOnlyOnTheCommandLineTakesNoLock) {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    QFile::copy(QStringLiteral(TOLVERN_BINARY), folder.filePath(QStringLiteral("tolvern")));
+    const QString before = snapshot(folder.path());
+    ProgramRun reader(screen_, 1.0, folder.path(), {QStringLiteral("--read-only")});
+    const auto frame = reader.window(QStringLiteral("^Tolvern \\(read-only\\)$"));
+    ASSERT_TRUE(frame) << "without a question, the folder being free";
+    EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString());
+
+    // A copy that edits can start beside it.
+    ProgramRun writer(screen_, 1.0, folder.path());
+    EXPECT_TRUE(writer.window(QStringLiteral("^Tolvern $")));
+    EXPECT_EQ(lockHolder(folder.path()), writer.process().processId());
 }
 
 TEST_F(DesktopRun, AKilledCopyDoesNotStopTheNextStart) {
