@@ -43,7 +43,7 @@ QString helpText(const QCommandLineParser& parser) {
         "\nEnvironment:\n"
         "  TOLVERN_FOLDER  The program folder when --folder is not given.\n"
         "\nWithout a folder named, the data files live in the program's own folder,\n"
-        "or in ~/.local/share/Tolvern/Tolvern for an installed copy.\n");
+        "or in ~/.local/share/tolvern for an installed copy.\n");
     return text;
 }
 

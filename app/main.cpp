@@ -5,6 +5,8 @@
 #include "app/folder_follower.h"
 #include "app/main_window.h"
 #include "app/read_only_start.h"
+#include "app/remembered_frame.h"
+#include "app/running_copy.h"
 #include "app/startup.h"
 #include "platform/qt/app_style.h"
 #include "platform/qt/icons.h"
@@ -34,7 +36,10 @@ int main(int argc, char** argv) {
                     : tolvern::startUp(disk, QCoreApplication::applicationDirPath(), readOnly);
 
     tolvern::QtPlatform platform;
+    const QString copies = tolvern::runningCopySocket(start.folder);
     if (const auto& holder = start.lock.holder) {
+        // This user's own copy has the folder: it comes to the front instead.
+        if (!holder->otherHost && tolvern::handOverToRunningCopy(copies)) return 0;
         // Another copy has the folder: say who, and end having written
         // nothing, or look at the books without editing them.
         if (!tolvern::offerReadOnly(*holder, start.lock.path)) return 1;
@@ -57,10 +62,12 @@ int main(int argc, char** argv) {
         follower = std::make_unique<tolvern::FolderFollower>(frame, platform, onlyReading,
                                                              start.folder, editor);
     }
-    const QRect screen = platform.desktopRect();
-    frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
-    // Where no window manager maximizes (a bare X server), fill the screen.
-    frame.setGeometry(screen);
-    frame.showMaximized();
+    tolvern::RememberedFrame remembered(frame, *frame.mdiArea(), frame.registry());
+    remembered.show();
+    if (!start.notice.isEmpty())
+        platform.messageBox(start.notice, tolvern::style::kInformation, tolvern::kAppTitle);
+    // A read-only copy leaves the socket to the copy that edits.
+    std::optional<tolvern::RunningCopyServer> later;
+    if (!readOnly) later.emplace(copies, [&frame] { tolvern::bringToFront(frame); });
     return app.exec();
 }

@@ -17,9 +17,11 @@
 
 #include "app/accessibility.h"
 #include "app/disk_format.h"
+#include "app/help_menu.h"
 #include "books/book_catalog.h"
 #include "engine/attempt.h"
 #include "gui/child_focus.h"
+#include "gui/window_placement.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
 #include "search/search_registration.h"
@@ -126,6 +128,7 @@ MainWindow::MainWindow(Platform& platform, FileSystem& fs, const QDir& folder, Q
 
     makeToolbar();
     makeMenus();
+    addHelpMenu(*context_, *this);
 
     position_ = new QLabel(this);
     statusBar()->addPermanentWidget(position_);
@@ -208,8 +211,8 @@ void MainWindow::makeMenus() {
     }
     connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnutile")), &QAction::triggered, this,
             &MainWindow::tileChildren);
-    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnucas")), &QAction::triggered, area_,
-            &QMdiArea::cascadeSubWindows);
+    connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnucas")), &QAction::triggered, this,
+            [this] { cascadeToFit(*area_); });
     connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnuabout")), &QAction::triggered, this,
             [this] { open(QStringLiteral("Form15")); });
     connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/qt/user_settings.h"
 #include "store/batch_append.h"
 
 namespace tolvern {
@@ -75,13 +76,56 @@ StartupResult startIn(FileSystem& fs, const QString& folder, const QString& brin
     return result;
 }
 
+// Earlier versions kept the per-user data in ~/.local/share/Tolvern/Tolvern.
+// It moves to the one folder in one rename, under its lock, so that no copy
+// works in it meanwhile; the moved lock file is this copy's and goes.
+// Where both folders exist, the earlier one stays in use: it holds what the
+// user worked with.
+// A read-only copy moves nothing and says nothing: it looks where the data is.
+QString userFolder(QString& notice, bool readOnly) {
+    const QString folder = userDataFolder();
+    const QString earlier = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                            QStringLiteral("/Tolvern/Tolvern");
+    if (!QFileInfo(earlier).isDir()) return folder;
+    if (readOnly) return earlier;
+    if (QFileInfo::exists(folder)) {
+        const auto settings = userSettings();
+        const QString said = QStringLiteral("dataFolder/bothSaid");
+        if (!settings->value(said).toBool()) {
+            notice = QStringLiteral(
+                         "Tolvern goes on using its data in %1. The folder %2 exists "
+                         "as well and is not used: move what you need from it into "
+                         "the first, then delete it.")
+                         .arg(QDir::toNativeSeparators(earlier), QDir::toNativeSeparators(folder));
+            settings->setValue(said, true);
+        }
+        return earlier;
+    }
+    {
+        const FolderLock lock = lockFolder(QDir(earlier));
+        if (!lock.file) return earlier;  // in use, or not lockable: stays where it is
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        if (!QDir().rename(earlier, folder)) return earlier;
+        // The lock file went along; the lock lets go of an empty stand-in.
+        QDir().mkpath(earlier);
+        QFile(folderLockPath(QDir(earlier))).open(QIODevice::WriteOnly);
+    }
+    QDir().rmdir(earlier);
+    QDir().rmdir(QFileInfo(earlier).absolutePath());  // the empty "Tolvern" above it
+    QFile::remove(folderLockPath(QDir(folder)));
+    return folder;
+}
+
 }  // namespace
 
 StartupResult startUp(FileSystem& fs, const QString& programFolder, bool readOnly) {
     if (!installed(programFolder)) return startIn(fs, programFolder, {}, readOnly);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString notice;
+    const QString folder = userFolder(notice, readOnly);
     if (!readOnly) QDir().mkpath(folder);  // where the lock file goes
-    return startIn(fs, folder, programFolder, readOnly);
+    StartupResult result = startIn(fs, folder, programFolder, readOnly);
+    result.notice = notice;
+    return result;
 }
 
 StartupResult startUpInFolder(FileSystem& fs, const QString& folder, bool readOnly) {

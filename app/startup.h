@@ -15,6 +15,8 @@ struct StartupResult {
     // (lock.holder) or it could not be taken (lock.problem), start-up
     // stopped before writing anything.
     FolderLock lock;
+    // Said once the frame is up: something the user should know about the folder.
+    QString notice;
 };
 
 // `programFolder` is the folder of the program file. For an installed copy (a

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "gui/read_only.h"
+#include "gui/toolbar_names.h"
 #include "platform/qt/icons.h"
 #include "store/book_record.h"
 
@@ -233,6 +234,26 @@ void BookWindow::makeFields() {
     }
 }
 
+namespace {
+
+// Each tip ends with its shortcut; the book's Exit and Print say what they do,
+// apart from the frame's Exit and Print a row above.
+void describeButtons(QToolBar& bar, const QList<QAction*>& commands, const QString& caption) {
+    for (QAction* command : commands) {
+        const QString key = command->objectName().mid(3);  // "mnuExit"
+        for (QAction* button : bar.actions()) {
+            if (button->data().toString() != key) continue;
+            const QString name = key == u"Exit"    ? QStringLiteral("Close ") + caption
+                                 : key == u"Print" ? QStringLiteral("Print This Record")
+                                                   : QString();
+            nameToolbarButton(bar, *button, name,
+                              command->shortcut().toString(QKeySequence::NativeText));
+        }
+    }
+}
+
+}  // namespace
+
 void BookWindow::makeToolbar(QVBoxLayout* outer) {
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("Toolbar1"));
@@ -255,6 +276,7 @@ void BookWindow::makeToolbar(QVBoxLayout* outer) {
     }
     outer->addWidget(bar);
     makeRecordActions();
+    describeButtons(*bar, recordActions_, def_.caption);
 }
 
 void BookWindow::makeRecordActions() {

@@ -175,6 +175,10 @@ PrintDocument PurchaseOrdersBook::printRecord() const {
     doc.tab(11).text(f.fieldText("Text58")).tab(11).text(f.fieldText("Text59"));
     doc.lineEnd().emptyLines(1);
 
+    // The unit costs stand at column 75 in every page size: a narrower page
+    // prints the whole order smaller rather than moving them.
+    doc.reach(75, "Unit Cost");
+    for (const PurchaseOrderRow& r : purchaseOrderRows()) doc.reach(75, f.fieldText(r.unitCost));
     // A tab to column 0 starts a new line, so the line end leaves an empty one.
     doc.text("Quantity").tab(20).text("Item Number & Description").tab(75).text("Unit Cost");
     doc.tab(0).lineEnd();

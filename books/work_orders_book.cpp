@@ -56,7 +56,10 @@ PrintDocument WorkOrdersBook::printRecord() const {
     const BookForm& f = form();
     PrintDocument doc;
     doc.font({"Arial", 12, true, true});
-    doc.tab(75).line(u'#' + f.fieldText("order1"));
+    // The number keeps column 75 on every page size: a narrower page prints the
+    // whole order smaller rather than moving it.
+    const QString number = u'#' + f.fieldText("order1");
+    doc.reach(75, number).tab(75).line(number);
     doc.lineEnd();
     doc.fontSize(20).underline(false);
     doc.tab(25).line("Work Order");

@@ -3,6 +3,7 @@
 
 #include <QRect>
 
+class QMdiArea;
 class QWidget;
 
 namespace tolvern {
@@ -14,5 +15,10 @@ QRect centredRect(QSize size, const QRect& area, int topDivisor = 2);
 // Lays the window out and puts it, its frame included where it has one yet,
 // in the middle of `area`.
 void centreIn(QWidget& window, const QRect& area);
+
+// Window > Cascade: the open children one behind the other, each offset by
+// its title bar, each as large as its whole form (a form that scrolls counts
+// its whole page) where the area allows, else as large as the area allows.
+void cascadeToFit(QMdiArea& area);
 
 }  // namespace tolvern

@@ -41,6 +41,14 @@ struct Picture {
 };
 }  // namespace print_op
 
+// A text that the print-out may print at a tab column, in the font it is
+// printed in: the widest of them decides how far a page scales the print-out.
+struct PrintReach {
+    int column;
+    QString text;
+    PrintFont font;
+};
+
 using PrintOp = std::variant<print_op::SetFont, print_op::Text, print_op::Blanks, print_op::TabTo,
                              print_op::NextZone, print_op::LineEnd, print_op::Picture>;
 
@@ -65,6 +73,15 @@ class PrintDocument {
     // A whole line: the text, then a line end.
     PrintDocument& line(const QString& t) { return text(t).lineEnd(); }
 
+    // Declares that `t` may stand at tab column `column` in the font in force,
+    // so that a narrower page scales the whole print-out to keep it there
+    // rather than moving it.
+    PrintDocument& reach(int column, const QString& t) {
+        reaches_.push_back({column, t, current_});
+        return *this;
+    }
+    const std::vector<PrintReach>& reaches() const { return reaches_; }
+
     // The document's name: the print job's, and what a PDF file of it is
     // called unless the user says otherwise ("Parts Inventory - P-100").
     PrintDocument& setTitle(const QString& t) {
@@ -80,6 +97,7 @@ class PrintDocument {
   private:
     PrintDocument& add(PrintOp op);
     std::vector<PrintOp> ops_;
+    std::vector<PrintReach> reaches_;
     QString title_;
     PrintFont current_;
     bool fontSet_ = false;

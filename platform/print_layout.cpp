@@ -270,6 +270,16 @@ std::vector<PrintPage> layoutDocument(const PrintDocument& doc, PrintMetrics& me
     return pages;
 }
 
+double fitScale(const PrintDocument& doc, PrintMetrics& metrics) {
+    double widest = 0;
+    for (const PrintReach& r : doc.reaches()) {
+        const double start = (std::max(r.column, 1) - 1) * metrics.averageCharWidth(r.font);
+        widest = std::max(widest, start + metrics.textWidth(r.font, r.text));
+    }
+    if (widest <= metrics.pageWidth() + kEpsilon) return 1;
+    return std::max(kSmallestPrintScale, metrics.pageWidth() / widest);
+}
+
 std::vector<QStringList> renderGrid(const PrintDocument& doc, int columns, int rows) {
     GridMetrics metrics(columns, rows);
     std::vector<QStringList> out;

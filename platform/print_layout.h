@@ -54,6 +54,32 @@ struct PrintPage {
 std::vector<PrintPage> layoutDocument(const PrintDocument& doc, PrintMetrics& metrics,
                                       const PrintFont& startFont = {});
 
+// The factor a surface draws `doc` at so that every text it reaches for
+// (PrintDocument::reach) ends inside the page: the page width over the widest
+// reach, at most 1 and no less than kSmallestPrintScale (below that the type
+// would be too small to read; the layout's own rules then place what is left).
+inline constexpr double kSmallestPrintScale = 0.6;
+double fitScale(const PrintDocument& doc, PrintMetrics& metrics);
+
+// The page of `inner` seen at `scale`: fonts measure the same, the page is
+// 1/scale as wide and high. A surface that lays out with it and draws scaled
+// by `scale` shrinks fonts and columns together.
+class ScaledMetrics : public PrintMetrics {
+  public:
+    ScaledMetrics(PrintMetrics& inner, double scale) : inner_(inner), scale_(scale) {}
+    double averageCharWidth(const PrintFont& f) override { return inner_.averageCharWidth(f); }
+    double textWidth(const PrintFont& f, const QString& t) override {
+        return inner_.textWidth(f, t);
+    }
+    double lineHeight(const PrintFont& f) override { return inner_.lineHeight(f); }
+    double pageWidth() override { return inner_.pageWidth() / scale_; }
+    double pageHeight() override { return inner_.pageHeight() / scale_; }
+
+  private:
+    PrintMetrics& inner_;
+    double scale_;
+};
+
 // A monospace grid (one column a character, one row a line) for tests: each
 // page as its text lines, trailing blanks removed, every ended line counted.
 class GridMetrics : public PrintMetrics {

@@ -225,6 +225,16 @@ bool mapsEveryColumn(const std::vector<int>& mapping, const QStringList& header)
     return std::all_of(used.begin(), used.end(), [](bool u) { return u; });
 }
 
+QStringList unrecognisedColumns(const std::vector<int>& mapping, const QStringList& header) {
+    std::vector<bool> used(size_t(header.size()), false);
+    for (const int c : mapping)
+        if (c >= 0 && c < header.size()) used[size_t(c)] = true;
+    QStringList unknown;
+    for (qsizetype c = 0; c < header.size(); ++c)
+        if (!used[size_t(c)]) unknown << header[c];
+    return unknown;
+}
+
 BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& dataPath) {
     BookKeys keys(def.checks.size());
     std::vector<std::string_view> members;
@@ -296,9 +306,11 @@ int ImportPlan::refusedCount() const {
 }
 
 ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
-                      const std::vector<int>& mapping, const BookKeys& bookKeys) {
+                      const std::vector<int>& mapping, const BookKeys& bookKeys,
+                      const CsvProgress& progress) {
     ImportPlan plan;
     plan.columns = csvColumns(def);
+    plan.mapping = mapping;
     const auto& columns = plan.columns;
     // Keys of the rows added so far, with the row that has each.
     std::vector<QHash<QString, int>> fileKeys(def.checks.size());
@@ -360,6 +372,7 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
         }
     });
     for (size_t k = 0; k < plan.rows.size(); ++k) {
+        if (progress && k > 0 && k % 4096 == 0) progress(qint64(k), qint64(plan.rows.size()));
         ImportRow& row = plan.rows[k];
         QString fieldReason = std::move(row.reason);
         row.reason = QString();

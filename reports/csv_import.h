@@ -37,6 +37,11 @@ std::optional<QString> importColumnsRefusal(const QStringList& header, const QSt
 // every column a field.
 bool mapsEveryColumn(const std::vector<int>& mapping, const QStringList& header);
 
+// The headers of the file's columns that no field took: what the user is
+// asked about. None when every column found its field (fields without a
+// column stay empty).
+QStringList unrecognisedColumns(const std::vector<int>& mapping, const QStringList& header);
+
 // The stored keys of one uniqueness check, trimmed and in upper case as the
 // look-up rule compares them. Nearly every key is plain ASCII: those stay
 // bytes in one block under an open-addressed table, which fills in a small
@@ -82,12 +87,12 @@ struct ImportRow {
 
 struct ImportPlan {
     std::vector<CsvColumn> columns;
+    std::vector<int> mapping;     // per column: the file's column that fills it, or -1
     std::vector<ImportRow> rows;  // rows whose cells are all empty are left out
     // The file's rows (shared with its table) and, per column, the file's
     // column that fills it: a row's values are made from them when asked
     // for, not kept, so the plan costs little beside the file's text.
     CsvRows source;
-    std::vector<int> mapping;
     QString encoding;  // the file's, as read
     int addedCount() const;
     int refusedCount() const;
@@ -104,8 +109,10 @@ struct ImportPlan {
 // earlier added row of the file: the first one wins), then each field: a
 // character Windows-1252 cannot hold, a text longer than its member. A field
 // that the export guarded with an apostrophe is read without it.
+// `progress` (if given) hears of the rows checked against all the rows.
 ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
-                      const std::vector<int>& mapping, const BookKeys& keys);
+                      const std::vector<int>& mapping, const BookKeys& keys,
+                      const CsvProgress& progress = {});
 
 // The lines New appends to the list files for a record showing the values
 // (the book's own hook). It only reads the form it is given: an import calls

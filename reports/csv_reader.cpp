@@ -1,6 +1,7 @@
 #include "reports/csv_reader.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
 
 #include "store/cp1252.h"
@@ -130,8 +131,11 @@ QStringList CsvRows::operator[](size_t r) const {
     return out;
 }
 
-CsvTable parseCsv(QString text, const std::vector<CsvBadByte>& badBytes) {
+CsvTable parseCsv(QString text, const std::vector<CsvBadByte>& badBytes,
+                  const CsvProgress& progress) {
     CsvTable table;
+    constexpr int kRowsBetweenReports = 4096;
+    const qint64 lines = progress ? std::max<qint64>(1, text.count(u'\n') + 1) : 0;
     table.separator = detectSeparator(text);
     const QChar sep = table.separator;
     auto data = std::make_shared<CsvRows::Data>();
@@ -177,6 +181,9 @@ CsvTable parseCsv(QString text, const std::vector<CsvBadByte>& badBytes) {
             noted = true;
         }
         ++number;
+        if (progress && !table.rowNumbers.empty() &&
+            table.rowNumbers.size() % kRowsBetweenReports == 0)
+            progress(qint64(table.rowNumbers.size()), lines);
         rowStart = w;
         rowStarted = false;
     };
@@ -236,7 +243,7 @@ CsvTable parseCsv(QString text, const std::vector<CsvBadByte>& badBytes) {
     return table;
 }
 
-CsvTable readCsvFile(FileSystem& fs, const QString& path) {
+CsvTable readCsvFile(FileSystem& fs, const QString& path, const CsvProgress& progress) {
     CsvText decoded;
     {
         // The bytes go as soon as they are decoded: the text is the rows' buffer.
@@ -249,7 +256,7 @@ CsvTable readCsvFile(FileSystem& fs, const QString& path) {
         refused.problem = decoded.problem;
         return refused;
     }
-    CsvTable table = parseCsv(std::move(decoded.text), decoded.badBytes);
+    CsvTable table = parseCsv(std::move(decoded.text), decoded.badBytes, progress);
     table.encoding = decoded.encoding;
     return table;
 }

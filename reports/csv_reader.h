@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -86,9 +87,13 @@ QString decodeCsvBytes(const QByteArray& bytes, QString* encoding = nullptr);
 // no further row. Rows whose fields are all empty are left out (a file of
 // blank lines holds no rows). The text becomes the rows' buffer. A row that
 // holds one of badBytes gets its problem ("Not valid UTF-8 at byte N").
-CsvTable parseCsv(QString text, const std::vector<CsvBadByte>& badBytes = {});
+// `progress` (if given) hears of the rows read so far against the file's line
+// count (a row holds a line or more), every few thousand rows.
+using CsvProgress = std::function<void(qint64 done, qint64 total)>;
+CsvTable parseCsv(QString text, const std::vector<CsvBadByte>& badBytes = {},
+                  const CsvProgress& progress = {});
 
 // Reads the whole file and parses it. Throws FileError.
-CsvTable readCsvFile(FileSystem& fs, const QString& path);
+CsvTable readCsvFile(FileSystem& fs, const QString& path, const CsvProgress& progress = {});
 
 }  // namespace tolvern

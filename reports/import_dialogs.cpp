@@ -48,17 +48,18 @@ class PlanModel : public QAbstractTableModel {
   public:
     PlanModel(const ImportPlan& plan, const BookDefinition& def, QObject* parent)
         : QAbstractTableModel(parent), plan_(plan) {
-        // The fields a user knows a row by: the keys the checks look at,
-        // then the first other columns, four in all.
+        // Every field a column fills: first the keys the checks look at,
+        // which a user knows a row by, then the others in the book's order.
         auto show = [&](std::string_view member) {
             for (int i = 0; i < int(plan.columns.size()); ++i) {
                 if (plan.columns[size_t(i)].member != member) continue;
-                if (std::find(shown_.begin(), shown_.end(), i) == shown_.end()) shown_.push_back(i);
+                const bool mapped = size_t(i) < plan.mapping.size() && plan.mapping[size_t(i)] >= 0;
+                if (mapped && std::find(shown_.begin(), shown_.end(), i) == shown_.end())
+                    shown_.push_back(i);
             }
         };
         for (const CheckDef& c : def.checks) show(c.field);
-        for (const CsvColumn& c : plan.columns)
-            if (shown_.size() < 4) show(c.member);
+        for (const CsvColumn& c : plan.columns) show(c.member);
     }
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(plan_.rows.size());
@@ -89,6 +90,23 @@ class PlanModel : public QAbstractTableModel {
     std::vector<int> shown_;
 };
 
+// "The column "Colour" has no field of the same name." and the like.
+QString unrecognisedText(const QStringList& unknown) {
+    // Each cut like the drop-downs' headers, and only the first few named:
+    // a file of thousands of columns would otherwise freeze the dialog.
+    constexpr qsizetype kNamed = 10;
+    QStringList quoted;
+    for (const QString& h : unknown.mid(0, kNamed))
+        quoted << u'"' + oneLine(cut(h, kShownLength)) + u'"';
+    if (unknown.size() > kNamed) quoted << QStringLiteral("%1 more").arg(unknown.size() - kNamed);
+    if (quoted.isEmpty()) return QStringLiteral("Check which column fills each field.");
+    if (quoted.size() == 1)
+        return QStringLiteral("The column %1 has no field of the same name.").arg(quoted[0]);
+    const QString last = quoted.takeLast();
+    return QStringLiteral("The columns %1 and %2 have no field of the same name.")
+        .arg(quoted.join(QStringLiteral(", ")), last);
+}
+
 }  // namespace
 
 QString importSummary(int added, int refused, bool done) {
@@ -100,15 +118,15 @@ QString importSummary(int added, int refused, bool done) {
 
 ImportMappingDialog::ImportMappingDialog(const std::vector<CsvColumn>& columns,
                                          const CsvTable& table, std::vector<int> mapping,
-                                         QWidget* parent)
+                                         const QStringList& unknown, QWidget* parent)
     : QDialog(parent), columns_(columns), table_(table) {
     setObjectName(QStringLiteral("dlgImportMapping"));
     setWindowTitle(QStringLiteral("Import CSV: Columns"));
 
-    auto* intro = new QLabel(
-        QStringLiteral("Not every column of the file has a field of the same name. Choose for each "
-                       "field the column that fills it, or (none) to leave it empty."),
-        this);
+    auto* intro = new QLabel(unrecognisedText(unknown) +
+                                 QStringLiteral(" Choose for each field the column that fills it, "
+                                                "or (none) to leave it empty."),
+                             this);
     intro->setWordWrap(true);
 
     auto* fields = new QWidget;

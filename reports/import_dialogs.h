@@ -21,8 +21,10 @@ namespace tolvern {
 class ImportMappingDialog : public QDialog {
     Q_OBJECT
   public:
+    // `unknown`: the headers of the columns no field took, named in its text.
     ImportMappingDialog(const std::vector<CsvColumn>& columns, const CsvTable& table,
-                        std::vector<int> mapping, QWidget* parent = nullptr);
+                        std::vector<int> mapping, const QStringList& unknown,
+                        QWidget* parent = nullptr);
     std::vector<int> mapping() const;
     QComboBox* comboFor(std::string_view member) const;
 

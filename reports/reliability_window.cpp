@@ -281,7 +281,7 @@ ReliabilityWindow::ReliabilityWindow(AppContext& ctx, QWidget* parent)
     printButton->setObjectName(QStringLiteral("cmdPrint"));
     auto* previewButton = new QPushButton(QStringLiteral("Pre&view"), this);
     previewButton->setObjectName(QStringLiteral("cmdPreview"));
-    auto* chartButton = new QPushButton(QStringLiteral("&Save Chart"), this);
+    auto* chartButton = new QPushButton(QStringLiteral("Save Ch&art"), this);
     chartButton->setObjectName(QStringLiteral("cmdSaveChart"));
     auto* chartMenu = new QMenu(chartButton);
     chartMenu->addAction(QStringLiteral("&Down Time by Machine..."), this,
@@ -292,7 +292,7 @@ ReliabilityWindow::ReliabilityWindow(AppContext& ctx, QWidget* parent)
     auto* exportButton = new QPushButton(QStringLiteral("&Export CSV"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
     // Alt+R belongs to the frame's Reports menu.
-    auto* refreshButton = new QPushButton(QStringLiteral("Refres&h"), this);
+    auto* refreshButton = new QPushButton(QStringLiteral("Refre&sh"), this);
     refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
     auto* closeButton = new QPushButton(QStringLiteral("&Close"), this);
     closeButton->setObjectName(QStringLiteral("cmdClose"));

@@ -114,6 +114,8 @@ PrintDocument reorderPrintOut(const ReorderReport& report, const QString& dateSt
             doc.blanks(4).text(QStringLiteral("Telephone: ") + group.telephone);
         doc.lineEnd();
         doc.font(columns);
+        doc.reach(kColumns[std::size(kColumns) - 1].at,
+                  QString::fromLatin1(kColumns[std::size(kColumns) - 1].heading));
         for (const Column& c : kColumns) doc.tab(c.at).text(QString::fromLatin1(c.heading));
         doc.lineEnd().font(body);
         for (const ReorderLine& line : group.lines) {

@@ -286,7 +286,7 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent)
     auto* exportButton = new QPushButton(QStringLiteral("&Export CSV"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
     // Alt+R belongs to the frame's Reports menu.
-    auto* refreshButton = new QPushButton(QStringLiteral("Refres&h"), this);
+    auto* refreshButton = new QPushButton(QStringLiteral("Refre&sh"), this);
     refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
     auto* closeButton = new QPushButton(QStringLiteral("&Close"), this);
     closeButton->setObjectName(QStringLiteral("cmdClose"));
@@ -345,6 +345,9 @@ void ReorderWindow::refresh() {
         const int gap = view_->fontMetrics().averageCharWidth() * 3;
         view_->setColumnWidth(column, std::min(view_->columnWidth(column) + gap, widest));
     }
+    // A wide window gives its room to the descriptions.
+    view_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    view_->header()->setMinimumSectionSize(view_->fontMetrics().averageCharWidth() * 6);
     QGuiApplication::restoreOverrideCursor();
 
     summary_->setText(problem.isEmpty() ? summaryOf(model_->report()) : problem);

@@ -13,6 +13,7 @@
 #include "gui/busy_cursor.h"
 #include "gui/read_only.h"
 #include "platform/long_work.h"
+#include "platform/qt/user_settings.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
@@ -197,6 +198,8 @@ QString failureReason(const FileError& e) {
     }
 }
 
+const QString kImportKind = QStringLiteral("import");
+
 }  // namespace
 
 void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
@@ -205,9 +208,10 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     if (refusedWhileImportStands(ctx, def)) return;
     const auto source =
         ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),
-                                    QStringLiteral("CSV files|*.csv"), ctx.folder.path());
+                                    QStringLiteral("CSV files|*.csv"), startFolder(kImportKind));
     if (!source || source->isEmpty()) return;
     const QString path = ctx.folder.absoluteFilePath(*source);
+    rememberFolder(kImportKind, path);
     std::optional<std::future<BookKeys>> keys;
     CsvTable table;
     try {
@@ -223,7 +227,13 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
         }
         BusyCursor busy;
         keys = readBookKeysAhead(ctx.fs, def, book.engine().filePath(def.dataFile));
-        table = readCsvFile(ctx.fs, path);
+        // A large file shows its progress while it is read, and below while
+        // it is checked; the dialog goes before any message.
+        std::optional<LongWork> reading;
+        table = readCsvFile(ctx.fs, path, [&](qint64 done, qint64 total) {
+            if (!reading) reading.emplace(ctx.platform, QStringLiteral("Reading the file"), total);
+            reading->step(done);
+        });
     } catch (const FileError&) {
         ctx.platform.messageBox(QStringLiteral("The file could not be read:\r\n") + path,
                                 style::kExclamation, kAppTitle);
@@ -246,15 +256,22 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     }
     const std::vector<CsvColumn> columns = csvColumns(def);
     std::vector<int> mapping = mapByHeader(columns, table.header);
-    if (!mapsEveryColumn(mapping, table.header)) {
-        ImportMappingDialog dialog(columns, table, mapping, ctx.frame);
+    // Asked only about what it does not recognise.
+    if (const QStringList unknown = unrecognisedColumns(mapping, table.header);
+        !unknown.isEmpty()) {
+        ImportMappingDialog dialog(columns, table, mapping, unknown, ctx.frame);
         if (dialog.exec() != QDialog::Accepted) return;
         mapping = dialog.mapping();
     }
     ImportPlan plan;
     try {
         BusyCursor busy;
-        plan = planImport(def, table, mapping, keys->get());
+        std::optional<LongWork> checking;
+        plan = planImport(def, table, mapping, keys->get(), [&](qint64 done, qint64 total) {
+            if (!checking)
+                checking.emplace(ctx.platform, QStringLiteral("Checking the rows"), total);
+            checking->step(done);
+        });
     } catch (const FileError&) {
         ctx.platform.messageBox(
             QStringLiteral("The book's records could not be read, so nothing was imported."),
@@ -300,16 +317,17 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
                                        const QString& startName, const QString& filter) {
     const QString pattern = QStringLiteral("*.") + suffix;
-    // A read-only copy writes nothing in the folder: it offers the home folder.
-    const QString start =
-        ctx.fs.readOnly() ? QDir::home().filePath(QFileInfo(startName).fileName()) : startName;
+    // In the folder the user last saved this kind in, never the program's
+    // own (hidden for an installed copy).
+    const QString kind = suffix == u"pdf" ? QStringLiteral("pdf") : QStringLiteral("export");
     const auto chosen = ctx.platform.saveFileDialog(
         title, filter.isEmpty() ? suffix.toUpper() + QStringLiteral(" files|") + pattern : filter,
-        start);
+        QDir(startFolder(kind)).filePath(QFileInfo(startName).fileName()));
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     QString target = *chosen;
     if (QFileInfo(target).suffix().isEmpty()) target += u'.' + suffix;
     target = ctx.folder.absoluteFilePath(target);
+    rememberFolder(kind, target);
     // An export must never overwrite a book's records.
     for (const BookEntry& entry : bookCatalog()) {
         const BookDefinition& def = entry.definition();

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "engine/attempt.h"
+#include "gui/option_group.h"
 #include "gui/window_placement.h"
 #include "platform/print_document.h"
 #include "search/entry_list_model.h"
@@ -54,11 +56,11 @@ PrintWindow::PrintWindow(Platform& platform, FileSystem& fs, const QDir& folder,
         option->setObjectName(table[i].name);
         group->addButton(option, static_cast<int>(i));
         options_.push_back(option);
-        right->addWidget(option);
         connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on) chooseOption(static_cast<int>(i));
         });
     }
+    right->addWidget(optionGroup(QStringLiteral("List to print"), options_, this));
     right->addStretch(1);
 
     auto* print = new QPushButton(QStringLiteral("&Print"), this);

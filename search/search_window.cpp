@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "books/book_table.h"
@@ -18,6 +20,7 @@
 #include "engine/attempt.h"
 #include "engine/book_files.h"
 #include "gui/busy_cursor.h"
+#include "gui/option_group.h"
 #include "gui/read_only.h"
 #include "gui/window_placement.h"
 #include "platform/long_work.h"
@@ -120,6 +123,10 @@ SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* paren
     search_ = box;
     search_->setObjectName(QStringLiteral("txtSearch"));
     search_->setMaxLength(kSearchMaxLength);
+    // Once typing or deleting brings a long entry down, the typing limit holds again.
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& now) {
+        search_->setMaxLength(std::max<int>(kSearchMaxLength, int(now.size())));
+    });
     // The completion stays highlighted in the same colour when the window is inactive.
     QPalette pal = search_->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -163,7 +170,7 @@ SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* paren
 
     auto* right = new QVBoxLayout;
     right->addWidget(heading);
-    for (QRadioButton* option : options_) right->addWidget(option);
+    right->addWidget(optionGroup(QStringLiteral("Search By"), options_, this));
     right->addSpacing(fm.lineSpacing());
     right->addWidget(goTo_);
     right->addStretch(1);
@@ -363,6 +370,10 @@ QString SearchWindow::searchText() const {
 }
 
 void SearchWindow::setSearchText(const QString& text) {
+    // An entry picked or completed stands whole, as far as the list shows
+    // it; only typing is limited.
+    search_->setMaxLength(int(
+        std::clamp<qsizetype>(text.size(), kSearchMaxLength, EntryListModel::kShownCharacters)));
     search_->setText(text);
 }
 

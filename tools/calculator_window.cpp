@@ -1,6 +1,8 @@
 #include "tools/calculator_window.h"
 
+#include <QClipboard>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +13,9 @@ namespace {
 // The operator keys in index order.
 const QString* const kOperatorCaptions[5] = {&calc::kDivide, &calc::kAdd, &calc::kMultiply,
                                              &calc::kSubtract, &calc::kEquals};
+// What a screen reader says for each: a caption such as "X" or "/" read as a
+// letter says nothing.
+const char* const kOperatorNames[5] = {"Divide", "Plus", "Multiply", "Minus", "Equals"};
 
 }  // namespace
 
@@ -51,26 +56,31 @@ CalculatorWindow::CalculatorWindow(Platform& platform, QWidget* parent)
     for (int i = 0; i < 5; ++i) {
         QPushButton* b = makeButton(QStringLiteral("Operator(%1)").arg(i), *kOperatorCaptions[i]);
         operator_[i] = b;
+        b->setAccessibleName(QString::fromLatin1(kOperatorNames[i]));
         connect(b, &QPushButton::clicked, this, [this, b] { operatorClicked(b); });
     }
     decimal_ = makeButton(QStringLiteral("Decimal"), engine_.separator());
+    decimal_->setAccessibleName(QStringLiteral("Decimal Point"));
     connect(decimal_, &QPushButton::clicked, this, [this] {
         engine_.decimalPoint();
         showDisplay(engine_.display());
     });
     percent_ = makeButton(QStringLiteral("Percent"), calc::kPercent);
+    percent_->setAccessibleName(QStringLiteral("Percent"));
     connect(percent_, &QPushButton::clicked, this, [this] {
         engine_.percent();
         showDisplay(engine_.display());
     });
     cancel_ = makeButton(QStringLiteral("Cancel"), QStringLiteral("C"));
     cancel_->setToolTip(QStringLiteral("Clear all (Esc)"));
+    cancel_->setAccessibleName(QStringLiteral("Clear"));
     connect(cancel_, &QPushButton::clicked, this, [this] {
         engine_.cancel();
         showDisplay(engine_.display());
     });
     cancelEntry_ = makeButton(QStringLiteral("CancelEntry"), QStringLiteral("CE"));
     cancelEntry_->setToolTip(QStringLiteral("Clear entry (Del)"));
+    cancelEntry_->setAccessibleName(QStringLiteral("Clear Entry"));
     connect(cancelEntry_, &QPushButton::clicked, this, [this] {
         engine_.cancelEntry();
         showDisplay(engine_.display());
@@ -152,10 +162,56 @@ void CalculatorWindow::keyPressEvent(QKeyEvent* event) {
         target = cancel_;
     } else if (event->key() == Qt::Key_Delete) {
         target = cancelEntry_;
+    } else if (event->key() == Qt::Key_Backspace) {
+        event->accept();
+        return removeLastDigit();
+    } else if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        QGuiApplication::clipboard()->setText(engine_.display());
+        return;
+    } else if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        // It takes the place of a number being typed.
+        if (engine_.state().LastKey == CalculatorEngine::LastKeyKind::NUMS) engine_.cancelEntry();
+        return paste(QGuiApplication::clipboard()->text());
     }
     if (!target) return QWidget::keyPressEvent(event);
     target->click();
     event->accept();
+}
+
+// The number being typed, without its last digit (or point): typed again
+// after CE, so the pending operation stays. Only a number being typed has
+// digits to take back; a result or an operator is left as it is.
+void CalculatorWindow::removeLastDigit() {
+    if (engine_.state().LastKey != CalculatorEngine::LastKeyKind::NUMS) return;
+    QString typed = engine_.display();
+    if (typed.startsWith(u'-')) return;  // typed numbers have no sign
+    const QString point = engine_.separator();
+    const bool pointTyped = engine_.state().PointTyped;
+    if (!pointTyped && typed.endsWith(point)) typed.chop(point.size());  // the display's own point
+    typed.chop(1);
+    engine_.cancelEntry();
+    paste(typed);
+}
+
+// A number from the clipboard, typed key by key: digits and the decimal
+// separator (a point or the locale's); spaces and thousands separators are
+// skipped; anything else ends it.
+void CalculatorWindow::paste(const QString& text) {
+    const QString number = text.trimmed();
+    for (const QChar c : number) {
+        if (c.isDigit() && c.unicode() < 128) {
+            engine_.digit(c.unicode() - u'0');
+        } else if (QString(c) == engine_.separator() || c == u'.') {
+            engine_.decimalPoint();
+        } else if (c.isSpace() || c == QLocale().groupSeparator().front()) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    showDisplay(engine_.display());
 }
 
 }  // namespace tolvern

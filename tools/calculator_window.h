@@ -24,6 +24,8 @@ class CalculatorWindow : public QWidget {
   private:
     QPushButton* makeButton(const QString& name, const QString& caption);
     void operatorClicked(QPushButton* button);
+    void removeLastDigit();
+    void paste(const QString& text);
     void showDisplay(const QString& text);
     QPushButton* operatorButton(const QString& caption) const;
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -135,6 +136,8 @@ OhmsLawChartWindow::OhmsLawChartWindow(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(picture);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
 }
 
 }  // namespace tolvern

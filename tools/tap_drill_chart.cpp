@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tolvern {
 namespace {
@@ -141,7 +142,13 @@ TapDrillChartWindow::TapDrillChartWindow(QWidget* parent) : QWidget(parent) {
                     {"TAP DRILL SIZE", kTapColumn, kLineWidth}};
     for (const auto& c : kColumns) {
         QLabel* label = cyanLabel(QString::fromLatin1(c.caption), 10, this);
-        label->setFixedWidth(qRound((c.to - c.from) * charWidth));
+        // Each over its column; the last may reach past it rather than be cut
+        // (large fonts, a scaled screen).
+        const int column = qRound((c.to - c.from) * charWidth);
+        if (c.to == kLineWidth)
+            label->setMinimumWidth(std::max(column, label->sizeHint().width()));
+        else
+            label->setFixedWidth(column);
         columns->addWidget(label);
     }
     columns->addStretch();

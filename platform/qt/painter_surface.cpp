@@ -102,14 +102,23 @@ void paintLine(QPainter& painter, QPaintDevice& device, const LineItems& items) 
 
 }  // namespace
 
+double printScale(const PrintDocument& doc, QPaintDevice& device) {
+    PainterMetrics metrics(device);
+    return fitScale(doc, metrics);
+}
+
 bool paintDocument(const PrintDocument& doc, QPagedPaintDevice& device,
                    const PrintFont& startFont) {
     PainterMetrics metrics(device);
-    const auto pages = layoutDocument(doc, metrics, startFont);
+    const double scale = fitScale(doc, metrics);
+    ScaledMetrics scaled(metrics, scale);
+    const auto pages = layoutDocument(doc, scaled, startFont);
     QPainter painter;
     if (!painter.begin(&device)) return false;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) device.newPage();
+        painter.resetTransform();
+        painter.scale(scale, scale);
         for (const LineItems& line : linesOf(pages[i])) paintLine(painter, device, line);
         for (const PlacedPicture& p : pages[i].pictures) {
             QSvgRenderer drawing(p.picture->svg);

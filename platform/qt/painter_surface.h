@@ -7,6 +7,7 @@
 #include "platform/print_layout.h"
 
 class QPagedPaintDevice;
+class QPaintDevice;
 
 namespace tolvern {
 
@@ -15,6 +16,8 @@ QFont toQFont(const PrintFont& f);
 // clear of most printers' unprintable border (Qt's own default is 10 points).
 inline constexpr double kDefaultMarginMillimetres = 12.7;
 void setDefaultMargins(QPagedPaintDevice& device);
+// The factor `doc` is drawn at on `device` (fitScale over the device's metrics).
+double printScale(const PrintDocument& doc, QPaintDevice& device);
 // Lays out and paints every page; false when the painter cannot begin.
 bool paintDocument(const PrintDocument& doc, QPagedPaintDevice& device,
                    const PrintFont& startFont = {});

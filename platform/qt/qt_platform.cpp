@@ -3,6 +3,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,11 +14,14 @@
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
@@ -33,6 +37,7 @@
 
 #include "platform/qt/painter_surface.h"
 #include "platform/qt/record_preview.h"
+#include "platform/qt/user_settings.h"
 #include "store/file_kind.h"
 
 namespace tolvern {
@@ -45,6 +50,8 @@ Button QtPlatform::messageBox(const QString& text, int style, const QString& tit
     // The message's own line break is part of its text, not of the layout.
     QString shown = text;
     while (shown.endsWith(u'\n') || shown.endsWith(u'\r')) shown.chop(1);
+    // One line break a screen reader reads as a pause, not "\r" read aloud.
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     box.setText(shown);
     switch (style & 0x70) {
         case 16:
@@ -170,10 +177,70 @@ std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QS
     return askRegularFile(dialog);
 }
 
+namespace {
+
+const QString kPrinterOutput = QStringLiteral("printer/output");
+const QString kPrinterName = QStringLiteral("printer/name");
+const QString kPageSize = QStringLiteral("printer/pageSize");
+const QString kOrientation = QStringLiteral("printer/orientation");
+
+// Printer Setup's choice, as the next run finds it.
+void rememberPrinter(const QPrinter& p) {
+    const bool pdf = !p.outputFileName().isEmpty();
+    // The folder of the file named there is where PDF print-outs go next.
+    if (pdf) rememberFolder(QStringLiteral("pdf"), p.outputFileName());
+    const auto settings = userSettings();
+    settings->setValue(kPrinterOutput, pdf ? QStringLiteral("pdf") : QStringLiteral("printer"));
+    if (pdf)
+        settings->remove(kPrinterName);
+    else
+        settings->setValue(kPrinterName, p.printerName());
+    settings->setValue(kPageSize, QPageSize::key(p.pageLayout().pageSize().id()));
+    settings->setValue(kOrientation, p.pageLayout().orientation() == QPageLayout::Landscape
+                                         ? QStringLiteral("landscape")
+                                         : QStringLiteral("portrait"));
+}
+
+// The choice of an earlier run, where it still stands: true when one was
+// restored. A printer that is gone is no choice.
+bool restorePrinter(QPrinter& p) {
+    const auto settings = userSettings();
+    const QString output = settings->value(kPrinterOutput).toString();
+    bool chosen = false;
+    if (output == u"pdf") {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        // Each print-out asks for its own file; this only says "PDF".
+        p.setOutputFileName(
+            QDir(startFolder(QStringLiteral("pdf"))).filePath(QStringLiteral("Print-out.pdf")));
+        chosen = true;
+    } else if (output == u"printer") {
+        const QString name = settings->value(kPrinterName).toString();
+        if (!name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name)) {
+            p.setPrinterName(name);
+            chosen = true;
+        }
+    }
+    if (!chosen) return false;
+    for (int id = 0; id <= QPageSize::LastPageSize; ++id) {
+        const auto size = static_cast<QPageSize::PageSizeId>(id);
+        if (QPageSize::key(size) == settings->value(kPageSize).toString()) {
+            p.setPageSize(QPageSize(size));
+            break;
+        }
+    }
+    p.setPageOrientation(settings->value(kOrientation).toString() == u"landscape"
+                             ? QPageLayout::Landscape
+                             : QPageLayout::Portrait);
+    return true;
+}
+
+}  // namespace
+
 QPrinter& QtPlatform::printer() {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         setDefaultMargins(*printer_);
+        if (restorePrinter(*printer_)) printerChosen_ = true;
     }
     return *printer_;
 }
@@ -185,7 +252,10 @@ void QtPlatform::printerSetup() {
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
         if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
             accept->setText(QStringLiteral("&OK"));
-    if (dialog.exec() == QDialog::Accepted) printerChosen_ = true;
+    if (dialog.exec() == QDialog::Accepted) {
+        printerChosen_ = true;
+        rememberPrinter(printer());
+    }
 }
 
 QString suggestedPdfName(const QString& title) {
@@ -209,9 +279,11 @@ std::optional<QString> QtPlatform::askPdfFile(const QString& title) {
     dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     // The dialog asks before it replaces a file (its default).
-    dialog.setDirectory(QFileInfo(printer().outputFileName()).absolutePath());
+    dialog.setDirectory(startFolder(QStringLiteral("pdf")));
     dialog.selectFile(suggestedPdfName(title));
-    return askRegularFile(dialog);
+    const std::optional<QString> chosen = askRegularFile(dialog);
+    if (chosen) rememberFolder(QStringLiteral("pdf"), *chosen);
+    return chosen;
 }
 
 bool QtPlatform::writePdf(const PrintDocument& doc, const QString& path) {
@@ -232,8 +304,15 @@ bool QtPlatform::writePdf(const PrintDocument& doc, const QString& path) {
 }
 
 void QtPlatform::showStatus(const QString& text) {
-    if (auto* frame = qobject_cast<QMainWindow*>(parent_.data()))
-        frame->statusBar()->showMessage(text);
+    auto* frame = qobject_cast<QMainWindow*>(parent_.data());
+    if (!frame) return;
+    QStatusBar* bar = frame->statusBar();
+    bar->showMessage(text);
+    // Said, not only painted: the bar carries the result in its name, and a
+    // screen reader is told of it.
+    bar->setAccessibleName(text);
+    QAccessibleEvent alert(bar, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void QtPlatform::print(const PrintDocument& doc) {
@@ -339,6 +418,15 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     const auto reply = ask(c, xcb_intern_atom_reply,
                            xcb_intern_atom(c, 0, static_cast<uint16_t>(qstrlen(name)), name));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// A window manager announces itself on the root window.
+bool hasWindowManager(xcb_connection_t* c) {
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE) return false;
+    const auto reply = ask(c, xcb_get_property_reply,
+                           xcb_get_property(c, 0, rootWindow(c), check, XCB_ATOM_WINDOW, 0, 1));
+    return reply && xcb_get_property_value_length(reply.get()) > 0;
 }
 
 struct TitleAtoms {
@@ -502,6 +590,10 @@ void QtPlatform::longWorkStep(qint64 done) {
     if (ms < kProgressDialogAfterMs) return;
     if (!work_.dialog) {
         work_.dialog = std::make_unique<WorkDialog>(parent_);
+        // Titled and named with the work, which a screen reader says.
+        work_.dialog->setWindowTitle(work_.what + QStringLiteral(" - ") + kAppTitle);
+        if (auto* bar = work_.dialog->findChild<QProgressBar*>())
+            bar->setAccessibleName(work_.what);
         work_.dialog->setRange(0, int(std::clamp<qint64>(work_.total, 0, INT_MAX)));
         work_.dialog->show();
         work_.lastShown = ms - kRepaintEveryMs;
@@ -523,6 +615,21 @@ void QtPlatform::endLongWork() {
     work_.dialog.reset();
     if (work_.busy) QGuiApplication::restoreOverrideCursor();
     work_.busy = false;
+}
+
+void bringToFront(QWidget& window) {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    // Without a window manager Qt sets the focus with the time of the last
+    // event it saw, which the X server ignores once another program has set
+    // it since; the current time is never too old.
+    xcb_connection_t* c = x11Connection();
+    if (!c || hasWindowManager(c)) return;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(c);
 }
 
 }  // namespace tolvern

@@ -18,6 +18,11 @@ namespace tolvern {
 // "Parts Inventory - P-100" gives "Parts Inventory - P-100.pdf".
 QString suggestedPdfName(const QString& title);
 
+// Brings one of this program's windows to the front and gives it the
+// keyboard: out of its minimized state, raised and activated (asked of the
+// window manager; on a bare X server without one, taken directly).
+void bringToFront(QWidget& window);
+
 class QtPlatform : public Platform {
   public:
     QtPlatform();

@@ -185,5 +185,72 @@ TEST_F(AccessibilityTest, GoToAndPrintWaitForAnOption) {
     }
 }
 
+TEST_F(AccessibilityTest, CalculatorKeysAreNamedByWhatTheyDo) {
+    frame.dispatch("Calc");
+    QWidget* calc = frame.registry().window("Calculator");
+    ASSERT_TRUE(calc);
+    const struct {
+        const char* caption;
+        const char* name;
+    } keys[] = {{"X", "Multiply"}, {"/", "Divide"},       {"-", "Minus"},
+                {"+", "Plus"},     {"=", "Equals"},       {"%", "Percent"},
+                {"C", "Clear"},    {"CE", "Clear Entry"}, {"7", "7"}};
+    for (const auto& k : keys) {
+        QAbstractButton* key = nullptr;
+        for (auto* b : calc->findChildren<QAbstractButton*>())
+            if (b->text() == QLatin1String(k.caption)) key = b;
+        ASSERT_TRUE(key) << k.caption;
+        EXPECT_EQ(name(key), k.name) << "the caption stays " << k.caption;
+    }
+}
+
+TEST_F(AccessibilityTest, OptionButtonsStandInANamedGroup) {
+    const struct {
+        const char* key;
+        const char* form;
+        const char* option;
+        const char* group;
+    } windows[] = {{"Search2", "frmListSearch", "Option1", "Search By"},
+                   {"Print", "Form11", "Option1", "List to print"}};
+    for (const auto& w : windows) {
+        frame.dispatch(w.key);
+        QWidget* window = frame.registry().window(w.form);
+        ASSERT_TRUE(window) << w.form;
+        auto* option = window->findChild<QRadioButton*>(w.option);
+        ASSERT_TRUE(option);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(option);
+        ASSERT_TRUE(iface && iface->parent());
+        EXPECT_EQ(iface->parent()->role(), QAccessible::Grouping) << w.form;
+        EXPECT_EQ(iface->parent()->text(QAccessible::Name), w.group) << w.form;
+        window->close();
+    }
+}
+
+TEST_F(AccessibilityTest, TheTwoExitAndPrintButtonsHaveDistinctNames) {
+    open("Parts", "Form1");
+    QWidget* book = frame.registry().window("Form1");
+    const auto button = [](QWidget* in, const char* key) -> QObject* {
+        auto* bar = in->findChild<QWidget*>("Toolbar1");
+        return bar ? bar->findChild<QAbstractButton*>(key) : nullptr;
+    };
+    const struct {
+        QWidget* window;
+        const char* key;
+        const char* name;
+        const char* description;
+    } buttons[] = {
+        {&frame, "Exit", "Exit Tolvern", "Exit Tolvern (Ctrl+Q)"},
+        {book, "Exit", "Close Parts Inventory", "Exit: Close Parts Inventory (Ctrl+W)"},
+        {&frame, "Print", "Print Lists", "Print Lists"},
+        {book, "Print", "Print This Record", "Print This Record (Ctrl+P)"},
+    };
+    for (const auto& b : buttons) {
+        QObject* tool = button(b.window, b.key);
+        ASSERT_TRUE(tool) << b.key;
+        EXPECT_EQ(name(tool), b.name);
+        EXPECT_EQ(description(tool), b.description);
+    }
+}
+
 }  // namespace
 }  // namespace tolvern

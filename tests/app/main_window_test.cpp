@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -55,11 +57,11 @@ TEST_F(FrameTest, CaptionAndToolbarKeysWithTheirTips) {
                            "Format", "Search2", "Setup", "Print", "Exit"}));
     QStringList tips;
     for (QAction* a : bar->actions()) tips << a->toolTip();
-    EXPECT_EQ(tips,
-              (QStringList{"Parts Inventory", "Manufacturer's Address Book", "Purchase Orders",
-                           "Machine Records", "Work Orders", "Scratch Pad", "Ohm's Law Chart",
-                           "Tap And Drill Chart", "Calculator", "Format A Disk",
-                           "Search Vozederizuz Idororeru", "Printer Setup", "Print", "Exit"}));
+    EXPECT_EQ(tips, (QStringList{"Parts Inventory", "Manufacturer's Address Book",
+                                 "Purchase Orders", "Machine Records", "Work Orders", "Scratch Pad",
+                                 "Ohm's Law Chart", "Tap And Drill Chart", "Calculator",
+                                 "Format A Disk", "Search Vozederizuz Idororeru", "Printer Setup",
+                                 "Print Lists", "Exit Tolvern (Ctrl+Q)"}));
     for (QAction* a : bar->actions())
         EXPECT_FALSE(a->icon().isNull()) << a->data().toString().toStdString();
 }
@@ -173,6 +175,32 @@ TEST(Startup, MakesBackupOnceAndGoesOnWhenItExists) {
     EXPECT_FALSE(second.lock.holder);
     EXPECT_EQ(second.folder, firstFolder);
     QDir::setCurrent(before);
+}
+
+// Cascade shows each book's whole form where the frame has room for it,
+// the active book in front, each offset below the one behind it.
+TEST_F(FrameTest, CascadeShowsWholeForms) {
+    frame.resize(1280, 1024);
+    frame.dispatch("Parts");
+    frame.dispatch("Book");
+    frame.dispatch("Work");
+    QMdiSubWindow* active = frame.mdiArea()->activeSubWindow();
+    frame.findChild<QAction*>("mnucas")->trigger();
+    const auto subs = frame.mdiArea()->subWindowList();
+    ASSERT_EQ(subs.size(), 3);
+    const QRect room = frame.mdiArea()->viewport()->rect();
+    for (QMdiSubWindow* sub : subs) {
+        SCOPED_TRACE(sub->windowTitle().toStdString());
+        EXPECT_FALSE(sub->isMaximized());
+        EXPECT_TRUE(room.contains(sub->geometry())) << "inside the frame";
+        auto* scroll = sub->widget()->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the whole form shows";
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    }
+    EXPECT_EQ(frame.mdiArea()->activeSubWindow(), active) << "the book worked in stays in front";
+    EXPECT_LT(subs[0]->y(), subs[1]->y());
+    EXPECT_LT(subs[1]->y(), subs[2]->y());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -94,6 +95,10 @@ TEST_F(LongWorkOnScreen, BusyCursorThenADialogWithTheCountAndTheWindowRepaints) 
                 ASSERT_NE(dialog, nullptr);
                 EXPECT_TRUE(dialog->isVisible());
                 EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+                EXPECT_EQ(dialog->windowTitle(), "Looking through the records - Tolvern");
+                auto* bar = dialog->findChild<QProgressBar*>();
+                ASSERT_TRUE(bar);
+                EXPECT_EQ(bar->accessibleName(), "Looking through the records");
                 EXPECT_EQ(dialog->maximum(), total);
                 EXPECT_GE(dialog->value(), 200'000);
                 EXPECT_TRUE(dialog->labelText().startsWith("Looking through the records\nRecord "));

@@ -190,7 +190,7 @@ TEST_F(ReaderFrame, WritingCommandsAreOffWithTheirReason) {
         EXPECT_TRUE(book->toolbarAction(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_EQ(book->toolbarAction("New")->toolTip(),
               partsDefinition().tips.value(0) +
-                  " (Not in a read-only copy: another copy edits this folder)");
+                  " (Ctrl+N) (Not in a read-only copy: another copy edits this folder)");
     for (QLineEdit* e : book->findChildren<QLineEdit*>()) EXPECT_TRUE(e->isReadOnly());
     for (QPlainTextEdit* e : book->findChildren<QPlainTextEdit*>()) EXPECT_TRUE(e->isReadOnly());
 

@@ -67,10 +67,10 @@ TEST_F(RecordMenuTest, ToolbarWindowsHaveMenuItemsAtTheEndOfToolsAndUtilities) {
 
 TEST_F(RecordMenuTest, ShowsOnlyWhileABookIsTheActiveChild) {
     EXPECT_EQ(menuBarTitles(),
-              (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "&Window"}));
+              (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "&Window", "&Help"}));
     frame.dispatch("Parts");
-    EXPECT_EQ(menuBarTitles(),
-              (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "Rec&ord", "&Window"}));
+    EXPECT_EQ(menuBarTitles(), (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "Rec&ord",
+                                            "&Window", "&Help"}));
     frame.dispatch("Tap");  // a child window that is no book
     EXPECT_FALSE(recordMenu()->menuAction()->isVisible());
     frame.dispatch("Parts");
@@ -92,9 +92,9 @@ TEST_F(RecordMenuTest, ItemsWithTheirShortcutsInToolbarOrder) {
                                   "&Previous\tAlt+PgUp", "Ne&xt\tAlt+PgDown", "&Last\tAlt+End",
                                   "&Back Up...", "Res&tore...", "&Search\tCtrl+F", "Pr&int\tCtrl+P",
                                   "Print Pre&view", "&Close\tCtrl+W"}));
-    // The toolbar's tips stay as they were.
+    // The toolbar's tips keep their text and end with the shortcut.
     EXPECT_EQ(book("Form1")->toolbarAction("New")->toolTip(),
-              "Add: Fill out form then click this button");
+              "Add: Fill out form then click this button (Ctrl+N)");
 }
 
 TEST_F(RecordMenuTest, EachItemRunsItsToolbarAction) {

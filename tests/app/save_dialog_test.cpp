@@ -90,5 +90,26 @@ TEST(OpenDialog, StartsInTheFolderItIsGivenOrAtTheFileItProposes) {
     }
 }
 
+// A book's message ends with CR LF and may hold more: the box shows and a
+// screen reader reads plain line breaks, never a "\r".
+TEST(MessageBoxText, LineBreaksWithoutCarriageReturns) {
+    QWidget parent;
+    parent.show();
+    QtPlatform platform;
+    platform.setDialogParent(&parent);
+    QString shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    answer.start(20);
+    platform.messageBox("The file could not be read:\r\n/tmp/parts.csv\r\n", 48, "Tolvern");
+    answer.stop();
+    EXPECT_EQ(shown, "The file could not be read:\n/tmp/parts.csv");
+}
+
 }  // namespace
 }  // namespace tolvern

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <memory>
 
 #include "platform/qt/icons.h"
 #include "store/book_record.h"
@@ -33,23 +34,36 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The user's own folders (runtime, settings, data), private to a test; two
+// runs given the same one are the same user's.
+struct UserFolders {
+    QTemporaryDir runtime, config, data;
+    QString settingsFile() const { return config.filePath(QStringLiteral("tolvern/tolvern.conf")); }
+};
+
 // The program copied into a temporary folder (or the one given, as the test
 // left it), so that folder is its program folder.
 class ProgramRun {
   public:
     explicit ProgramRun(const test::VirtualScreen& screen, double scale = 1.0,
-                        const QString& folder = {}, const QStringList& args = {})
-        : screen_(screen), dir_(folder.isEmpty() ? folder_.path() : folder) {
+                        const QString& folder = {}, const QStringList& args = {},
+                        std::shared_ptr<UserFolders> user = {})
+        : screen_(screen),
+          dir_(folder.isEmpty() ? folder_.path() : folder),
+          user_(user ? std::move(user) : std::make_shared<UserFolders>()) {
         const QString binary = path(QStringLiteral("tolvern"));
         if (!QFile::exists(binary)) QFile::copy(QStringLiteral(TOLVERN_BINARY), binary);
         QProcessEnvironment env = screen.env();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), user_->runtime.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), user_->config.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), user_->data.path());
         env.insert(QStringLiteral("CUPS_SERVER"),
-                   runtime_.filePath(QStringLiteral("no-printing.sock")));
+                   user_->runtime.filePath(QStringLiteral("no-printing.sock")));
         if (scale != 1.0) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner);
+        QFile::setPermissions(user_->runtime.path(), QFileDevice::ReadOwner |
+                                                         QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner);
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QDir::rootPath());  // the program moves to its own folder
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -118,6 +132,21 @@ class ProgramRun {
             return !left || left->trimmed().isEmpty();
         });
     }
+    // Utilities > Printer Setup...: print to the PDF file `pdf`; `whenTyped`
+    // runs before Return. True once the dialog has closed.
+    bool choosePdfInPrinterSetup(const QString& frame, const QString& pdf,
+                                 const std::function<void()>& whenTyped = {}) {
+        focus(frame);
+        keys({"alt+u", "u"});
+        const auto setup = window(QStringLiteral("^Printer Setup$"));
+        if (!setup) return false;
+        focus(*setup);
+        keys({"alt+f", "ctrl+a"});  // "Output file:"
+        type(pdf);
+        if (whenTyped) whenTyped();
+        keys({"Return"});
+        return waitUntilGone(QStringLiteral("^Printer Setup$"));
+    }
     // In the open Search window: "Part Description", the first letters of an
     // entry, "Go To:". True when the window closes after it.
     bool goToPartDescription(const QString& searchWindow, const QString& letters,
@@ -150,7 +179,7 @@ class ProgramRun {
     const test::VirtualScreen& screen_;
     QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX")};
     QString dir_;
-    QTemporaryDir runtime_;
+    std::shared_ptr<UserFolders> user_;
     QProcess process_;
 };
 
@@ -323,17 +352,10 @@ TEST_F(DesktopRun, KeyboardOnlyAddFindPrintTileAndExit) {
     })) << "the Search window closes after Go To";
 
     // Utilities > Printer Setup...: print to a PDF file of our choosing.
-    program.focus(*frame);
-    program.keys({"alt+u", "u"});
-    const auto setup = program.window(QStringLiteral("^Printer Setup$"));
-    ASSERT_TRUE(setup) << "Utilities > Printer Setup... opens the dialog";
-    program.focus(*setup);
-    const QString pdf = program.path(QStringLiteral("record.pdf"));
-    program.keys({"alt+f", "ctrl+a"});  // "Output file:"
-    program.type(pdf);
-    screen_.shot(shotPath(QStringLiteral("kb-03-printer-setup")));
-    program.keys({"Return"});
-    EXPECT_TRUE(program.waitUntilGone(QStringLiteral("^Printer Setup$"))) << "the dialog closes";
+    ASSERT_TRUE(program.choosePdfInPrinterSetup(
+        *frame, program.path(QStringLiteral("record.pdf")),
+        [&] { screen_.shot(shotPath(QStringLiteral("kb-03-printer-setup"))); }))
+        << "Utilities > Printer Setup... opens the dialog, which closes on Return";
 
     // Record > Print: the save dialog proposes a file named after the book
     // and the record, in the folder chosen in Printer Setup; Enter takes it.
@@ -369,6 +391,89 @@ TEST_F(DesktopRun, KeyboardOnlyAddFindPrintTileAndExit) {
     ASSERT_TRUE(waitFor([&] { return program.process().state() == QProcess::NotRunning; }))
         << "File > Exit ends the program";
     EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+// Printer Setup's PDF choice and Window > Tile are still there after a
+// restart: Record > Print asks for a PDF file in the folder chosen, and a book
+// opens tiled.
+TEST_F(DesktopRun, ChoicesSurviveARestart) {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    const auto user = std::make_shared<UserFolders>();
+    const QString out = folder.filePath(QStringLiteral("print-outs"));
+    QDir().mkpath(out);
+    {
+        ProgramRun program(screen_, 1.0, folder.path(), {}, user);
+        const auto frame = program.window(QStringLiteral("^Tolvern"));
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(program.choosePdfInPrinterSetup(*frame, out + QStringLiteral("/chosen.pdf")));
+        program.focus(*frame);
+        program.keys({"alt+w", "t", "alt+f", "x"});
+        ASSERT_TRUE(
+            waitFor([&] { return program.process().state() == QProcess::NotRunning; }, 60000));
+    }
+    ASSERT_TRUE(QFileInfo::exists(user->settingsFile())) << "kept in ~/.config/tolvern";
+
+    ProgramRun program(screen_, 1.0, folder.path(), {}, user);
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame);
+    program.focus(*frame);
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.window(QStringLiteral("^Tolvern $"), 60000));
+    QTest::qWait(500);
+    EXPECT_EQ(program.title(*frame), QStringLiteral("Tolvern ")) << "the book opened tiled";
+    program.focus(*frame);
+    program.keys({"alt+o", "i"});
+    const auto save = program.window(QStringLiteral("^Save Print-out as PDF$"), 60000);
+    ASSERT_TRUE(save) << "the PDF choice stands: no \"No printer is available\"";
+    EXPECT_FALSE(program.window(QStringLiteral("^Tolvern$"), 500));
+    program.focus(*save);
+    program.keys({"Return"});
+    EXPECT_TRUE(waitFor(
+        [&] { return QFileInfo(out + QStringLiteral("/Parts Inventory.pdf")).size() > 0; }, 60000))
+        << "in the folder chosen before the restart";
+}
+
+// The AppStream screenshot: the main window with a part in the Parts
+// Inventory, at the size the metadata declares. The shot is kept in the build
+// tree (screenshots/appstream-main-window.png) to replace the shipped one
+// whenever the windows change; the shipped one has its size.
+TEST(AppStreamScreenshot, IsTakenAtTheSizeTheMetadataDeclares) {
+    if (auto why = missingTool()) GTEST_SKIP() << why->toStdString();
+    const QSize size(1280, 800);
+    test::VirtualScreen screen;
+    if (auto why = screen.start(size)) GTEST_SKIP() << why->toStdString();
+    QDir().mkpath(kScreenshots);
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    {
+        QFile data(folder.filePath(QStringLiteral("part.dat")));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        data.write(partsRecord({{0, "P-100"},
+                                {50, "Gate valve, 2 in. bronze"},
+                                {100, "Harbor Industrial Supply"},
+                                {150, "Acme Valves"},
+                                {200, "Keep two spare seals for the boiler feed line."},
+                                {1200, "Dana Whitfield"},
+                                {1250, "A-12"},
+                                {1300, "555-0100"},
+                                {1350, "555-0199"},
+                                {1400, "7"},
+                                {1450, "2"},
+                                {1500, "Boiler room"},
+                                {1550, "B-7"},
+                                {1600, "Left side"}}));
+    }
+    ProgramRun program(screen, 1.0, folder.path());
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame);
+    program.focus(*frame);
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")));
+    QTest::qWait(300);
+    const QString shot = kScreenshots + QStringLiteral("/appstream-main-window.png");
+    screen.shot(shot);
+    EXPECT_EQ(QImage(shot).size(), size);
+    EXPECT_EQ(QImage(QStringLiteral(TOLVERN_SHIPPED_SCREENSHOT)).size(), size)
+        << "the shipped screenshot, as the metadata declares it";
 }
 
 // The member of record n of a data file.
@@ -689,6 +794,39 @@ TEST_F(DesktopRun, ASecondCopyOnALockedFolderSaysSoAndWritesNothing) {
     EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString())
         << "no Backup folder, no file touched";
     EXPECT_EQ(lockHolder(folder.path()), QCoreApplication::applicationPid());
+}
+
+// A second launch by the same user brings the running copy's frame to the
+// front and ends with status 0, having written nothing.
+TEST_F(DesktopRun, ASecondLaunchRaisesTheRunningCopy) {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    const auto user = std::make_shared<UserFolders>();
+    ProgramRun first(screen_, 1.0, folder.path(), {}, user);
+    const auto frame = first.window(QStringLiteral("^Tolvern "));
+    ASSERT_TRUE(frame);
+    // Another window has the keyboard: the Ohm's law chart, a top-level of its own.
+    first.focus(*frame);
+    first.keys({"alt+t", "o"});
+    const auto chart = first.window(QStringLiteral("^Ohm's Law Chart$"));
+    ASSERT_TRUE(chart);
+    first.focus(*chart);
+    const auto focused = [&] {
+        const auto id = screen_.xdo({"getwindowfocus"});
+        return id ? id->trimmed() : QString();
+    };
+    ASSERT_NE(focused(), *frame);
+    const QString before = snapshot(folder.path());
+
+    ProgramRun second(screen_, 1.0, folder.path(), {}, user);
+    ASSERT_TRUE(waitFor([&] { return second.process().state() == QProcess::NotRunning; }, 60000))
+        << "the second copy ends by itself";
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return focused() == *frame; }, 60000))
+        << "the running copy's frame is active";
+    EXPECT_FALSE(first.window(QStringLiteral("^Tolvern$"), 500)) << "no message";
+    EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString()) << "nothing written";
+    EXPECT_EQ(lockHolder(folder.path()), first.process().processId());
 }
 
 TEST_F(DesktopRun, ACopyOnAHeldFolderOpensItReadOnly) {

@@ -94,7 +94,7 @@ class InstallTest : public ::testing::Test {
         else
             program.start(binary, {});
         Outcome out;
-        const QString backup = data + QStringLiteral("/Tolvern/Tolvern/Backup");
+        const QString backup = data + QStringLiteral("/tolvern/Backup");
         out.backupInDataFolder = waitFor([&] { return QFileInfo(backup).isDir(); }, 15000);
         program.terminate();  // SIGTERM to exactly this process
         if (!program.waitForFinished(5000)) {

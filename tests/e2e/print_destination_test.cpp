@@ -183,6 +183,8 @@ TEST_F(PrintDestinationTest, EachPrintToPdfAsksForItsFileAndSaysWhereItWent) {
     EXPECT_EQ(first.name, "Parts Inventory - P-100.pdf");
     const QString p100 = out_.filePath(QStringLiteral("Parts Inventory - P-100.pdf"));
     EXPECT_EQ(frame.statusBar()->currentMessage(), "Print-out saved as PDF: " + p100);
+    EXPECT_EQ(frame.statusBar()->accessibleName(), "Print-out saved as PDF: " + p100)
+        << "a screen reader gets the result too";
 
     QDir sub(folder);
     ASSERT_TRUE(sub.mkdir(QStringLiteral("orders")));

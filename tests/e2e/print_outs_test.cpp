@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
@@ -318,6 +319,91 @@ TEST_F(PrintOutsTest, TheWorkOrderNumberAndTheUnitCostHeadingStayOnOneLine) {
         const Word* price = find(order[0], QStringLiteral("1,234.50"));
         ASSERT_TRUE(price);
         EXPECT_LE(price->xMax, order[0].width - kMargin + kTolerance);
+    }
+}
+
+// Each tabbed text stands at its column of the print-out's scaled font: margin +
+// (column - 1) average widths, within half a column, on its line (the anchor's,
+// where one is named); a print-out whose widest line does not fit the page is
+// drawn smaller as a whole instead of having texts moved left.
+TEST_F(PrintOutsTest, TabbedTextsKeepTheirColumnsOnA4AndLetter) {
+    std::vector<PrintOut> outs = bookPrintOuts();
+    const ReorderReport report =
+        buildReorderReport(PosixFileSystem::instance(), folder_.path("part.dat"), QLocale::c());
+    outs.push_back({QStringLiteral("ReorderReport"), reorderPrintOut(report, " Dec 20 2026")});
+    const PrintFont rows{"Arial", 12, true, true};
+    const PrintFont plain{"Arial", 12, true, false};
+    const PrintFont title{"Arial", 20, true, false};
+    const PrintFont headings{"Arial", 10, false, true};
+    // Without an anchor, every occurrence of the word is checked.
+    const struct {
+        const char* out;
+        const char* word;
+        int column;
+        PrintFont font;
+        const char* anchor;
+    } tabbed[] = {
+        {"PurchaseOrders", "Contact:", 50, rows, "Date:"},
+        {"PurchaseOrders", "Telephone:", 50, rows, "PO#:"},
+        {"PurchaseOrders", "Date", 50, rows, "To:"},
+        {"PurchaseOrders", "Ship", 50, rows, "Ground"},
+        {"PurchaseOrders", "Plant", 11, rows, nullptr},
+        {"PurchaseOrders", "Dayton", 11, rows, nullptr},
+        {"PurchaseOrders", "Item", 20, rows, "Quantity"},
+        {"PurchaseOrders", "Unit", 75, rows, "Quantity"},
+        {"PurchaseOrders", "V-100", 20, rows, nullptr},
+        {"PurchaseOrders", "1,234.50", 75, rows, nullptr},
+        {"PurchaseOrders", "S-7", 20, rows, nullptr},
+        {"PurchaseOrders", "18.75", 75, rows, "S-7"},
+        {"PurchaseOrders", "The", 15, rows, nullptr},
+        {"WorkOrders", "#WO-2001", 75, rows, nullptr},
+        {"WorkOrders", "Work", 25, title, "Order"},
+        {"WorkOrders", "Date", 50, rows, nullptr},
+        {"WorkOrders", "Fit", 15, rows, nullptr},
+        {"MachineRecords", "Machine", 25, title, "Records"},
+        {"MachineRecords", "Repaired", 50, rows, "Date:"},
+        {"MachineRecords", "Machine", 50, rows, "Department:"},
+        {"MachineRecords", "Pump", 15, rows, nullptr},
+        {"Address", "State:", 20, rows, "City:"},
+        {"Address", "Zip:", 20, rows, "Country:"},
+        {"Parts", "Keep", 15, plain, nullptr},
+        {"ScratchPad", "Seals", 15, plain, nullptr},
+        {"ReorderReport", "Description", 16, headings, nullptr},
+        {"ReorderReport", "Bin", 56, headings, nullptr},
+        {"ReorderReport", "Quantity", 64, headings, nullptr},
+        {"ReorderReport", "Minimum", 73, headings, nullptr},
+        {"ReorderReport", "Shortfall", 81, headings, nullptr},
+    };
+    for (const auto& [paper, name] :
+         {std::pair{QPageSize::A4, "A4"}, std::pair{QPageSize::Letter, "Letter"}}) {
+        for (const PrintOut& out : outs) {
+            SCOPED_TRACE(out.name.toStdString() + " on " + name);
+            QPdfWriter device(folder_.path("measure.pdf"));
+            device.setResolution(1200);
+            device.setPageSize(QPageSize(paper));
+            setDefaultMargins(device);
+            const double scale = printScale(out.doc, device);
+            const double pointsPerDot = 72.0 / device.resolution();
+            const auto pages = pagesOf(paint(out, paper, name));
+            ASSERT_EQ(pages.size(), 1u);
+            for (const auto& t : tabbed) {
+                if (out.name != QLatin1String(t.out)) continue;
+                const double unit = QFontMetricsF(toQFont(t.font), &device).averageCharWidth() *
+                                    scale * pointsPerDot;
+                const double x = kMargin + (t.column - 1) * unit;
+                const Word* anchor =
+                    t.anchor ? find(pages[0], QString::fromLatin1(t.anchor)) : nullptr;
+                ASSERT_TRUE(!t.anchor || anchor) << t.anchor;
+                int found = 0;
+                for (const Word& w : pages[0].words) {
+                    if (w.text != QLatin1String(t.word)) continue;
+                    if (anchor && std::abs(w.yMax - anchor->yMax) > 1) continue;
+                    ++found;
+                    EXPECT_NEAR(w.xMin, x, unit / 2) << t.word << " at column " << t.column;
+                }
+                EXPECT_GE(found, 1) << t.word << " on its line";
+            }
+        }
     }
 }
 

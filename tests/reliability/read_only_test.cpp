@@ -150,8 +150,7 @@ TEST_F(ReadOnlyTest, AReadOnlyProgramFolderIsShownFromTheUsersFolder) {
                   qputenv("XDG_DATA_HOME", QFile::encodeName(home.dir().path()));
 
                   const StartupResult start = startUp(fs, program.dir().path());
-                  EXPECT_EQ(start.folder.path(),
-                            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+                  EXPECT_EQ(start.folder.path(), home.dir().filePath("tolvern"));
                   EXPECT_NE(start.folder.path(), program.dir().path());
                   auto book = openParts(start.folder);
                   EXPECT_EQ(book->recordCount(), 3) << "the program folder's records are shown";

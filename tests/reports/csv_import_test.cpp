@@ -215,6 +215,24 @@ TEST(CsvMapping, HeadersMatchIgnoringCaseBlanksAndAColon) {
     EXPECT_FALSE(mapsEveryColumn(mapping, header));
 }
 
+// The user is asked only about columns no field took, and told which.
+TEST(CsvMapping, OnlyColumnsWithoutAFieldAreUnrecognised) {
+    const auto columns = csvColumns(partsDefinition());
+    const struct {
+        QStringList header;
+        QStringList unknown;
+    } cases[] = {
+        {{"Part Number", "Description"}, {}},  // fewer columns than fields
+        {{"part number:", "Colour", "DESCRIPTION", "Size"}, {"Colour", "Size"}},
+        {{"Description", "Description"}, {"Description"}},  // the second has no field left
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header.join(u',').toStdString());
+        EXPECT_EQ(unrecognisedColumns(mapByHeader(columns, c.header), c.header), c.unknown);
+    }
+}
+
 TEST(CsvMapping, AMissingColumnImportsAsEmptyAfterTheUserPicksTheRest) {
     test::TempFolder folder;
     Book book(test::kBooks[0], folder);

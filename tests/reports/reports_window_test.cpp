@@ -29,6 +29,7 @@
 #include "platform/print_layout.h"
 #include "platform/qt/painter_surface.h"
 #include "platform/qt/record_preview.h"
+#include "platform/qt/user_settings.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
 #include "reports/reorder_window.h"
@@ -105,7 +106,8 @@ TEST_F(ReportsMenuTest, StandsAfterToolsWithItsItems) {
     QStringList titles;
     for (QAction* a : frame->menuBar()->actions())
         if (a->isVisible()) titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "&Window"}));
+    EXPECT_EQ(titles,
+              (QStringList{"&File", "&Utilities", "&Tools", "&Reports", "&Window", "&Help"}));
     ASSERT_TRUE(menu());
     QStringList items, names;
     for (QAction* a : menu()->actions()) {
@@ -181,12 +183,17 @@ TEST_F(ReportsMenuTest, PreviewPaintsThePagesOfThePrintOut) {
 TEST_F(ReportsMenuTest, ExportsTheActiveBook) {
     frame->dispatch("Parts");
     platform.messages.clear();
+    userSettings()->clear();  // a user who never exported
     platform.fileChoices.push_back(folder.path("stock"));
     trigger("mnuexport");
     ASSERT_EQ(platform.dialogs.size(), 1u);
     EXPECT_EQ(platform.dialogs[0].title, "Export Book to CSV");
     EXPECT_EQ(platform.dialogs[0].filter, "CSV files|*.csv");
-    EXPECT_EQ(platform.dialogs[0].startName, folder.path("Parts Inventory.csv"));
+    // In the user's Documents, not in the program's folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(platform.dialogs[0].startName,
+              QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath())
+                  .filePath("Parts Inventory.csv"));
     EXPECT_EQ(platform.messageTexts(), QStringList{"5 records exported to stock.csv"});
     const QByteArray csv = folder.read("stock.csv");
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBFPart Number,Contact,Quantity,Description,"))
@@ -345,12 +352,24 @@ TEST_F(ReportsMenuTest, ReorderReportSortKeepsSelectionAndOpenSuppliers) {
     }
 }
 
+TEST_F(ReportsMenuTest, ReorderReportColumnsFillAWideWindow) {
+    frame->resize(1600, 1000);
+    trigger("mnureorder");
+    QTreeView* view = report()->view();
+    QTest::qWait(0);
+    int sum = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c) sum += view->columnWidth(c);
+    EXPECT_GE(sum, view->viewport()->width() - 2) << "the descriptions take the room";
+}
+
 TEST_F(ReportsMenuTest, ReorderReportExportsItsRows) {
+    rememberFolder("export", folder.path("earlier.csv"));
     trigger("mnureorder");
     report()->view()->sortByColumn(5, Qt::AscendingOrder);  // the rows follow the view
     platform.fileChoices.push_back(folder.path("order.csv"));
     report()->findChild<QPushButton*>("cmdExport")->click();
-    EXPECT_EQ(platform.dialogs.back().startName, folder.path("reorder.csv"));
+    EXPECT_EQ(platform.dialogs.back().startName, folder.path("reorder.csv"))
+        << "where the last export went";
     EXPECT_EQ(platform.messageTexts().value(0), "4 rows exported to order.csv");
     EXPECT_EQ(folder.read("order.csv"),
               QByteArray("\xEF\xBB\xBF"
@@ -415,11 +434,12 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
     platform.fileChoices.push_back(folder.path("new.csv"));
     platform.buttons.push_back(Button::Yes);  // save the refused rows
     platform.fileChoices.push_back(folder.path("refused"));
-    int rows = 0;
+    int rows = 0, shownColumns = 0;
     QString summary, readAs;
     DialogScript script({[&](QDialog* d) {
         auto* view = d->findChild<QTableView*>("lstRows");
         rows = view ? view->model()->rowCount() : -1;
+        shownColumns = view ? view->model()->columnCount() : -1;
         summary = d->findChild<QLabel*>("lblSummary")->accessibleName();
         readAs = d->findChild<QLabel*>("lblEncoding")->accessibleName();
         clickIn(d, "cmdImport");
@@ -428,6 +448,7 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
     EXPECT_EQ(script.seen, QStringList{"dlgImportPreview"})
         << "an export's header needs no mapping";
     EXPECT_EQ(rows, 2);
+    EXPECT_EQ(shownColumns, 2 + 15) << "the row, its result and every field the file fills";
     EXPECT_EQ(summary, "1 record will be added, 1 refused.");
     EXPECT_EQ(readAs, "Characters read as UTF-8.") << "the preview says how the file was read";
     EXPECT_EQ(platform.dialogs.front().title, "Import CSV into Book");
@@ -451,6 +472,55 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
     EXPECT_EQ(added.text("Notes").trimmed(), "=not a formula") << "the export's guard is taken off";
 }
 
+TEST_F(ReportsMenuTest, AFileWhoseColumnsAllHaveFieldsIsNotAskedAbout) {
+    frame->dispatch("Parts");
+    folder.write("few.csv", "Part Number,Description\r\nP-40,Hinge\r\n");
+    platform.fileChoices.push_back(folder.path("few.csv"));
+    QStringList headers;
+    DialogScript script({[&](QDialog* d) {
+        auto* view = d->findChild<QTableView*>("lstRows");
+        for (int c = 0; view && c < view->model()->columnCount(); ++c)
+            headers << view->model()->headerData(c, Qt::Horizontal).toString();
+        d->reject();
+    }});
+    trigger("mnuimport");
+    EXPECT_EQ(script.seen, QStringList{"dlgImportPreview"}) << "no column dialog";
+    EXPECT_EQ(headers, (QStringList{"Row", "Result", "Part Number", "Description"}))
+        << "the fields the file fills, no empty ones";
+}
+
+// A file of many rows reports its reading and its checking as long work (the
+// platform shows the progress dialog when it lasts); each ends before the
+// next dialog.
+TEST_F(ReportsMenuTest, ALargeFileReportsItsProgressWhileReadAndChecked) {
+    frame->dispatch("Parts");
+    QByteArray csv = "Part Number,Description\r\n";
+    const int rows = 20000;
+    for (int i = 0; i < rows; ++i)
+        csv += "Q-" + QByteArray::number(i) + ",Washer " + QByteArray::number(i) + "\r\n";
+    folder.write("large.csv", csv);
+    platform.fileChoices.push_back(folder.path("large.csv"));
+    platform.longWorks.clear();
+    std::vector<bool> endedBeforePreview;
+    DialogScript script({[&](QDialog* d) {
+        for (const auto& w : platform.longWorks) endedBeforePreview.push_back(w.ended);
+        d->reject();
+    }});
+    trigger("mnuimport");
+    ASSERT_EQ(script.seen, QStringList{"dlgImportPreview"});
+    ASSERT_EQ(platform.longWorks.size(), 2u);
+    EXPECT_EQ(platform.longWorks[0].what, "Reading the file");
+    EXPECT_EQ(platform.longWorks[0].total, rows + 2) << "the lines, the header and the last one";
+    EXPECT_EQ(platform.longWorks[1].what, "Checking the rows");
+    EXPECT_EQ(platform.longWorks[1].total, rows);
+    for (const auto& w : platform.longWorks) {
+        ASSERT_FALSE(w.steps.empty()) << w.what.toStdString();
+        EXPECT_TRUE(std::is_sorted(w.steps.begin(), w.steps.end()));
+        EXPECT_LE(w.steps.back(), w.total);
+    }
+    EXPECT_EQ(endedBeforePreview, (std::vector<bool>{true, true}));
+}
+
 TEST_F(ReportsMenuTest, ImportAsksForTheColumnsWhereHeadersDoNotMatch) {
     frame->dispatch("Parts");
     BookWindow* book = partsWindow();
@@ -461,6 +531,12 @@ TEST_F(ReportsMenuTest, ImportAsksForTheColumnsWhereHeadersDoNotMatch) {
     QString previewCell;
     DialogScript script({[&](QDialog* d) {
                              auto* m = static_cast<ImportMappingDialog*>(d);
+                             bool named = false;
+                             for (QLabel* l : d->findChildren<QLabel*>())
+                                 named = named || l->text().startsWith(
+                                                      "The columns \"Part\", \"Name\" and "
+                                                      "\"Colour\" have no field of the same name.");
+                             EXPECT_TRUE(named) << "it says which columns it does not know";
                              ASSERT_TRUE(m->comboFor("Partnum"));
                              EXPECT_EQ(m->comboFor("Partnum")->currentText(), "(none)");
                              m->comboFor("Partnum")->setCurrentIndex(1);
@@ -523,7 +599,9 @@ TEST(ImportMappingDialogTest, OpensWithinASecondForHugeHeaders) {
         QElapsedTimer timer;
         timer.start();
         {
-            ImportMappingDialog dialog(columns, table, mapByHeader(columns, table.header));
+            const std::vector<int> mapping = mapByHeader(columns, table.header);
+            ImportMappingDialog dialog(columns, table, mapping,
+                                       unrecognisedColumns(mapping, table.header));
             dialog.show();
             QCoreApplication::processEvents();
             EXPECT_LT(timer.elapsed(), test::timeLimitMs(1000)) << "opened";

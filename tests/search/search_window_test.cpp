@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "books/book_catalog.h"
 #include "books/book_window.h"
+#include "search/entry_list_model.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
 #include "store/list_file.h"
@@ -202,6 +203,23 @@ TEST_F(SearchWindowTest, CompletionStaysHighlightedWhenFocusLeaves) {
 
 TEST_F(SearchWindowTest, TypingStopsAtSixtyFiveCharacters) {
     SearchWindow* w = openSearch();
+    QTest::keyClicks(box(w), QString(70, u'k'));
+    EXPECT_EQ(box(w)->text(), QString(65, u'k'));
+}
+
+// An entry picked from the list stands whole, however long; typing after it
+// is limited again once the text is short enough.
+TEST_F(SearchWindowTest, APickedEntryLongerThanTheTypingLimitStandsWhole) {
+    const QString longName = QString(50, u'a') + QStringLiteral(" hydraulic valve assembly");
+    folder.write("parts.lst", (longName + QStringLiteral("\r\n")).toLatin1());
+    SearchWindow* w = openSearch();
+    choose(w, "Option1");
+    clickRow(w, 0);
+    EXPECT_EQ(box(w)->text(), longName) << "not cut to 65";
+    QTest::keyClick(box(w), Qt::Key_End);
+    QTest::keyClicks(box(w), "xyz");
+    EXPECT_EQ(box(w)->text(), longName) << "no typing past the limit";
+    box(w)->selectAll();
     QTest::keyClicks(box(w), QString(70, u'k'));
     EXPECT_EQ(box(w)->text(), QString(65, u'k'));
 }
@@ -630,13 +648,13 @@ TEST_F(SearchWindowTest, AFortyMegabyteLineIsListedCutAndCompletesWhole) {
     EXPECT_LE(shown.size(), 2001);
 
     // The type-ahead compares and completes with the whole entry: the box
-    // takes as much of it as it holds.
+    // takes as much of it as the list shows.
     timer.restart();
     QTest::keyClicks(box(w), "lo");
     w->grab();
     const qint64 typeMs = timer.elapsed();
     EXPECT_EQ(selectedRow(w), 2);
-    EXPECT_EQ(box(w)->text(), QString::fromLatin1(longLine.left(65)));
+    EXPECT_EQ(box(w)->text(), QString::fromLatin1(longLine.left(EntryListModel::kShownCharacters)));
     QTest::keyClicks(box(w), "ng xy");
     EXPECT_EQ(selectedRow(w), -1);  // nothing begins with "Long xy"
 

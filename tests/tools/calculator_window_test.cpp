@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -126,8 +128,46 @@ TEST_F(CalculatorWindowTest, KeyboardTypesLikeTheButtons) {
 TEST_F(CalculatorWindowTest, OtherKeysChangeNothing) {
     QTest::keyClicks(&window, "12");
     QTest::keyClicks(&window, "ab ,;");
-    QTest::keyClick(&window, Qt::Key_Backspace);
     EXPECT_EQ(readout(), "12.");
+}
+
+// Backspace takes back the last digit or point of the number being typed and
+// keeps the pending operation; a result or an operator stays.
+TEST_F(CalculatorWindowTest, BackspaceRemovesTheLastTypedDigit) {
+    const struct {
+        const char* before;  // typed, then Backspace `times` times
+        int times;
+        const char* after;  // typed after that
+        const char* shown;
+    } cases[] = {
+        {"12", 1, "", "1."},      {"1.5", 1, "", "1."},   {"1.5", 2, "2", "12."},
+        {"9/3", 1, "4=", "2.25"}, {"12+3=", 1, "", "15"}, {"7", 1, "", "0."},
+        {"6*", 1, "", "6."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::keyClicks(&window, c.before);
+        for (int i = 0; i < c.times; ++i) QTest::keyClick(&window, Qt::Key_Backspace);
+        QTest::keyClicks(&window, c.after);
+        EXPECT_EQ(readout(), c.shown);
+    }
+}
+
+TEST_F(CalculatorWindowTest, CopyTheDisplayAndPasteANumber) {
+    QTest::keyClicks(&window, "12+3=");
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "15");
+    QGuiApplication::clipboard()->setText(" 1,234.5 ");
+    QTest::keyClicks(&window, "2+");
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(readout(), "1234.5");
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(readout(), "1236.5");
+    QGuiApplication::clipboard()->setText("abc");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(readout(), "0.") << "no number, nothing typed";
 }
 
 }  // namespace

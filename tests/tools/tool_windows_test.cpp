@@ -174,6 +174,15 @@ TEST_F(ToolWindowsTest, OhmsLawChartIsASmallFixedCentredWindow) {
     EXPECT_GT(brown, 200);
 }
 
+TEST_F(ToolWindowsTest, EscapeClosesTheOhmsLawChart) {
+    QWidget* chart = registry.open("Form8");
+    ASSERT_NE(chart, nullptr);
+    chart->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chart, 60000));
+    QTest::keyClick(chart, Qt::Key_Escape);
+    EXPECT_FALSE(chart->isVisible());
+}
+
 TEST_F(ToolWindowsTest, TapChartIsAMaximizedChildWithReadOnlyText) {
     QWidget* chart = registry.open("Form9");
     ASSERT_NE(chart, nullptr);
