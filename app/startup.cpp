@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "books/book_table.h"
+#include "engine/attempt.h"
+#include "store/batch_append.h"
+
 namespace tolvern {
 namespace {
 
@@ -59,6 +63,12 @@ StartupResult startIn(FileSystem& fs, const QString& folder, const QString& brin
     } catch (const FileError&) {
         // Already there (every start after the first), or not makeable: the
         // program goes on.
+    }
+    // A New or an import that a crash cut short is taken back before any
+    // window reads the list files it had begun to change.
+    for (const BookKind& book : bookTable()) {
+        const QString data = result.folder.filePath(book.definition().dataFile);
+        attempt([&] { BatchAppend::recover(fs, undoNotePath(data)); });
     }
     return result;
 }

@@ -121,13 +121,10 @@ class BookEngine {
     void flushDataFile();
     void notifyChange();
     void runChecks();
-    // Where each list file ended before New appended to it, to take its lines back.
-    struct ListMark {
-        QString path;
-        qint64 end;
-        bool made;
-    };
-    void appendLists(std::vector<ListMark>& appended);
+    // New's writes as one change of the data file and the list files.
+    void writeNew(const BookRecord& record, const BookRecord& empty, std::vector<ListAppend> lists);
+    void writeNewOnce(const BookRecord& record, const BookRecord& empty,
+                      const std::vector<ListAppend>& lists);
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
     void openDataFile();

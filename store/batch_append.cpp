@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "store/file_kind.h"
+
 namespace tolvern {
 namespace {
 
@@ -83,7 +85,14 @@ void putBack(FileSystem& fs, const QString& path, bool existed, qint64 length, q
         own = fs.open(path, OpenMode::ReadWrite);
         open = own.get();
     }
-    if (!tail.isEmpty()) open->writeAt(from, tail.constData(), tail.size());
+    // Only bytes that changed are written back: a write that failed before
+    // it changed anything leaves nothing to undo, even where writing the
+    // file keeps failing.
+    if (!tail.isEmpty()) {
+        QByteArray now(tail.size(), Qt::Uninitialized);
+        now.truncate(open->readAt(from, now.data(), now.size()));
+        if (now != tail) open->writeAt(from, tail.constData(), tail.size());
+    }
     if (open->size() != length) open->resize(length);
     open->sync();
 }
@@ -135,11 +144,13 @@ BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
             o.length = o.file->size();
         }
         o.from = t.from < 0 ? o.length : t.from;
+        o.span = t.span;
         o.at = o.from;
         e.length = o.length;
         e.from = o.from;
-        if (o.from < o.length) {
-            e.tail.resize(o.length - o.from);
+        const qint64 over = t.span < 0 ? o.length : std::min(o.length, o.from + t.span);
+        if (o.from < over) {
+            e.tail.resize(over - o.from);
             e.tail.truncate(o.file->readAt(o.from, e.tail.data(), e.tail.size()));
         }
         entries.push_back(std::move(e));
@@ -149,7 +160,8 @@ BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
     // half-written note that would cut the files wrongly.
     const QString temp = tempNameOf(note_);
     try {
-        if (fs_.exists(temp)) fs_.remove(temp);
+        // Made new, never through a link planted at its name.
+        if (fs_.exists(temp) || pathKind(temp, false) == PathKind::Link) fs_.remove(temp);
         {
             const QByteArray note = encodeNote(entries);
             auto file = fs_.open(temp, OpenMode::Create);
@@ -195,7 +207,7 @@ void BatchAppend::commit() {
     for (Open& o : open_) {
         // A change that ends before the old end (fewer bytes than it wrote
         // over) leaves no old bytes behind it.
-        if (o.at < o.length) o.file->resize(o.at);
+        if (o.span < 0 && o.at < o.length) o.file->resize(o.at);
         o.file->sync();
     }
     removeNote(fs_, note_);

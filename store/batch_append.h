@@ -29,6 +29,10 @@ class BatchAppend {
     struct Target {
         QString path;      // in the note's folder
         qint64 from = -1;  // where the new bytes start; -1 for the end
+        // How many bytes from `from` on the change writes over; -1 for all
+        // of them to the old end, which the change then ends (its bytes
+        // replace the file's rest).
+        qint64 span = -1;
     };
 
     // Notes how the targets end now and opens them for writing (a missing
@@ -64,6 +68,7 @@ class BatchAppend {
         bool existed = false;
         qint64 length = 0;  // before
         qint64 from = 0;
+        qint64 span = -1;
         qint64 at = 0;  // where the next write goes
         std::unique_ptr<File> file;
     };

@@ -214,7 +214,8 @@ TEST_P(PlantedLink, RedirectsNoWrite) {
 INSTANTIATE_TEST_SUITE_P(
     Names, PlantedLink,
     ::testing::Values(PlantedCase{"Temporary", "folder", "part.tmp", "Delete"},
-                      PlantedCase{"Journal", "folder", ".part.dat.journal", "New"},
+                      PlantedCase{"Journal", "folder", ".part.dat.journal", "Next"},
+                      PlantedCase{"UndoNote", "folder", ".part.dat.undo.new", "New"},
                       PlantedCase{"Staging", "folder", ".part.dat.restoring", "Store"},
                       PlantedCase{"BackupCopy", "stick", ".copy.dat.backing-up", "Back"}),
     [](const auto& info) { return std::string(info.param.name); });
