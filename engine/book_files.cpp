@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "store/file_kind.h"
+#include "platform/file_kind.h"
 
 namespace tolvern {
 

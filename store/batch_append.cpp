@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "store/file_kind.h"
+#include "platform/file_kind.h"
 
 namespace tolvern {
 namespace {

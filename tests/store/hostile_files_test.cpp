@@ -13,7 +13,7 @@
 
 #include "books/address_book.h"
 #include "books/parts_book.h"
-#include "store/file_kind.h"
+#include "platform/file_kind.h"
 #include "store/list_file.h"
 #include "store/redo_journal.h"
 #include "tests/support/map_form.h"
