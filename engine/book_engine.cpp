@@ -6,6 +6,7 @@
 
 #include "engine/attempt.h"
 #include "engine/book_files.h"
+#include "engine/new_rules.h"
 #include "engine/text_rules.h"
 #include "engine/write_failure.h"
 #include "platform/long_work.h"
@@ -203,14 +204,10 @@ void BookEngine::focus(std::string_view field) {
 
 void BookEngine::runChecks() {
     for (const CheckDef& c : def_.checks) {
-        const QString text = form_.fieldText(c.field);
-        if (c.kind == CheckKind::Required) {
-            if (text.isEmpty()) refuse(c.message);
-            continue;
-        }
-        if (text.isEmpty()) continue;  // the required check speaks for an empty key
-        const QString key = typedKey(text);
-        if (scanForKey(c.field, key)) refuse(c.keyPrefix ? key + c.message : c.message);
+        const auto why = checkRefusal(c, form_.fieldText(c.field), [&](const QString& key) {
+            return scanForKey(c.field, key) ? std::optional<QString>(QString()) : std::nullopt;
+        });
+        if (why) refuse(*why);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/new_rules.h"
 #include "engine/text_rules.h"
 #include "reports/csv_export.h"
 #include "reports/record_scan.h"
@@ -79,60 +80,22 @@ bool isAscii(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// The first character of the text that Windows-1252 cannot hold, if any.
-std::optional<QString> firstForeignCharacter(const QString& text) {
-    if (isAscii(text)) return std::nullopt;
-    const QString back = cp1252::decode(cp1252::encode(text));
-    if (back == text) return std::nullopt;
-    // Compared by code points, so a character outside the BMP shows whole.
-    const auto ours = text.toUcs4();
-    const auto theirs = back.toUcs4();
-    for (qsizetype i = 0; i < ours.size(); ++i)
-        if (i >= theirs.size() || ours[i] != theirs[i]) {
-            const char32_t c = ours[i];
-            return QString::fromUcs4(&c, 1);
-        }
-    return QString();
-}
-
 int columnIndex(const std::vector<CsvColumn>& columns, std::string_view member) {
     for (size_t i = 0; i < columns.size(); ++i)
         if (columns[i].member == member) return int(i);
     return -1;
 }
 
-QString refusal(const CheckDef& c, const QString& key) {
-    return c.keyPrefix ? key + c.message : c.message;
-}
-
 }  // namespace
 
 void KeySet::add(const char* bytes, qsizetype width) {
-    const void* zero = std::memchr(bytes, 0, size_t(width));
-    qsizetype end = zero ? static_cast<const char*>(zero) - bytes : width;
-    qsizetype begin = 0;
-    while (begin < end && bytes[begin] == ' ') ++begin;
-    while (end > begin && bytes[end - 1] == ' ') --end;
-    if (begin == end) return;
     const size_t at = bytes_.size();
-    bytes_.append(bytes + begin, size_t(end - begin));
-    for (size_t i = at; i < bytes_.size(); ++i) {
-        char& c = bytes_[i];
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            bytes_.resize(at);
-            // Upper case can make plain ASCII ("ß" is "SS"), which a typed
-            // key then finds among the bytes.
-            const QString upper = cp1252::decode(bytes + begin, end - begin).toUpper();
-            if (!isAscii(upper)) {
-                others_.insert(upper);
-                return;
-            }
-            bytes_ += upper.toLatin1().toStdString();
-            break;
-        }
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    QString other;
+    if (!storedKeyOf(bytes, width, bytes_, other)) {
+        others_.insert(other);
+        return;
     }
-    spans_.emplace_back(at, bytes_.size() - at);
+    if (bytes_.size() > at) spans_.emplace_back(at, bytes_.size() - at);
 }
 
 std::string_view KeySet::key(quint32 i) const {
@@ -322,22 +285,14 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
                 if (def.checks[i].kind != CheckKind::Unique || c < 0) continue;
                 const QString& text = row.values[c];
                 done.typed[i] = typedKey(text);
-                done.stored[i] = trimSpaces(text).toUpper();
+                done.stored[i] = storedKey(text);
                 done.inBook[i] = bookKeys.size() > i && bookKeys[i].contains(done.typed[i]);
             }
             QString& reason = done.fieldReason;
             for (size_t f = 0; f < columns.size() && reason.isEmpty(); ++f) {
                 const QString& text = row.values[qsizetype(f)];
-                const MemberInfo& m = *members[f];
-                if (const auto foreign = firstForeignCharacter(text)) {
-                    reason = QStringLiteral("%1 holds \"%2\", which Windows-1252 cannot store")
-                                 .arg(columns[f].header, *foreign);
-                } else if (text.size() > m.width) {
-                    reason = QStringLiteral("%1 is %2 characters; at most %3 fit")
-                                 .arg(columns[f].header)
-                                 .arg(text.size())
-                                 .arg(m.width);
-                }
+                if (const auto why = fieldRefusal(columns[f].header, text, *members[f]))
+                    reason = *why;
             }
         }
     });
@@ -350,21 +305,16 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
                              .arg(table.header.size());
         }
         for (size_t i = 0; i < def.checks.size() && row.added(); ++i) {
-            const CheckDef& c = def.checks[i];
-            if (c.kind == CheckKind::Required) {
-                if (checkColumn[i] < 0 || row.values[checkColumn[i]].isEmpty())
-                    row.reason = c.message;
-                continue;
-            }
-            const QString& key = done.typed[i];
-            if (key.isEmpty()) continue;
-            if (done.inBook[i]) {
-                row.reason = refusal(c, key);
-            } else if (const auto first = fileKeys[i].constFind(key);
-                       first != fileKeys[i].constEnd()) {
-                row.reason =
-                    refusal(c, key) + QStringLiteral(" (as row %1 of this file)").arg(*first);
-            }
+            const QString text = checkColumn[i] < 0 ? QString() : row.values[checkColumn[i]];
+            // In the book, or on an earlier added row of the file.
+            const auto why = checkRefusal(def.checks[i], text, [&](const QString& key) {
+                if (done.inBook[i]) return std::optional<QString>(QString());
+                const auto first = fileKeys[i].constFind(key);
+                if (first == fileKeys[i].constEnd()) return std::optional<QString>();
+                return std::optional<QString>(
+                    QStringLiteral(" (as row %1 of this file)").arg(*first));
+            });
+            if (why) row.reason = *why;
         }
         if (row.added()) row.reason = std::move(done.fieldReason);
         if (row.added()) {

@@ -16,7 +16,7 @@ const QString kSource = QStringLiteral(TOLVERN_SOURCE_DIR);
 // The rank of each layer: an include may point to the same rank or a lower one.
 const std::map<QString, int>& ranks() {
     static const std::map<QString, int> r = {
-        {"platform", 0}, {"store", 1}, {"engine", 2}, {"gui", 3}, {"books", 4},
+        {"platform", 0}, {"store", 1},  {"engine", 2},  {"gui", 3}, {"books", 4},
         {"tools", 5},    {"search", 6}, {"reports", 7}, {"app", 8},
     };
     return r;
