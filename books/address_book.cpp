@@ -45,6 +45,18 @@ const BookDefinition& addressDefinition() {
         .searchFocusAfter = "Tet1",
         // The Search window's look-up leaves the focus where it is.
         .findFocus = {},
+        .csvColumns = {{"Tet1", "Company Name"},
+                       {"Tet2", "Contact"},
+                       {"Tet3", "Address 1"},
+                       {"Tet4", "Address 2"},
+                       {"Tet5", "City"},
+                       {"Tet6", "State"},
+                       {"Tet7", "Country"},
+                       {"Tet8", "Zip"},
+                       {"Tet9", "Telephone"},
+                       {"Tet10", "Fax"},
+                       {"Tet11", "Email Address"},
+                       {"Tet12", "Internet Address"}},
     };
     return def;
 }

@@ -52,6 +52,17 @@ const BookDefinition& machineRecordsDefinition() {
         .findReportsFailure = true,
         // The repair log keeps the record even when a list file cannot be written.
         .ignoreListFailures = true,
+        .csvColumns = {{"rec1", "Department"},
+                       {"rec11", "Record#"},
+                       {"rec2", "Machine Name"},
+                       {"rec4", "Enter Date"},
+                       {"rec3", "Repaired By"},
+                       {"rec5", "Time Started"},
+                       {"rec6", "Time Finished"},
+                       {"rec7", "Total Down Time"},
+                       {"rec8", "Problem Analysis"},
+                       {"rec9", "Solution"},
+                       {"rec10", "Work Done"}},
     };
     return def;
 }

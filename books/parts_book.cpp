@@ -50,6 +50,21 @@ const BookDefinition& partsDefinition() {
         .searchTitle = "Search By Part Number",
         .searchFocusWhenEmpty = "Partnum",
         .searchFocusAfter = "Partnum",
+        .csvColumns = {{"Partnum", "Part Number"},
+                       {"Contact", "Contact"},
+                       {"qty", "Quantity"},
+                       {"Description", "Description"},
+                       {"txtbin", "Bin#"},
+                       {"dat", "Min Qty"},
+                       {"Dealer", "Supplier"},
+                       {"te", "Supplier Telephone"},
+                       {"manum", "Department"},
+                       {"Supply", "Manufacturer"},
+                       {"te2", "Manufacturer Telephone"},
+                       {"mnum", "Machine #"},
+                       {"Notes", "Notes"},
+                       {"locate", "Location On Machine"},
+                       {"Od", "On Order"}},
     };
     return def;
 }

@@ -44,6 +44,15 @@ const BookDefinition& workOrdersDefinition() {
         .searchFocusAfter = "order1",
         // Also for an empty key.
         .findFocus = "order1",
+        .csvColumns = {{"order1", "Work Order #"},
+                       {"order2", "Req By"},
+                       {"order3", "Department"},
+                       {"order4", "Date Req"},
+                       {"order5", "Date Needed"},
+                       {"order6", "Work Requested"},
+                       {"order7", "Purpose Of Work Requested"},
+                       {"order8", "Assigned To"},
+                       {"order9", "Date Completed"}},
     };
     return def;
 }

@@ -63,8 +63,7 @@ bool storedKeyEquals(const char* member, qsizetype width, const QString& typedUp
     return true;
 }
 
-std::optional<QString> checkRefusal(const CheckDef& c, const QString& text,
-                                    const KeyTaken& taken) {
+std::optional<QString> checkRefusal(const CheckDef& c, const QString& text, const KeyTaken& taken) {
     if (c.kind == CheckKind::Required) {
         if (text.isEmpty()) return c.message;
         return std::nullopt;

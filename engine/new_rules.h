@@ -35,8 +35,7 @@ bool storedKeyEquals(const char* member, qsizetype width, const QString& typedUp
 // none where it is not, else what to add to the message (empty for the
 // book itself). It is asked only when needed, in the order of the checks.
 using KeyTaken = std::function<std::optional<QString>(const QString& typedKey)>;
-std::optional<QString> checkRefusal(const CheckDef& c, const QString& text,
-                                    const KeyTaken& taken);
+std::optional<QString> checkRefusal(const CheckDef& c, const QString& text, const KeyTaken& taken);
 
 // The first character of the text that Windows-1252 cannot hold, if any.
 std::optional<QString> firstForeignCharacter(const QString& text);
