@@ -70,7 +70,7 @@ const BookDefinition& partsDefinition() {
 }
 
 std::vector<ListAppend> PartsBook::listLines(const BookForm& f) const {
-    auto labelled = [&](std::string_view field) {
+    auto labelled = [&](MemberName field) {
         return f.labelCaption(field) + u' ' + f.fieldText(field);
     };
     return {
@@ -105,7 +105,7 @@ PrintDocument PartsBook::printRecord() const {
     doc.font({"Arial", 12, true, false});
     struct Line {
         const char* label;
-        std::string_view field;
+        MemberName field;
         bool spaced;
     };
     static const Line lines[] = {

@@ -177,9 +177,9 @@ PrintDocument PurchaseOrdersBook::printRecord() const {
 
     struct HeaderLine {
         const char* left;
-        std::string_view leftBox;
+        MemberName leftBox;
         const char* right;
-        std::string_view rightBox;
+        MemberName rightBox;
     };
     static const HeaderLine header[] = {
         {"Date:", "Text1", "Contact:", "Text6"},

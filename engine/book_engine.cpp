@@ -180,7 +180,7 @@ void BookEngine::saveShown() {
     unfinished_.clear();
 }
 
-std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
+std::optional<int> BookEngine::scanForKey(MemberName member, const QString& typedUpper) {
     const MemberInfo& m = tolvern::member(member);
     LongWork work(platform_, QStringLiteral("Looking through the records"), RecordCount);
     // Only the key member takes part in the comparison, so only its bytes of
@@ -198,7 +198,7 @@ void BookEngine::refuse(const QString& message) {
     throw Refused{};
 }
 
-void BookEngine::focus(std::string_view field) {
+void BookEngine::focus(MemberName field) {
     if (!field.empty()) form_.focusField(field);
 }
 
@@ -397,7 +397,7 @@ void BookEngine::showNotFound(const QString& typedUpper, NotFoundStyle how) {
                              kAppTitle);
 }
 
-void BookEngine::lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle how) {
+void BookEngine::lookUp(MemberName member, const QString& typedUpper, NotFoundStyle how) {
     if (const auto match = scanForKey(member, typedUpper)) {
         saveShown();
         CurrentRecord = *match;
@@ -423,7 +423,7 @@ void BookEngine::search() {
     if (!looked && def_.searchFocusAfterFailure) focus(def_.searchFocusAfter);
 }
 
-void BookEngine::findByKey(std::string_view member, const QString& key) {
+void BookEngine::findByKey(MemberName member, const QString& key) {
     form_.showInFront();
     try {
         if (!key.isEmpty()) {

@@ -61,7 +61,7 @@ class BookEngine {
     // The Search window's "Go To:": scans `member` for the key and shows the
     // match, or says it is not found. Throws FileError only where the book
     // reports failures to its caller.
-    void findByKey(std::string_view member, const QString& key);
+    void findByKey(MemberName member, const QString& key);
 
     // The lines New appends to the list files for a record showing `values`.
     std::vector<ListAppend> listLinesFor(const BookForm& values) const { return listLines(values); }
@@ -102,10 +102,10 @@ class BookEngine {
     void saveShown();
     // The first record from 1 whose `member`, trimmed and upper-cased, equals
     // the upper-cased key; read into ScanBuffer.
-    std::optional<int> scanForKey(std::string_view member, const QString& typedUpper);
+    std::optional<int> scanForKey(MemberName member, const QString& typedUpper);
     // Shows the message as a check's refusal and ends the action.
     [[noreturn]] void refuse(const QString& message);
-    void focus(std::string_view field);
+    void focus(MemberName field);
 
     BookForm& form() const { return form_; }
     Platform& platform() const { return platform_; }
@@ -126,7 +126,7 @@ class BookEngine {
     void writeNewOnce(const BookRecord& record, const BookRecord& empty,
                       const std::vector<ListAppend>& lists);
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
-    void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
+    void lookUp(MemberName member, const QString& typedUpper, NotFoundStyle style);
     void openDataFile();
     void refuseUnlessDataFile(const QString& path, const QString& target);
     void reopenIfClosed();

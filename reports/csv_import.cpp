@@ -36,13 +36,13 @@ class RowForms {
     class Form : public BookForm {
       public:
         Form(const RowForms& forms, const QStringList& values) : forms_(forms), values_(values) {}
-        QString fieldText(std::string_view field) const override {
+        QString fieldText(MemberName field) const override {
             const auto i = forms_.index_.find(field);
             return i != forms_.index_.end() ? values_.value(i->second) : QString();
         }
-        void setFieldText(std::string_view, const QString&) override {}
-        void focusField(std::string_view) override {}
-        QString labelCaption(std::string_view field) const override {
+        void setFieldText(MemberName, const QString&) override {}
+        void focusField(MemberName) override {}
+        QString labelCaption(MemberName field) const override {
             const auto i = forms_.labels_.find(field);
             return i != forms_.labels_.end() ? i->second : QString();
         }

@@ -371,7 +371,7 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
             faulty.failAt(0, kind);
             run->engine->dispatch("First");
             EXPECT_TRUE(run->engine->isOpen());
-            const std::string_view field = def.fields.front().member;
+            const MemberName field = def.fields.front().member;
             DataFile check(PosixFileSystem::instance(), folder.path(def.dataFile));
             BookRecord r;
             check.read(1, r);
