@@ -7,12 +7,12 @@
 
 #include "engine/new_rules.h"
 #include "engine/text_rules.h"
+#include "platform/work_pool.h"
 #include "reports/csv_export.h"
 #include "reports/record_scan.h"
 #include "store/batch_append.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
-#include "store/in_parts.h"
 #include "store/list_file.h"
 #include "store/redo_journal.h"
 
@@ -217,10 +217,9 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
     return keys;
 }
 
-std::future<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& def,
-                                        const QString& dataPath) {
-    return std::async(std::launch::async,
-                      [&fs, &def, dataPath] { return readBookKeys(fs, def, dataPath); });
+PoolTask<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& def,
+                                     const QString& dataPath) {
+    return PoolTask<BookKeys>([&fs, &def, dataPath] { return readBookKeys(fs, def, dataPath); });
 }
 
 int ImportPlan::addedCount() const {
@@ -409,9 +408,9 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     QByteArray piece, next;
     make(0, piece);
     for (size_t first = 0; first < added.size(); first += kRecordsAPiece) {
-        std::future<void> making;
+        PoolTask<void> making;
         if (first + kRecordsAPiece < added.size())
-            making = std::async(std::launch::async, make, first + kRecordsAPiece, std::ref(next));
+            making = PoolTask<void>([&, at = first + kRecordsAPiece] { make(at, next); });
         change.write(0, piece);
         if (making.valid()) making.get();
         std::swap(piece, next);

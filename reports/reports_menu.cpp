@@ -179,7 +179,7 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
                                     QStringLiteral("CSV files|*.csv"), ctx.folder.path());
     if (!source || source->isEmpty()) return;
     const QString path = ctx.folder.absoluteFilePath(*source);
-    std::optional<std::future<BookKeys>> keys;
+    std::optional<PoolTask<BookKeys>> keys;
     CsvTable table;
     try {
         // Read whole into memory: far more rows than any book is meant to
