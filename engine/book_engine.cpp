@@ -346,7 +346,22 @@ void BookEngine::deleteRecord() {
     focus(def_.focusAfterDeleteYes);
 }
 
+bool BookEngine::settleEdits() {
+    if (!form_.hasUnsavedEdits()) return true;
+    const Button answer = platform_.messageBox(QStringLiteral("Save the changes to this record?"),
+                                               style::kSaveDiscardCancel, kAppTitle);
+    if (answer == Button::Discard) return true;
+    if (answer != Button::Save) return false;
+    bool saved = false;
+    recordAction([&] {
+        saveShown();
+        saved = true;
+    });
+    return saved;
+}
+
 void BookEngine::first() {
+    if (!settleEdits()) return;
     recordAction([&] {
         CurrentRecord = 1;
         ShowRecord();
@@ -354,6 +369,7 @@ void BookEngine::first() {
 }
 
 void BookEngine::last() {
+    if (!settleEdits()) return;
     recordAction([&] {
         const int target = def_.last == LastTarget::RecordCount ? RecordCount : RecordCount - 1;
         CurrentRecord = std::max(target, 1);
@@ -457,6 +473,7 @@ void BookEngine::print() {
 }
 
 void BookEngine::exit() {
+    if (!settleEdits()) return;
     unload();
     form_.closeForm();
 }
@@ -583,6 +600,7 @@ void BookEngine::reopenAfterCopy(bool failedWrite) {
 }
 
 void BookEngine::backup() {
+    if (!settleEdits()) return;
     FileNum.close();
     const QString dataPath = dataFileTarget(filePath(def_.dataFile));
     bool failedWrite = false;
@@ -605,6 +623,7 @@ void BookEngine::backup() {
 }
 
 void BookEngine::restore() {
+    if (!settleEdits()) return;
     FileNum.close();
     // The file a link at the data file's name leads to is replaced, in its
     // own folder; the link stays.

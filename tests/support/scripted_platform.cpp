@@ -10,6 +10,7 @@ Button ScriptedPlatform::messageBox(const QString& text, int style, const QStrin
         return b;
     }
     const int kind = style % 16;
+    if (kind == 6) return Button::Discard;
     return (kind == 4 || kind == 3) ? Button::Yes : Button::Ok;
 }
 
