@@ -1,10 +1,10 @@
 #include "platform/work_pool.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <deque>
 #include <thread>
-
-#include <unistd.h>
 
 namespace tolvern {
 namespace {
@@ -109,8 +109,7 @@ struct Run {
 }  // namespace
 
 unsigned poolThreads() {
-    static const unsigned n =
-        std::clamp(std::thread::hardware_concurrency(), 2u, 16u) - 1;
+    static const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 16u) - 1;
     return n;
 }
 
