@@ -41,6 +41,9 @@ class SearchWindow : public QWidget, private TypeAheadView {
 
     // The entries as the list holds them, in its order, decoded each time.
     QStringList listEntries() const;
+    // Another copy changed the list file `name` (a read-only copy follows
+    // it): the list shown from it is read again.
+    void followListFile(const QString& name);
 
   protected:
     bool event(QEvent* event) override;
@@ -49,6 +52,7 @@ class SearchWindow : public QWidget, private TypeAheadView {
 
   private:
     void chooseOption(int index);
+    void loadList(const SearchOption& option);
     void goTo();
     void removeSelected();
     void removeFromListFile(const SearchOption& option);

@@ -120,6 +120,24 @@ JournalState scanJournal(File& file, JournalKind kind,
     return JournalState::Whole;
 }
 
+std::vector<JournalEntry> parseJournal(const QByteArray& journal) {
+    std::vector<JournalEntry> entries;
+    const char* p = journal.constData();
+    const qint64 size = journal.size();
+    qint64 pos = 0;
+    while (size - pos >= kHeader) {
+        const char* h = p + pos;
+        const Header header = decodeHeader(h);
+        const qint64 n = header.length;
+        const qint64 offset = header.offset;
+        if (!header.magic || n > size - pos - kHeader || offset < 0) break;  // torn, or not ours
+        if (getLe(h + 16, 8) != checkValue(h, h + kHeader, n)) break;
+        entries.push_back({offset, QByteArray(h + kHeader, n)});
+        pos += kHeader + n;
+    }
+    return entries;
+}
+
 void applyJournal(QByteArray& bytes, const std::vector<JournalEntry>& entries, JournalKind kind) {
     for (const JournalEntry& e : entries) {
         if (!belongs(e, bytes.size(), kind)) continue;

@@ -26,6 +26,9 @@ struct JournalEntry {
     QByteArray bytes;
 };
 
+// The whole entries at the start of a journal's bytes, in order; parsing stops
+// at the first torn or damaged entry.
+std::vector<JournalEntry> parseJournal(const QByteArray& journal);
 // One entry as the journal stores it.
 QByteArray encodeJournalEntry(qint64 offset, const char* bytes, qint64 n);
 enum class JournalKind {
