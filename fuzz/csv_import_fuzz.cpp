@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const CheckDef& c = def.checks[i];
             qsizetype at = -1;
             for (size_t f = 0; f < columns.size(); ++f)
-                if (columns[f].member == c.field) at = qsizetype(f);
+                if (std::string_view(columns[f].member) == c.field) at = qsizetype(f);
             const QString value = at < 0 ? QString() : row.values[at];
             const auto why = checkRefusal(c, value, [&](const QString& key) {
                 return taken[i].contains(key) ? std::optional<QString>(QString()) : std::nullopt;
