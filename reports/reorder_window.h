@@ -74,12 +74,7 @@ class ReorderWindow : public QWidget {
     void closeWindow();
 
   private:
-    void watchBook(QWidget* window);
-    void scheduleRefresh();
-    void refreshIfStale();
     AppContext& ctx_;
-    bool refreshPending_ = false;
-    bool stale_ = false;  // the book wrote while the report stood behind it
     ReorderModel* model_;
     QTreeView* view_;
     QLabel* summary_;

@@ -14,6 +14,7 @@
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
+#include "reports/reliability_window.h"
 #include "reports/reorder_window.h"
 #include "store/same_file.h"
 
@@ -21,6 +22,7 @@ namespace tolvern {
 namespace {
 
 const QString kReorderForm = QStringLiteral("frmReorder");
+const QString kReliabilityForm = QStringLiteral("frmReliability");
 constexpr int kCriticalOk = 16;  // OK with the critical icon
 
 }  // namespace
@@ -30,6 +32,8 @@ void registerReportWindows(AppContext& ctx) {
     // front and the report is one click away in the Window menu.
     ctx.registry.add(kReorderForm, WindowRegistry::Kind::Child,
                      [&ctx] { return new ReorderWindow(ctx); });
+    ctx.registry.add(kReliabilityForm, WindowRegistry::Kind::Child,
+                     [&ctx] { return new ReliabilityWindow(ctx); });
 }
 
 BookWindow* activeBook(QMdiArea* area) {
@@ -50,6 +54,9 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
         });
     }
     QObject::connect(reorder, &QAction::triggered, menu, [&ctx] { openReorderReport(ctx); });
+    if (auto* reliability = menu->findChild<QAction*>(QStringLiteral("mnureliability")))
+        QObject::connect(reliability, &QAction::triggered, menu,
+                         [&ctx] { openReliabilityReport(ctx); });
     QObject::connect(preview, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) previewRecord(ctx, *book);
     });
@@ -73,6 +80,12 @@ void openReorderReport(AppContext& ctx) {
     const bool wasOpen = ctx.registry.window(kReorderForm) != nullptr;
     auto* report = qobject_cast<ReorderWindow*>(ctx.registry.open(kReorderForm));
     // Asked for again, it shows the figures of now.
+    if (report && wasOpen) report->refresh();
+}
+
+void openReliabilityReport(AppContext& ctx) {
+    const bool wasOpen = ctx.registry.window(kReliabilityForm) != nullptr;
+    auto* report = qobject_cast<ReliabilityWindow*>(ctx.registry.open(kReliabilityForm));
     if (report && wasOpen) report->refresh();
 }
 
@@ -259,13 +272,14 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
 }
 
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
-                                       const QString& startName) {
+                                       const QString& startName, const QString& filter) {
     const QString pattern = QStringLiteral("*.") + suffix;
     // A read-only copy writes nothing in the folder: it offers the home folder.
     const QString start =
         ctx.fs.readOnly() ? QDir::home().filePath(QFileInfo(startName).fileName()) : startName;
     const auto chosen = ctx.platform.saveFileDialog(
-        title, suffix.toUpper() + QStringLiteral(" files|") + pattern, start);
+        title, filter.isEmpty() ? suffix.toUpper() + QStringLiteral(" files|") + pattern : filter,
+        start);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     QString target = *chosen;
     if (QFileInfo(target).suffix().isEmpty()) target += u'.' + suffix;
