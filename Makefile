@@ -7,6 +7,8 @@ SAN_BUILD ?= build-asan
 # How long each fuzz target runs: in make fuzz, and in make test's short run.
 FUZZ_SECONDS ?= 300
 TEST_FUZZ_SECONDS ?= 20
+# What the package holds, built by make package.
+PACKAGE_TARGETS = tolvern tolvern-icons tolvern-docs
 
 .PHONY: deps configure build run test package bench clean sanitize-configure sanitize-build fuzz format format-check
 
@@ -40,8 +42,10 @@ test: format-check build sanitize-build
 fuzz: sanitize-build
 	@scripts/fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS) --keep
 
-# The Debian package $(BUILD)/tolvern_<version>_<arch>.deb, from the built tree.
-package: build
+# The Debian package $(BUILD)/tolvern_<version>_<arch>.deb: builds only what
+# the package holds (the program, its icons, its man page and changelog).
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PACKAGE_TARGETS)
 	@cd $(BUILD) && cpack -G DEB
 
 bench: configure

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "engine/write_failure.h"
-#include "store/file_kind.h"
+#include "platform/file_kind.h"
 #include "store/file_system.h"
 
 namespace tolvern {

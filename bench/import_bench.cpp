@@ -87,7 +87,7 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
             const double t = timeOnce([&] {
                 // As the Reports menu does it: the keys read beside the file.
                 const auto& def = partsDefinition();
-                std::future<BookKeys> ahead = readBookKeysAhead(fs, def, data);
+                PoolTask<BookKeys> ahead = readBookKeysAhead(fs, def, data);
                 const CsvTable rows = readCsvFile(fs, csv);
                 const auto start = Clock::now();
                 const BookKeys keys = ahead.get();

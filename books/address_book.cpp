@@ -45,6 +45,18 @@ const BookDefinition& addressDefinition() {
         .searchFocusAfter = "Tet1",
         // The Search window's look-up leaves the focus where it is.
         .findFocus = {},
+        .csvColumns = {{"Tet1", "Company Name"},
+                       {"Tet2", "Contact"},
+                       {"Tet3", "Address 1"},
+                       {"Tet4", "Address 2"},
+                       {"Tet5", "City"},
+                       {"Tet6", "State"},
+                       {"Tet7", "Country"},
+                       {"Tet8", "Zip"},
+                       {"Tet9", "Telephone"},
+                       {"Tet10", "Fax"},
+                       {"Tet11", "Email Address"},
+                       {"Tet12", "Internet Address"}},
     };
     return def;
 }
@@ -60,7 +72,7 @@ std::vector<ListAppend> AddressBook::listLines(const BookForm& f) const {
 
 PrintDocument AddressBook::printRecord() const {
     const BookForm& f = form();
-    auto labelled = [&](const char* caption, std::string_view field) {
+    auto labelled = [&](const char* caption, MemberName field) {
         return QString::fromLatin1(caption) + u' ' + f.fieldText(field);
     };
     PrintDocument doc;
@@ -73,8 +85,8 @@ PrintDocument AddressBook::printRecord() const {
     doc.lineEnd();
     // The second item of a row starts at column 20, or there on the next line
     // when the first one reaches past it; the row then ends with an empty line.
-    auto pair = [&](const char* leftCaption, std::string_view left, const char* rightCaption,
-                    std::string_view right) {
+    auto pair = [&](const char* leftCaption, MemberName left, const char* rightCaption,
+                    MemberName right) {
         doc.text(labelled(leftCaption, left)).tab(20).text(labelled(rightCaption, right));
         doc.tab(0).lineEnd();
     };

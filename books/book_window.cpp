@@ -370,7 +370,7 @@ QLabel* BookWindow::label(std::string_view member) const {
     return labels_.value(memberName(member));
 }
 
-QString BookWindow::fieldText(std::string_view field) const {
+QString BookWindow::fieldText(MemberName field) const {
     QWidget* w = box(field);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return multiLineText(e->toPlainText());
@@ -378,7 +378,7 @@ QString BookWindow::fieldText(std::string_view field) const {
     return {};
 }
 
-void BookWindow::setFieldText(std::string_view field, const QString& text) {
+void BookWindow::setFieldText(MemberName field, const QString& text) {
     notifyPositionLater();
     // A change the record does not hold yet, unless ShowRecord is filling
     // the form (it clears the mark when done); the order marker is the
@@ -400,11 +400,11 @@ void BookWindow::setFieldText(std::string_view field, const QString& text) {
     showing_ = false;
 }
 
-void BookWindow::focusField(std::string_view field) {
+void BookWindow::focusField(MemberName field) {
     if (QWidget* w = box(field)) w->setFocus(Qt::OtherFocusReason);
 }
 
-QString BookWindow::labelCaption(std::string_view field) const {
+QString BookWindow::labelCaption(MemberName field) const {
     const QLabel* l = label(field);
     return l ? l->text() : QString();
 }

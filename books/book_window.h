@@ -37,10 +37,10 @@ class BookWindow : public QWidget, public BookForm {
     void showReadOnly(bool on);
 
     // BookForm
-    QString fieldText(std::string_view field) const override;
-    void setFieldText(std::string_view field, const QString& text) override;
-    void focusField(std::string_view field) override;
-    QString labelCaption(std::string_view field) const override;
+    QString fieldText(MemberName field) const override;
+    void setFieldText(MemberName field, const QString& text) override;
+    void focusField(MemberName field) override;
+    QString labelCaption(MemberName field) const override;
     void closeForm() override;
     void showInFront() override;
     void matchesStoredRecord() override { setWindowModified(false); }

@@ -52,6 +52,17 @@ const BookDefinition& machineRecordsDefinition() {
         .findReportsFailure = true,
         // The repair log keeps the record even when a list file cannot be written.
         .ignoreListFailures = true,
+        .csvColumns = {{"rec1", "Department"},
+                       {"rec11", "Record#"},
+                       {"rec2", "Machine Name"},
+                       {"rec4", "Enter Date"},
+                       {"rec3", "Repaired By"},
+                       {"rec5", "Time Started"},
+                       {"rec6", "Time Finished"},
+                       {"rec7", "Total Down Time"},
+                       {"rec8", "Problem Analysis"},
+                       {"rec9", "Solution"},
+                       {"rec10", "Work Done"}},
     };
     return def;
 }
@@ -61,7 +72,7 @@ void MachineRecordsBook::stampDate() {
 }
 
 std::vector<ListAppend> MachineRecordsBook::listLines(const BookForm& f) const {
-    auto labelled = [&](std::string_view field) {
+    auto labelled = [&](MemberName field) {
         return f.labelCaption(field) + QStringLiteral("  ") + f.fieldText(field);
     };
     QStringList block = {
@@ -89,9 +100,9 @@ PrintDocument MachineRecordsBook::printRecord() const {
 
     struct Row {
         const char* left;
-        std::string_view leftBox;
+        MemberName leftBox;
         const char* right;
-        std::string_view rightBox;
+        MemberName rightBox;
     };
     static const Row rows[] = {
         {"Department:", "rec1", "Machine Name:", "rec2"},
@@ -107,7 +118,7 @@ PrintDocument MachineRecordsBook::printRecord() const {
     doc.blanks(1).text("Total Down Time:").blanks(1).text(f.fieldText("rec7")).lineEnd();
     doc.emptyLines(2);
 
-    auto pieces = [&](std::string_view field) {
+    auto pieces = [&](MemberName field) {
         doc.underline(false);
         for (const QString& piece : piecesOf40(f.fieldText(field)))
             doc.nextZone().text(piece).lineEnd();

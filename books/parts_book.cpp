@@ -50,12 +50,27 @@ const BookDefinition& partsDefinition() {
         .searchTitle = "Search By Part Number",
         .searchFocusWhenEmpty = "Partnum",
         .searchFocusAfter = "Partnum",
+        .csvColumns = {{"Partnum", "Part Number"},
+                       {"Contact", "Contact"},
+                       {"qty", "Quantity"},
+                       {"Description", "Description"},
+                       {"txtbin", "Bin#"},
+                       {"dat", "Min Qty"},
+                       {"Dealer", "Supplier"},
+                       {"te", "Supplier Telephone"},
+                       {"manum", "Department"},
+                       {"Supply", "Manufacturer"},
+                       {"te2", "Manufacturer Telephone"},
+                       {"mnum", "Machine #"},
+                       {"Notes", "Notes"},
+                       {"locate", "Location On Machine"},
+                       {"Od", "On Order"}},
     };
     return def;
 }
 
 std::vector<ListAppend> PartsBook::listLines(const BookForm& f) const {
-    auto labelled = [&](std::string_view field) {
+    auto labelled = [&](MemberName field) {
         return f.labelCaption(field) + u' ' + f.fieldText(field);
     };
     return {
@@ -92,7 +107,7 @@ PrintDocument PartsBook::printRecord() const {
     doc.font({"Arial", 12, true, false});
     struct Line {
         const char* label;
-        std::string_view field;
+        MemberName field;
         bool spaced;
     };
     static const Line lines[] = {

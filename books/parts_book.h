@@ -6,6 +6,20 @@
 
 namespace tolvern {
 
+// The columns of the reorder report, in its window and on paper: each
+// heading, and where its column starts on paper in average character widths
+// of the table's font (a 50-character description fits its column; the last
+// ends within the 89 columns of 10-point Arial that A4 holds between
+// half-inch margins).
+struct ReorderColumn {
+    const char* heading;
+    int at;
+};
+inline constexpr ReorderColumn kReorderColumns[] = {
+    {"Part Number", 1}, {"Description", 16}, {"Bin", 56},
+    {"Quantity", 64},   {"Minimum", 73},     {"Shortfall", 81},
+};
+
 const BookDefinition& partsDefinition();
 
 class PartsBook : public BookEngine {

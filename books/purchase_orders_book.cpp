@@ -6,6 +6,27 @@
 
 namespace tolvern {
 
+// The CSV columns: the heading fields, then each row's four, then the foot.
+static std::vector<CsvColumn> purchaseOrderColumns() {
+    std::vector<CsvColumn> columns = {
+        {"Text1", "Date"},       {"Text6", "Contact"},    {"Text2", "P.O. #"},
+        {"Text5", "Telephone"},  {"Text3", "To"},         {"Text7", "Date Req"},
+        {"Text4", "Vendor"},     {"Text8", "Ship Via"},   {"Text65", "Ship To 1"},
+        {"Text58", "Ship To 2"}, {"Text59", "Ship To 3"},
+    };
+    int n = 0;
+    for (const PurchaseOrderRow& row : purchaseOrderRows()) {
+        const QString at = QStringLiteral(" %1").arg(++n);
+        columns.push_back({row.quantity, QStringLiteral("Quantity") + at});
+        columns.push_back({row.item, QStringLiteral("Item") + at});
+        columns.push_back({row.unitCost, QStringLiteral("Unit Cost") + at});
+        columns.push_back({row.total, QStringLiteral("Total") + at});
+    }
+    columns.push_back({"Text57", "Ordered By"});
+    columns.push_back({"Text61", "Reason For Purchase"});
+    return columns;
+}
+
 const BookDefinition& purchaseOrdersDefinition() {
     // Text60, Text62, Text63 and Text64 have no box: they ride along untouched.
     static const BookDefinition def{
@@ -97,6 +118,7 @@ const BookDefinition& purchaseOrdersDefinition() {
         .searchNotFound = NotFoundStyle::Plain,
         .findFocus = "Text2",
         .topDivisor = 15,
+        .csvColumns = purchaseOrderColumns(),
     };
     return def;
 }
@@ -155,9 +177,9 @@ PrintDocument PurchaseOrdersBook::printRecord() const {
 
     struct HeaderLine {
         const char* left;
-        std::string_view leftBox;
+        MemberName leftBox;
         const char* right;
-        std::string_view rightBox;
+        MemberName rightBox;
     };
     static const HeaderLine header[] = {
         {"Date:", "Text1", "Contact:", "Text6"},

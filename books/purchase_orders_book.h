@@ -13,10 +13,10 @@ const BookDefinition& purchaseOrdersDefinition();
 
 // One line item: its four boxes and the button that totals it.
 struct PurchaseOrderRow {
-    std::string_view quantity;
-    std::string_view item;
-    std::string_view unitCost;
-    std::string_view total;
+    MemberName quantity;
+    MemberName item;
+    MemberName unitCost;
+    MemberName total;
     std::string_view button;
 };
 

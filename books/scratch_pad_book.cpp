@@ -38,6 +38,7 @@ const BookDefinition& scratchPadDefinition() {
         .searchFocusAfter = "rich2",
         .searchFocusAfterFailure = true,
         .findFocus = "rich2",
+        .csvColumns = {{"rich2", "Title"}, {"rich1", "Note"}},
     };
     return def;
 }

@@ -44,6 +44,15 @@ const BookDefinition& workOrdersDefinition() {
         .searchFocusAfter = "order1",
         // Also for an empty key.
         .findFocus = "order1",
+        .csvColumns = {{"order1", "Work Order #"},
+                       {"order2", "Req By"},
+                       {"order3", "Department"},
+                       {"order4", "Date Req"},
+                       {"order5", "Date Needed"},
+                       {"order6", "Work Requested"},
+                       {"order7", "Purpose Of Work Requested"},
+                       {"order8", "Assigned To"},
+                       {"order9", "Date Completed"}},
     };
     return def;
 }
@@ -67,8 +76,8 @@ PrintDocument WorkOrdersBook::printRecord() const {
     doc.fontSize(12);
     // Two labelled values a row, the second at column 50; the tab to column 0
     // opens the next line, so the line end leaves an empty line under the row.
-    auto row = [&](const char* leftCaption, std::string_view left, const char* rightCaption,
-                   std::string_view right) {
+    auto row = [&](const char* leftCaption, MemberName left, const char* rightCaption,
+                   MemberName right) {
         doc.blanks(1).text(QString::fromLatin1(leftCaption)).blanks(1).text(f.fieldText(left));
         doc.tab(50).text(QString::fromLatin1(rightCaption)).blanks(1).text(f.fieldText(right));
         doc.tab(0).lineEnd();
@@ -77,7 +86,7 @@ PrintDocument WorkOrdersBook::printRecord() const {
     row("Requested By:", "order2", "Date Requested:", "order4");
     row("Department:", "order3", "Date Needed:", "order5");
     row("Assigned To:", "order8", "Date Completed:", "order9");
-    auto pieces = [&](std::string_view field) {
+    auto pieces = [&](MemberName field) {
         for (const QString& piece : piecesOf40(f.fieldText(field))) doc.nextZone().line(piece);
     };
     doc.blanks(1).line("Work Requested:");

@@ -23,6 +23,13 @@ struct FieldDef {
     bool multiLine = false;
 };
 
+// A column of the book's CSV file: a field under the caption a user knows
+// it by.
+struct CsvColumn {
+    MemberName member;
+    QString header;
+};
+
 enum class CheckKind { Required, Unique };
 
 struct CheckDef {
@@ -80,6 +87,12 @@ struct BookDefinition {
 
     // The window's top stands at (screen - window) / this.
     int topDivisor = 2;
+
+    // The CSV file's columns: every field once, left to right and top to
+    // bottom as the window shows them; captions without their colon, told
+    // apart where two fields share one ("Address 1", "Supplier Telephone").
+    // Empty: the fields in save order under their captions.
+    std::vector<CsvColumn> csvColumns;
 
     QString dialogFilter() const { return dataFile + u'|' + dataFile; }
 };

@@ -6,6 +6,7 @@
 
 #include "engine/attempt.h"
 #include "engine/book_files.h"
+#include "engine/new_rules.h"
 #include "engine/text_rules.h"
 #include "engine/write_failure.h"
 #include "platform/long_work.h"
@@ -86,10 +87,10 @@ void BookEngine::flushDataFile() {
 QStringList BookEngine::ownFiles() const {
     // The list files a New writes; a blank form names the same files.
     struct BlankForm : BookForm {
-        QString fieldText(std::string_view) const override { return {}; }
-        void setFieldText(std::string_view, const QString&) override {}
-        void focusField(std::string_view) override {}
-        QString labelCaption(std::string_view) const override { return {}; }
+        QString fieldText(MemberName) const override { return {}; }
+        void setFieldText(MemberName, const QString&) override {}
+        void focusField(MemberName) override {}
+        QString labelCaption(MemberName) const override { return {}; }
         void closeForm() override {}
     } blank;
     QStringList names = {def_.dataFile};
@@ -241,7 +242,7 @@ void BookEngine::saveShown() {
     unfinished_.clear();
 }
 
-std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
+std::optional<int> BookEngine::scanForKey(MemberName member, const QString& typedUpper) {
     const MemberInfo& m = tolvern::member(member);
     if (!keys_.valid()) rereadKeys();
     std::optional<LongWork> waiting;
@@ -274,65 +275,98 @@ void BookEngine::refuse(const QString& message) {
     throw Refused{};
 }
 
-void BookEngine::focus(std::string_view field) {
+void BookEngine::focus(MemberName field) {
     if (!field.empty()) form_.focusField(field);
 }
 
 void BookEngine::runChecks() {
     for (const CheckDef& c : def_.checks) {
-        const QString text = form_.fieldText(c.field);
-        if (c.kind == CheckKind::Required) {
-            if (text.isEmpty()) refuse(c.message);
-            continue;
-        }
-        if (text.isEmpty()) continue;  // the required check speaks for an empty key
-        const QString key = typedKey(text);
-        if (scanForKey(c.field, key)) refuse(c.keyPrefix ? key + c.message : c.message);
+        const auto why = checkRefusal(c, form_.fieldText(c.field), [&](const QString& key) {
+            return scanForKey(c.field, key) ? std::optional<QString>(QString()) : std::nullopt;
+        });
+        if (why) refuse(*why);
     }
 }
 
-void BookEngine::appendLists(std::vector<ListMark>& appended) {
-    try {
-        for (const ListAppend& a : listLines(form_)) {
-            const QString path = filePath(a.file);
-            const bool made = !fs_.exists(path);
-            try {
-                appended.push_back({path, appendListLines(fs_, path, a.lines), made});
-            } catch (const FileError&) {
-                // The append took its lines back; a file it made goes too.
-                if (made) takeBackListLines(fs_, path, 0, true);
-                throw;
-            }
+void BookEngine::writeNew(const BookRecord& record, const BookRecord& empty,
+                          std::vector<ListAppend> lists) {
+    // Writes still in the journal go first: the undo note records the file
+    // as it then stands.
+    FileNum.flush();
+    for (;;) {
+        try {
+            writeNewOnce(record, empty, lists);
+            return;
+        } catch (const FileError& e) {
+            // A book that goes on past a list file it cannot write tries
+            // again without that file and those after it, as it stops
+            // appending at the first that fails; any other failure ends New.
+            if (!def_.ignoreListFailures) throw;
+            const QString failing = QFileInfo(e.path()).fileName();
+            const auto list = std::find_if(lists.begin(), lists.end(), [&](const ListAppend& a) {
+                return failing == a.file || failing == u'.' + a.file + QStringLiteral(".journal");
+            });
+            if (list == lists.end()) throw;
+            lists.erase(list, lists.end());
         }
-    } catch (const FileError&) {
-        if (!def_.ignoreListFailures) throw;
     }
+}
+
+void BookEngine::writeNewOnce(const BookRecord& record, const BookRecord& empty,
+                              const std::vector<ListAppend>& lists) {
+    // One file's lines together, in the order the book gives them.
+    std::vector<std::pair<QString, QByteArray>> bytes;
+    for (const ListAppend& a : lists) {
+        auto same = std::find_if(bytes.begin(), bytes.end(),
+                                 [&](const auto& b) { return b.first == a.file; });
+        if (same == bytes.end()) same = bytes.insert(bytes.end(), {a.file, {}});
+        appendListLinesTo(same->second, a.lines);
+    }
+    // An append to a list that a crash cut short under the old journal is
+    // completed before the note records how the list ends.
+    for (const auto& [file, lines] : bytes) completeListAppend(fs_, filePath(file));
+
+    // The record at its number and the empty record after the last one:
+    // one run of bytes where the record shown is the last.
+    const QString dataPath = filePath(def_.dataFile);
+    const qint64 at = qint64(CurrentRecord - 1) * RecordLen;
+    const qint64 end = qint64(RecordCount) * RecordLen;
+    const bool adjacent = at + RecordLen == end;
+    const qint64 first = adjacent ? 2 * RecordLen : RecordLen;
+    std::vector<BatchAppend::Target> targets = {{dataPath, at, first, first}};
+    if (!adjacent) targets.push_back({dataPath, end, RecordLen, RecordLen});
+    const int firstList = int(targets.size());
+    // A list's lines, and the line end its last line may lack.
+    for (const auto& [file, lines] : bytes)
+        targets.push_back({filePath(file), -1, qint64(lines.size()) + 2});
+
+    BatchAppend change(fs_, undoNotePath(dataPath), targets);
+    change.write(0, record.data(), RecordLen);
+    change.write(adjacent ? 0 : 1, empty.data(), RecordLen);
+    for (int i = 0; i < int(bytes.size()); ++i)
+        change.write(firstList + i,
+                     listAppendBytes(change.file(firstList + i), bytes[size_t(i)].second));
+    wrote_ = true;
+    change.commit();
 }
 
 void BookEngine::newRecord() {
-    // Until the record is written, a failure means it was not saved; its
-    // lines are then taken back, so that no list names a record that is not
-    // in the book.
     if (readOnly()) return;
     unfinished_ = kNotSaved;
     recordAction([&] {
         runChecks();
-        std::vector<ListMark> appended;
-        try {
-            appendLists(appended);
-            SaveRecord();
-        } catch (const FileError&) {
-            for (auto m = appended.rbegin(); m != appended.rend(); ++m)
-                takeBackListLines(fs_, m->path, m->end, m->made);
-            throw;
-        }
-        unfinished_ =
-            QStringLiteral("The record was saved, but the empty record after it was not added");
-        RecordCount = RecordCount + 1;
-        for (const FieldDef& f : def_.fields) RecordBuffer.blank(f.member);
-        FileNum.write(RecordCount, RecordBuffer);
-        keys_.recordWritten(RecordCount, RecordBuffer);
+        // The record, the empty record after it and the list lines are
+        // written as one change: after a failure or a crash the files hold
+        // all of them or none, so no list names a record the book lacks.
+        BookRecord record = RecordBuffer;
+        for (const FieldDef& f : def_.fields) record.store(f.member, form_.fieldText(f.member));
+        BookRecord empty = record;
+        for (const FieldDef& f : def_.fields) empty.blank(f.member);
+        writeNew(record, empty, listLines(form_));
+        keys_.recordWritten(CurrentRecord, record);
+        keys_.recordWritten(RecordCount + 1, empty);
         unfinished_.clear();
+        RecordCount = RecordCount + 1;
         CurrentRecord = RecordCount;
         ShowRecord();
         focus(def_.focusAfterNew);
@@ -464,7 +498,7 @@ void BookEngine::showNotFound(const QString& typedUpper, NotFoundStyle how) {
                              kAppTitle);
 }
 
-void BookEngine::lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle how) {
+void BookEngine::lookUp(MemberName member, const QString& typedUpper, NotFoundStyle how) {
     if (const auto match = scanForKey(member, typedUpper)) {
         saveShown();
         CurrentRecord = *match;
@@ -490,7 +524,7 @@ void BookEngine::search() {
     if (!looked && def_.searchFocusAfterFailure) focus(def_.searchFocusAfter);
 }
 
-void BookEngine::findByKey(std::string_view member, const QString& key) {
+void BookEngine::findByKey(MemberName member, const QString& key) {
     fromOutside([&] {
         if (!key.isEmpty()) {
             reopenIfClosed();

@@ -69,7 +69,7 @@ class BookEngine {
     // The Search window's "Go To:": scans `member` for the key and shows the
     // match, or says it is not found. Throws FileError only where the book
     // reports failures to its caller.
-    void findByKey(std::string_view member, const QString& key);
+    void findByKey(MemberName member, const QString& key);
     // Shows record `record` as a look-up that finds it would (keys can
     // repeat, a record's number cannot); a number the book no longer holds
     // says so. Reports and the search over all books open records with it.
@@ -124,10 +124,10 @@ class BookEngine {
     void saveShown();
     // The first record from 1 whose `member`, trimmed and upper-cased, equals
     // the upper-cased key; read into ScanBuffer.
-    std::optional<int> scanForKey(std::string_view member, const QString& typedUpper);
+    std::optional<int> scanForKey(MemberName member, const QString& typedUpper);
     // Shows the message as a check's refusal and ends the action.
     [[noreturn]] void refuse(const QString& message);
-    void focus(std::string_view field);
+    void focus(MemberName field);
 
     BookForm& form() const { return form_; }
     Platform& platform() const { return platform_; }
@@ -143,15 +143,12 @@ class BookEngine {
     void flushDataFile();
     void notifyChange();
     void runChecks();
-    // Where each list file ended before New appended to it, to take its lines back.
-    struct ListMark {
-        QString path;
-        qint64 end;
-        bool made;
-    };
-    void appendLists(std::vector<ListMark>& appended);
+    // New's writes as one change of the data file and the list files.
+    void writeNew(const BookRecord& record, const BookRecord& empty, std::vector<ListAppend> lists);
+    void writeNewOnce(const BookRecord& record, const BookRecord& empty,
+                      const std::vector<ListAppend>& lists);
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
-    void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
+    void lookUp(MemberName member, const QString& typedUpper, NotFoundStyle style);
     // A look-up asked for by another window: brought to the front, the file
     // opened if needed, a failure reported as findByKey reports it.
     void fromOutside(const std::function<void()>& step);

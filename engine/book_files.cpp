@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "engine/write_failure.h"
+#include "platform/file_kind.h"
 #include "store/batch_append.h"
-#include "store/file_kind.h"
 
 namespace tolvern {
 

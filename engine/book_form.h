@@ -5,17 +5,19 @@
 #include <QString>
 #include <string_view>
 
+#include "store/book_record.h"
+
 namespace tolvern {
 
 class BookForm {
   public:
     virtual ~BookForm() = default;
     // The text of the field bound to a member (for `Od`: its label's caption).
-    virtual QString fieldText(std::string_view field) const = 0;
-    virtual void setFieldText(std::string_view field, const QString& text) = 0;
-    virtual void focusField(std::string_view field) = 0;
+    virtual QString fieldText(MemberName field) const = 0;
+    virtual void setFieldText(MemberName field, const QString& text) = 0;
+    virtual void focusField(MemberName field) = 0;
     // The caption of the label that stands beside a field.
-    virtual QString labelCaption(std::string_view field) const = 0;
+    virtual QString labelCaption(MemberName field) const = 0;
     // Closes the window (Exit); its unload closes the data file.
     virtual void closeForm() = 0;
     // Brings the window to the front (a look-up from the Search window).

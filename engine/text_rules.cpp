@@ -1,9 +1,6 @@
 #include "engine/text_rules.h"
 
 #include <cmath>
-#include <cstring>
-
-#include "store/cp1252.h"
 
 namespace tolvern {
 
@@ -12,33 +9,6 @@ QString trimSpaces(const QString& text) {
     while (begin < end && text[begin] == u' ') ++begin;
     while (end > begin && text[end - 1] == u' ') --end;
     return text.mid(begin, end - begin);
-}
-
-bool storedKeyEquals(const QString& stored, const QString& typedUpper) {
-    return trimSpaces(stored).toUpper() == typedUpper;
-}
-
-bool storedKeyEquals(const char* member, qsizetype width, const QString& typedUpper) {
-    const void* zero = std::memchr(member, 0, static_cast<size_t>(width));
-    qsizetype end = zero ? static_cast<const char*>(zero) - member : width;
-    qsizetype begin = 0;
-    while (begin < end && member[begin] == ' ') ++begin;
-    while (end > begin && member[end - 1] == ' ') --end;
-    const char* key = member + begin;
-    const qsizetype n = end - begin;
-    // Plain ASCII: upper case keeps the length and changes only a to z.
-    // Anything else takes the rule's own road through the decoded text.
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(key[i]) >= 0x80)
-            return storedKeyEquals(cp1252::decode(key, n), typedUpper);
-    if (n != typedUpper.size()) return false;
-    const QChar* typed = typedUpper.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = key[i];
-        const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        if (typed[i].unicode() != static_cast<char16_t>(upper)) return false;
-    }
-    return true;
 }
 
 QStringList piecesOf40(const QString& text) {

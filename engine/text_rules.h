@@ -1,5 +1,5 @@
 #pragma once
-// Text rules shared by every book: trimming, key comparison, pieces of 40,
+// Text rules shared by every book: trimming, pieces of 40,
 // and the numbers and dates typed into and written by the forms.
 
 #include <QDate>
@@ -11,16 +11,6 @@ namespace tolvern {
 
 // Removes leading and trailing spaces (0x20) only; tabs and line breaks stay.
 QString trimSpaces(const QString& text);
-// The key look-up rule: the typed key is upper-cased but not trimmed; the
-// stored key is trimmed and upper-cased.
-inline QString typedKey(const QString& typed) {
-    return typed.toUpper();
-}
-bool storedKeyEquals(const QString& stored, const QString& typedUpper);
-// The same rule on a member's bytes as the record holds them (Windows-1252,
-// ending at the first zero byte), without making strings for a plain key.
-bool storedKeyEquals(const char* member, qsizetype width, const QString& typedUpper);
-
 // Pieces 0 to (length div 40), each of at most 40 characters; a length that
 // is a multiple of 40, zero included, ends with an empty piece.
 QStringList piecesOf40(const QString& text);

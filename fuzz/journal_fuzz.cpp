@@ -6,6 +6,19 @@
 #include "store/redo_journal.h"
 
 namespace tolvern {
+namespace {
+
+// The whole entries of a journal's bytes, read as a recovery reads them.
+std::vector<JournalEntry> entriesOf(const QByteArray& journal) {
+    fuzz::MemoryFileSystem fs;
+    fs.put("/p/journal", journal);
+    std::vector<JournalEntry> entries;
+    scanJournal(*fs.open("/p/journal", OpenMode::Read), JournalKind::Appends,
+                [&](const JournalEntry& e) { entries.push_back(e); });
+    return entries;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -13,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // As found: whatever parses is whole and re-encodes to its own bytes.
     qint64 at = 0;
-    for (const JournalEntry& e : parseJournal(input)) {
+    for (const JournalEntry& e : entriesOf(input)) {
         FUZZ_CHECK(e.offset >= 0);
         const QByteArray again = encodeJournalEntry(e.offset, e.bytes.constData(), e.bytes.size());
         FUZZ_CHECK(input.mid(at, again.size()) == again);
@@ -29,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fs.get("/p/part.dat").size() <= fuzz::kDiskSize);
 
     // Entries made from the input (offset, length, bytes), then cut where
-    // the input's first byte says: exactly the whole entries before the cut.
+    // the input's first byte says: exactly the whole entries before the cut
+    // (up to the first empty one, which no journal of ours holds).
     if (size < 2) return 0;
     std::vector<JournalEntry> made;
     QByteArray journal;
@@ -42,12 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i += 3 + n;
     }
     const qsizetype cut = journal.isEmpty() ? 0 : qsizetype(data[0] * journal.size() / 255);
-    const auto parsed = parseJournal(journal.left(cut));
+    const auto parsed = entriesOf(journal.left(cut));
     qint64 whole = 0;
     size_t expected = 0;
     for (const JournalEntry& e : made) {
         whole += 24 + e.bytes.size();
-        if (whole <= cut) ++expected;
+        if (e.bytes.isEmpty() || whole > cut) break;
+        ++expected;
     }
     FUZZ_CHECK(parsed.size() == expected);
     for (size_t k = 0; k < parsed.size(); ++k) {

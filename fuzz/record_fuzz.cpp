@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "books/parts_book.h"
+#include "engine/new_rules.h"
 #include "engine/text_rules.h"
 #include "fuzz/support/memory_file_system.h"
 #include "store/cp1252.h"

@@ -1,6 +1,5 @@
 #pragma once
-// The columns of a book's CSV file: its fields in the order the form reads,
-// each under the caption a user knows it by.
+// The columns of a book's CSV file, as its definition gives them.
 
 #include <QString>
 #include <string_view>
@@ -10,14 +9,8 @@
 
 namespace tolvern {
 
-struct CsvColumn {
-    std::string_view member;
-    QString header;
-};
-
-// Every field of the book once, left to right and top to bottom as the
-// window shows them; captions without their colon, told apart where two
-// fields share one ("Address 1", "Supplier Telephone").
+// The book's own columns (BookDefinition::csvColumns), or for a book that
+// gives none its fields in save order under their captions.
 std::vector<CsvColumn> csvColumns(const BookDefinition& def);
 
 }  // namespace tolvern

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/new_rules.h"
 #include "engine/text_rules.h"
+#include "platform/work_pool.h"
 #include "reports/csv_export.h"
 #include "reports/record_scan.h"
 #include "store/batch_append.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
-#include "store/in_parts.h"
 #include "store/list_file.h"
 #include "store/redo_journal.h"
 
@@ -37,13 +38,13 @@ class RowForms {
       public:
         Form(const RowForms& forms, const ImportPlan& plan, const ImportRow& row)
             : forms_(forms), plan_(plan), row_(row) {}
-        QString fieldText(std::string_view field) const override {
+        QString fieldText(MemberName field) const override {
             const auto i = forms_.index_.find(field);
             return i != forms_.index_.end() ? plan_.value(row_, size_t(i->second)) : QString();
         }
-        void setFieldText(std::string_view, const QString&) override {}
-        void focusField(std::string_view) override {}
-        QString labelCaption(std::string_view field) const override {
+        void setFieldText(MemberName, const QString&) override {}
+        void focusField(MemberName) override {}
+        QString labelCaption(MemberName field) const override {
             const auto i = forms_.labels_.find(field);
             return i != forms_.labels_.end() ? i->second : QString();
         }
@@ -82,60 +83,22 @@ bool isAscii(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// The first character of the text that Windows-1252 cannot hold, if any.
-std::optional<QString> firstForeignCharacter(const QString& text) {
-    if (isAscii(text)) return std::nullopt;
-    const QString back = cp1252::decode(cp1252::encode(text));
-    if (back == text) return std::nullopt;
-    // Compared by code points, so a character outside the BMP shows whole.
-    const auto ours = text.toUcs4();
-    const auto theirs = back.toUcs4();
-    for (qsizetype i = 0; i < ours.size(); ++i)
-        if (i >= theirs.size() || ours[i] != theirs[i]) {
-            const char32_t c = ours[i];
-            return QString::fromUcs4(&c, 1);
-        }
-    return QString();
-}
-
 int columnIndex(const std::vector<CsvColumn>& columns, std::string_view member) {
     for (size_t i = 0; i < columns.size(); ++i)
         if (columns[i].member == member) return int(i);
     return -1;
 }
 
-QString refusal(const CheckDef& c, const QString& key) {
-    return c.keyPrefix ? key + c.message : c.message;
-}
-
 }  // namespace
 
 void KeySet::add(const char* bytes, qsizetype width) {
-    const void* zero = std::memchr(bytes, 0, size_t(width));
-    qsizetype end = zero ? static_cast<const char*>(zero) - bytes : width;
-    qsizetype begin = 0;
-    while (begin < end && bytes[begin] == ' ') ++begin;
-    while (end > begin && bytes[end - 1] == ' ') --end;
-    if (begin == end) return;
     const size_t at = bytes_.size();
-    bytes_.append(bytes + begin, size_t(end - begin));
-    for (size_t i = at; i < bytes_.size(); ++i) {
-        char& c = bytes_[i];
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            bytes_.resize(at);
-            // Upper case can make plain ASCII ("ß" is "SS"), which a typed
-            // key then finds among the bytes.
-            const QString upper = cp1252::decode(bytes + begin, end - begin).toUpper();
-            if (!isAscii(upper)) {
-                others_.insert(upper);
-                return;
-            }
-            bytes_ += upper.toLatin1().toStdString();
-            break;
-        }
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    QString other;
+    if (!storedKeyOf(bytes, width, bytes_, other)) {
+        others_.insert(other);
+        return;
     }
-    spans_.emplace_back(at, bytes_.size() - at);
+    if (bytes_.size() > at) spans_.emplace_back(at, bytes_.size() - at);
 }
 
 std::string_view KeySet::key(quint32 i) const {
@@ -282,10 +245,9 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
     return keys;
 }
 
-std::future<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& def,
-                                        const QString& dataPath) {
-    return std::async(std::launch::async,
-                      [&fs, &def, dataPath] { return readBookKeys(fs, def, dataPath); });
+PoolTask<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& def,
+                                     const QString& dataPath) {
+    return PoolTask<BookKeys>([&fs, &def, dataPath] { return readBookKeys(fs, def, dataPath); });
 }
 
 QString ImportPlan::value(const ImportRow& row, size_t f, qsizetype length) const {
@@ -353,21 +315,8 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
             QString& reason = row.reason;
             for (size_t f = 0; f < columns.size() && reason.isEmpty(); ++f) {
                 const QString& text = values[qsizetype(f)];
-                const MemberInfo& m = *members[f];
-                if (text.contains(QChar(0))) {
-                    // A record's text ends at its first zero byte: what came
-                    // after it would be stored and never shown.
-                    reason = QStringLiteral("%1 holds a NUL character, which a record cannot keep")
-                                 .arg(columns[f].header);
-                } else if (const auto foreign = firstForeignCharacter(text)) {
-                    reason = QStringLiteral("%1 holds \"%2\", which Windows-1252 cannot store")
-                                 .arg(columns[f].header, *foreign);
-                } else if (text.size() > m.width) {
-                    reason = QStringLiteral("%1 is %2 characters; at most %3 fit")
-                                 .arg(columns[f].header)
-                                 .arg(text.size())
-                                 .arg(m.width);
-                }
+                if (const auto why = fieldRefusal(columns[f].header, text, *members[f]))
+                    reason = *why;
             }
         }
     });
@@ -386,29 +335,24 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
                              .arg(table.header.size());
         }
         for (size_t i = 0; i < def.checks.size() && row.added(); ++i) {
-            const CheckDef& c = def.checks[i];
             const int column = checkColumn[i];
-            if (c.kind == CheckKind::Required) {
-                if (column < 0 || plan.value(row, size_t(column)).isEmpty()) row.reason = c.message;
-                continue;
-            }
-            if (column < 0) continue;
-            const QString key = typedKey(plan.value(row, size_t(column)));
-            if (key.isEmpty()) continue;
-            if (i < 64 && (inBook[k] >> i & 1)) {
-                row.reason = refusal(c, key);
-            } else if (const auto first = fileKeys[i].constFind(key);
-                       first != fileKeys[i].constEnd()) {
-                row.reason =
-                    refusal(c, key) + QStringLiteral(" (as row %1 of this file)").arg(*first);
-            }
+            const QString text = column < 0 ? QString() : plan.value(row, size_t(column));
+            // In the book, or on an earlier added row of the file.
+            const auto why = checkRefusal(
+                def.checks[i], text, [&](const QString& key) -> std::optional<QString> {
+                    if (i < 64 && (inBook[k] >> i & 1)) return QString();
+                    const auto first = fileKeys[i].constFind(key);
+                    if (first == fileKeys[i].constEnd()) return std::nullopt;
+                    return QStringLiteral(" (as row %1 of this file)").arg(*first);
+                });
+            if (why) row.reason = *why;
         }
         if (row.added()) row.reason = std::move(fieldReason);
         if (row.added()) {
             // What New would store becomes a key the next rows meet.
             for (size_t i = 0; i < def.checks.size(); ++i) {
                 if (def.checks[i].kind != CheckKind::Unique || checkColumn[i] < 0) continue;
-                const QString key = trimSpaces(plan.value(row, size_t(checkColumn[i]))).toUpper();
+                const QString key = storedKey(plan.value(row, size_t(checkColumn[i])));
                 if (!key.isEmpty() && !fileKeys[i].contains(key))
                     fileKeys[i].insert(key, row.rowNumber);
             }
@@ -506,9 +450,9 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     QByteArray piece, next;
     make(0, piece);
     for (size_t first = 0; first < added.size(); first += kRecordsAPiece) {
-        std::future<void> making;
+        PoolTask<void> making;
         if (first + kRecordsAPiece < added.size())
-            making = std::async(std::launch::async, make, first + kRecordsAPiece, std::ref(next));
+            making = PoolTask<void>([&, at = first + kRecordsAPiece] { make(at, next); });
         change.write(0, piece);
         if (making.valid()) making.get();
         std::swap(piece, next);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/book_engine.h"
+#include "platform/work_pool.h"
 #include "reports/csv_columns.h"
 #include "reports/csv_reader.h"
 
@@ -75,8 +76,8 @@ BookKeys readBookKeys(FileSystem& fs, const BookDefinition& def, const QString& 
 // the CSV file is read and its columns mapped. The file system must allow
 // calls from two threads at once (the POSIX one does). get() rethrows
 // FileError.
-std::future<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& def,
-                                        const QString& dataPath);
+PoolTask<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& def,
+                                     const QString& dataPath);
 
 struct ImportRow {
     int rowNumber = 0;     // in the file, the header being 1

@@ -7,10 +7,10 @@
 #include <unordered_map>
 
 #include "engine/text_rules.h"
+#include "platform/work_pool.h"
 #include "reports/record_scan.h"
 #include "reports/repair_readings.h"
 #include "store/cp1252.h"
-#include "store/in_parts.h"
 
 namespace tolvern {
 namespace {

@@ -3,26 +3,13 @@
 #include <QHash>
 #include <algorithm>
 
+#include "books/parts_book.h"
 #include "engine/text_rules.h"
 #include "reports/csv_export.h"
 #include "reports/record_scan.h"
 
 namespace tolvern {
 namespace {
-
-// Where the columns of a supplier's table start, in average character widths
-// of the table's font: a 50-character description fits its column, and the
-// last column ends within the width of an A4 page (99 columns of 10-point
-// Arial).
-struct Column {
-    const char* heading;
-    int at;
-};
-// Within the 89 columns of 10-point Arial that A4 holds between half-inch margins.
-constexpr Column kColumns[] = {
-    {"Part Number", 1}, {"Description", 16}, {"Bin", 56},
-    {"Quantity", 64},   {"Minimum", 73},     {"Shortfall", 81},
-};
 
 QStringList lineCells(const ReorderLine& l) {
     return {l.partNumber,
@@ -114,13 +101,15 @@ PrintDocument reorderPrintOut(const ReorderReport& report, const QString& dateSt
             doc.blanks(4).text(QStringLiteral("Telephone: ") + group.telephone);
         doc.lineEnd();
         doc.font(columns);
-        doc.reach(kColumns[std::size(kColumns) - 1].at,
-                  QString::fromLatin1(kColumns[std::size(kColumns) - 1].heading));
-        for (const Column& c : kColumns) doc.tab(c.at).text(QString::fromLatin1(c.heading));
+        doc.reach(kReorderColumns[std::size(kReorderColumns) - 1].at,
+                  QString::fromLatin1(kReorderColumns[std::size(kReorderColumns) - 1].heading));
+        for (const ReorderColumn& c : kReorderColumns)
+            doc.tab(c.at).text(QString::fromLatin1(c.heading));
         doc.lineEnd().font(body);
         for (const ReorderLine& line : group.lines) {
             const QStringList cells = lineCells(line);
-            for (qsizetype i = 0; i < cells.size(); ++i) doc.tab(kColumns[i].at).text(cells[i]);
+            for (qsizetype i = 0; i < cells.size(); ++i)
+                doc.tab(kReorderColumns[i].at).text(cells[i]);
             doc.lineEnd();
         }
         doc.lineEnd();
@@ -137,7 +126,7 @@ CsvExportResult writeReorderCsv(FileSystem& fs, const ReorderReport& report,
     CsvFile out(fs, target);
     CsvExportResult result;
     QStringList header = {QStringLiteral("Supplier"), QStringLiteral("Telephone")};
-    for (const Column& c : kColumns) header << QString::fromLatin1(c.heading);
+    for (const ReorderColumn& c : kReorderColumns) header << QString::fromLatin1(c.heading);
     out.row(header);
     for (const SupplierGroup& group : report.groups)
         for (const ReorderLine& line : group.lines) {

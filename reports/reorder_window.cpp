@@ -23,9 +23,7 @@
 namespace tolvern {
 namespace {
 
-const char* const kHeadings[] = {"Part Number", "Description", "Bin",
-                                 "Quantity",    "Minimum",     "Shortfall"};
-constexpr int kColumnCount = 6;
+constexpr int kColumnCount = int(std::size(kReorderColumns));
 constexpr quintptr kSupplierRow = 0;  // internal id of a supplier's row; parts: group + 1
 
 bool isNumeric(int column) {
@@ -254,7 +252,7 @@ Qt::ItemFlags ReorderModel::flags(const QModelIndex& index) const {
 
 QVariant ReorderModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-    if (role == Qt::DisplayRole) return QString::fromLatin1(kHeadings[section]);
+    if (role == Qt::DisplayRole) return QString::fromLatin1(kReorderColumns[section].heading);
     if (role == Qt::TextAlignmentRole && isNumeric(section))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};

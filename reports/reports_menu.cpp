@@ -212,7 +212,7 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     if (!source || source->isEmpty()) return;
     const QString path = ctx.folder.absoluteFilePath(*source);
     rememberFolder(kImportKind, path);
-    std::optional<std::future<BookKeys>> keys;
+    std::optional<PoolTask<BookKeys>> keys;
     CsvTable table;
     try {
         // Read whole into memory: far more rows than any book is meant to

@@ -1,8 +1,6 @@
 #include "search/list_entries.h"
 
-#include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <memory>
 #include <numeric>
 
+#include "platform/work_pool.h"
 #include "search/entry_fold.h"
 #include "store/cp1252.h"
 #include "store/list_file.h"
@@ -20,38 +19,15 @@ namespace {
 
 // ---- Running pieces of work on several threads ------------------------------
 
-// Threads kept for the whole run: starting them anew for each load costs a
-// good part of what they save.
-QThreadPool& sortPool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return *pool;
-}
-
-// Calls task(i) for every i below `count`, on the pool's threads and this one.
+// Calls task(i) for every i below `count`, on the pool's threads and this
+// one where `parallel`, else here in order.
 void runTasks(int count, const std::function<void(int)>& task, bool parallel) {
     if (!parallel || count < 2) {
         for (int i = 0; i < count; ++i) task(i);
         return;
     }
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i; (i = next.fetch_add(1)) < count;) task(i);
-    };
-    QThreadPool& pool = sortPool();
-    const int helpers = std::min(pool.maxThreadCount(), count - 1);
-    QSemaphore done;
-    for (int h = 0; h < helpers; ++h)
-        pool.start([&] {
-            work();
-            done.release();
-        });
-    work();
-    done.acquire(helpers);
+    tolvern::runTasks(
+        count, [&](qint64 i) { task(int(i)); }, 8);
 }
 
 // Below this many lines one thread sorts faster than several start.
@@ -259,7 +235,7 @@ void ListEntries::sortForSearch() {
         return;
     }
     const bool parallel = qsizetype(n) >= kParallelFrom;
-    const int chunks = parallel ? sortPool().maxThreadCount() + 1 : 1;
+    const int chunks = parallel ? int(std::min(poolThreads(), 7u)) + 1 : 1;
     auto chunkBegin = [&](int c) { return n * std::size_t(c) / std::size_t(chunks); };
     auto bucketOf = [&](std::uint32_t l) {
         const QByteArrayView e = line(l);

@@ -3,10 +3,11 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <optional>
 
-#include "store/file_kind.h"
+#include "platform/file_kind.h"
 
 namespace tolvern {
 namespace {
@@ -87,24 +88,32 @@ QByteArray readNote(FileSystem& fs, const QString& path) {
 }
 
 // Whether the note can belong to the files as they stand: it names only the
-// book's own files, each once; each is a regular file (or, where the change
-// made it, missing), no shorter than before the change and no longer than
-// the change can have made it. Anything else would cut or grow a file the
-// change never touched.
+// book's own files; each is a regular file (or, where the change made it,
+// missing), no shorter than before the change and no longer than the change
+// can have made it. A file may be named twice (New's record and the empty
+// record after the last), then both entries say how it stood alike. Anything
+// else would cut or grow a file the change never touched.
 bool fitsTheFiles(FileSystem& fs, const QDir& folder, const std::vector<NoteEntry>& entries,
                   const QStringList& ownFiles) {
-    QStringList seen;
+    QHash<QString, const NoteEntry*> first;
+    QHash<QString, qint64> longest;
     for (const NoteEntry& e : entries) {
-        if (!ownFiles.contains(e.name) || seen.contains(e.name)) return false;
-        seen << e.name;
+        if (!ownFiles.contains(e.name)) return false;
+        const NoteEntry*& seen = first[e.name];
+        if (seen && (seen->existed != e.existed || seen->length != e.length)) return false;
+        if (!seen) seen = &e;
+        qint64& most = longest[e.name];
+        most = std::max(most, std::max(e.length, e.from) + e.adding);
+    }
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        const NoteEntry& e = **it;
         const QString path = folder.filePath(e.name);
         const PathKind kind = pathKind(path);
         if (kind == PathKind::Missing && !e.existed) continue;
         if (kind != PathKind::File) return false;
         const qint64 length = fs.length(path);
         const qint64 shortest = e.existed ? e.length : 0;
-        const qint64 longest = std::max(e.length, e.from) + e.adding;
-        if (length < shortest || length > longest) return false;
+        if (length < shortest || length > longest.value(e.name)) return false;
     }
     return true;
 }
@@ -121,7 +130,14 @@ void putBack(FileSystem& fs, const QString& path, bool existed, qint64 length, q
         open = own.get();
     }
     if (!open->writable()) throw FileError(open->notWritableKind(), path, "the file is read-only");
-    if (!tail.isEmpty()) open->writeAt(from, tail.constData(), tail.size());
+    // Only bytes that changed are written back: a write that failed before
+    // it changed anything leaves nothing to undo, even where writing the
+    // file keeps failing.
+    if (!tail.isEmpty()) {
+        QByteArray now(tail.size(), Qt::Uninitialized);
+        now.truncate(open->readAt(from, now.data(), now.size()));
+        if (now != tail) open->writeAt(from, tail.constData(), tail.size());
+    }
     if (open->size() != length) open->resize(length);
     open->sync();
 }
@@ -182,12 +198,14 @@ BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
             o.length = o.file->size();
         }
         o.from = t.from < 0 ? o.length : t.from;
+        o.span = t.span;
         o.at = o.from;
         o.end = o.from + t.adding;
         e.length = o.length;
         e.from = o.from;
-        if (o.from < o.length) {
-            e.tail.resize(o.length - o.from);
+        const qint64 over = t.span < 0 ? o.length : std::min(o.length, o.from + t.span);
+        if (o.from < over) {
+            e.tail.resize(over - o.from);
             e.tail.truncate(o.file->readAt(o.from, e.tail.data(), e.tail.size()));
         }
         entries.push_back(std::move(e));
@@ -197,7 +215,8 @@ BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
     // half-written note that would cut the files wrongly.
     const QString temp = tempNameOf(note_);
     try {
-        if (fs_.exists(temp)) fs_.remove(temp);
+        // Made new, never through a link planted at its name.
+        if (fs_.exists(temp) || pathKind(temp, false) == PathKind::Link) fs_.remove(temp);
         {
             const QByteArray note = encodeNote(entries);
             auto file = fs_.open(temp, OpenMode::Create);
@@ -245,7 +264,7 @@ void BatchAppend::commit() {
     for (Open& o : open_) {
         // A change that ends before the old end (fewer bytes than it wrote
         // over) leaves no old bytes behind it.
-        if (o.at < o.length) o.file->resize(o.at);
+        if (o.span < 0 && o.at < o.length) o.file->resize(o.at);
         o.file->sync();
     }
     removeNote(fs_, note_);

@@ -35,6 +35,10 @@ class BatchAppend {
         // it, so that a note is applied only to a file no longer than it can
         // have grown; a write past it throws.
         qint64 adding = 0;
+        // How many bytes from `from` on the change writes over; -1 for all
+        // of them to the old end, which the change then ends (its bytes
+        // replace the file's rest).
+        qint64 span = -1;
     };
 
     // Notes how the targets end now and opens them for writing (a missing
@@ -88,6 +92,7 @@ class BatchAppend {
         bool existed = false;
         qint64 length = 0;  // before
         qint64 from = 0;
+        qint64 span = -1;
         qint64 at = 0;   // where the next write goes
         qint64 end = 0;  // how far writes may go
         std::unique_ptr<File> file;

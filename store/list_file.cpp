@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/work_pool.h"
 #include "store/cp1252.h"
-#include "store/in_parts.h"
 #include "store/redo_journal.h"
 
 namespace tolvern {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/work_pool.h"
 #include "store/file_system.h"
-#include "store/in_parts.h"
 
 namespace tolvern {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_kind.h"
 #include "store/book_record.h"
-#include "store/file_kind.h"
 
 namespace tolvern {
 namespace {

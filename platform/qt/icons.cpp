@@ -6,9 +6,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <functional>
-#include <future>
 #include <memory>
 #include <vector>
+
+#include "platform/work_pool.h"
 
 namespace tolvern {
 namespace {
@@ -31,7 +32,7 @@ void drawInto(QPainter* p, const Drawing& draw, const QRect& rect, QIcon::Mode m
 struct DrawnAhead {
     QSize size;
     std::vector<QImage> images;
-    std::future<void> done;
+    PoolTask<void> done;
 };
 
 // Paints a drawing made for a 32 x 32 box at whatever size is asked.
@@ -376,7 +377,7 @@ std::vector<QIcon> toolbarIcons(const QStringList& keys, QSize size) {
     ahead->images.resize(drawings.size());
     // Only images are painted off the user-interface thread; the engines
     // turn them into pixmaps there.
-    ahead->done = std::async(std::launch::async, [raw = ahead.get(), drawings] {
+    ahead->done = PoolTask<void>([raw = ahead.get(), drawings] {
         for (std::size_t i = 0; i < drawings.size(); ++i) {
             QImage image(raw->size, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);

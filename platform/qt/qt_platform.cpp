@@ -35,10 +35,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/file_kind.h"
 #include "platform/qt/painter_surface.h"
 #include "platform/qt/record_preview.h"
 #include "platform/qt/user_settings.h"
-#include "store/file_kind.h"
 
 namespace tolvern {
 

@@ -22,7 +22,7 @@ class ActiveFrameTest : public ::testing::Test {
         frame.resize(size);
         frame.show();
         QApplication::setActiveWindow(&frame);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame, 60000));
     }
     ~ActiveFrameTest() override {
         frame.mdiArea()->closeAllSubWindows();

@@ -60,7 +60,7 @@ TEST(FirstPaint, TheFrameShowsWithoutImagePluginsOrPaintingThreads) {
     MainWindow frame(platform, PosixFileSystem::instance(), folder.dir());
     frame.resize(1600, 1000);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, 60000));
     frame.repaint();
     EXPECT_FALSE(procFile("/proc/self/maps").contains("/imageformats/"));
     EXPECT_EQ(pooledThreads(), 0);

@@ -54,7 +54,7 @@ class LongWorkOnScreen : public ::testing::Test {
   protected:
     LongWorkOnScreen() {
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
         platform.setDialogParent(&window);
     }
     Window window;

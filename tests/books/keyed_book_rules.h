@@ -23,7 +23,7 @@ struct KeyedBook {
     const char* name;
     const BookDefinition& (*definition)();
     std::unique_ptr<BookEngine> (*make)(BookForm&, Platform&, FileSystem&, const QDir&);
-    const char* key;    // the key member
+    MemberName key;     // the key member
     const char* other;  // another member of the book
     const char* dataFile;
     const char* keyList;     // the list file that holds one key a record
@@ -78,7 +78,7 @@ class KeyRules : public ::testing::TestWithParam<KeyedBook> {
         f.read(n, r);
         return r.text(book_.key);
     }
-    static QString member(const char* m) { return QString::fromLatin1(m); }
+    static QString member(std::string_view m) { return memberName(m); }
 
     const KeyedBook& book_;
     TempFolder folder;

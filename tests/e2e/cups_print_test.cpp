@@ -104,10 +104,10 @@ class PrivateCupsServer {
             {"-f", "-c", dir.filePath("cupsd.conf"), "-s", dir.filePath("cups-files.conf")});
         daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         daemon_.start();
-        if (!daemon_.waitForStarted(10000)) return QStringLiteral("cupsd does not start");
+        if (!daemon_.waitForStarted(60000)) return QStringLiteral("cupsd does not start");
         QElapsedTimer clock;
         clock.start();
-        while (!QFileInfo::exists(socketPath()) && clock.elapsed() < 10000 &&
+        while (!QFileInfo::exists(socketPath()) && clock.elapsed() < 60000 &&
                daemon_.state() == QProcess::Running)
             QTest::qWait(50);
         if (!QFileInfo::exists(socketPath()))

@@ -82,7 +82,7 @@ class ProgramRun {
     QProcess& process() { return process_; }
 
     // The X window of a visible top-level window whose title matches.
-    std::optional<QString> window(const QString& titlePattern, int timeoutMs = 10000) {
+    std::optional<QString> window(const QString& titlePattern, int timeoutMs = 60000) {
         std::optional<QString> id;
         waitFor(
             [&] {

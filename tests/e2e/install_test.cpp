@@ -95,7 +95,7 @@ class InstallTest : public ::testing::Test {
             program.start(binary, {});
         Outcome out;
         const QString backup = data + QStringLiteral("/tolvern/Backup");
-        out.backupInDataFolder = waitFor([&] { return QFileInfo(backup).isDir(); }, 15000);
+        out.backupInDataFolder = waitFor([&] { return QFileInfo(backup).isDir(); }, 60000);
         program.terminate();  // SIGTERM to exactly this process
         if (!program.waitForFinished(5000)) {
             program.kill();

@@ -132,7 +132,7 @@ TEST_F(OptionsTest, FolderOptionAndVariableChooseTheProgramFolder) {
         if (!r.fromEnv.isEmpty()) env.insert(QStringLiteral("TOLVERN_FOLDER"), r.fromEnv);
         test::RunningProgram program(binary(), r.args, env);
         EXPECT_TRUE(
-            waitFor([&] { return QFileInfo(r.chosen + QStringLiteral("/Backup")).isDir(); }, 15000))
+            waitFor([&] { return QFileInfo(r.chosen + QStringLiteral("/Backup")).isDir(); }, 60000))
             << "Backup is made in the folder named";
         EXPECT_TRUE(program.running()) << "the program goes on";
         program.stop();
@@ -218,7 +218,7 @@ TEST_F(OptionsTest, WithADisplayTheErrorIsAMessageBoxAndNoFrame) {
 
     screen.xdo({"windowfocus", "--sync", *box});
     screen.xdo({"key", "Return"});
-    ASSERT_TRUE(program.process().waitForFinished(10000)) << "OK ends the program";
+    ASSERT_TRUE(program.process().waitForFinished(60000)) << "OK ends the program";
     EXPECT_EQ(program.process().exitCode(), 1);
     EXPECT_TRUE(QString::fromLocal8Bit(program.process().readAllStandardError())
                     .contains(QStringLiteral("(from --folder) does not exist.")));

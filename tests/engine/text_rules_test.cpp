@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/new_rules.h"
 #include "store/cp1252.h"
 
 namespace tolvern {

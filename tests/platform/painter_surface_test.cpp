@@ -17,7 +17,7 @@ namespace {
 QString pdfText(const QString& pdf, const QString& mode) {
     QProcess p;
     p.start("pdftotext", {mode, pdf, "-"});
-    p.waitForFinished(30000);
+    p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

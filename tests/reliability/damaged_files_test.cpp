@@ -94,7 +94,7 @@ TEST_P(DamagedDataFile, OpensShowsItAndASaveKeepsTheBytesItDidNotTouch) {
     }
 
     // Record 1 saved with one field changed (Next), then record 2 (Prev).
-    const std::string_view edited = def.fields.front().member;
+    const MemberName edited = def.fields.front().member;
     form.setFieldText(edited, QStringLiteral("changed"));
     engine->dispatch("Next");
     ASSERT_EQ(engine->currentRecord(), 2);

@@ -85,9 +85,9 @@ void typeNewPart(FailedWrite& t) {
 
 const ActionCase kActions[] = {
     // The first list line cannot be written.
-    {"NewList", "The record was not saved", typeNewPart, "New", "append parts.lst", "New"},
-    // The lines are in, the record cannot be written: the lines go again.
-    {"NewRecord", "The record was not saved", typeNewPart, "New", "write .part.dat.journal", "New"},
+    {"NewList", "The record was not saved", typeNewPart, "New", "write parts.lst", "New"},
+    // The record cannot be written: New's lines go with it.
+    {"NewRecord", "The record was not saved", typeNewPart, "New", "write part.dat", "New"},
     {"SaveByPrev", "The record was not saved", [](FailedWrite& t) { t.editPump(); }, "Prev",
      "write .part.dat.journal", "Prev"},
     {"SaveByNext", "The record was not saved", [](FailedWrite& t) { t.editPump(); }, "Next",
@@ -167,27 +167,33 @@ INSTANTIATE_TEST_SUITE_P(Actions, FailedWrite,
                                             ::testing::ValuesIn(test::kWriteFailures)),
                          caseName);
 
-// Where the record is written but the empty record after it is not, the
-// message says what was saved and what not; nothing is taken back.
-TEST_F(FailedWrite, ARecordWithoutItsEmptyRecordSaysSo) {
+// Where the record is written but the empty record after it is not, New
+// takes the record and its lines back: the book gains all of it or nothing.
+TEST_F(FailedWrite, AnEmptyRecordThatCannotBeWrittenTakesTheRecordBack) {
     typeNewPart(*this);
-    // The second record write of New is the empty record at the end.
-    int writes = 0;
+    const auto files = contents(folder);
+    // The second write of the data file is the empty record at the end; it
+    // alone fails, so that taking the record back can work.
+    const QString write = QStringLiteral("write part.dat");
+    const qsizetype earlier = fs.log().count(write);
     fs.beforeStep = [&] {
-        if (!fs.log().isEmpty() && fs.log().back() == u"sync .part.dat.journal" && ++writes == 2)
-            fs.failOp(QStringLiteral("write part.dat"), FileErrorKind::DiskFull);
+        fs.failOp(fs.log().count(write) == earlier + 1 ? write : QString(),
+                  FileErrorKind::DiskFull);
     };
     book->dispatch("New");
     fs.beforeStep = nullptr;
-    EXPECT_EQ(platform.messages,
-              std::vector<test::ShownMessage>{test::failureMessage(
-                  "The record was saved, but the empty record after it was not added",
-                  "the disk is full")});
+    EXPECT_EQ(platform.messages, std::vector<test::ShownMessage>{test::failureMessage(
+                                     "The record was not saved", "the disk is full")});
+    EXPECT_GE(fs.log().count(write), earlier + 2) << "the fault was met";
+    EXPECT_EQ(contents(folder), files) << "no record, no empty record, no list line";
+    EXPECT_EQ(form["Description"], "Hose");
+    EXPECT_EQ(book->recordCount(), 3);
+    fs.reset();
+    platform.messages.clear();
+    book->dispatch("New");
+    EXPECT_TRUE(platform.messages.empty());
     EXPECT_EQ(stored(3), "Hose");
     EXPECT_EQ(folder.read("parts.lst"), QByteArray("Valve\r\nPump\r\nHose\r\n"));
-    EXPECT_EQ(form["Description"], "Hose");
-    fs.reset();
-    book->dispatch("Last");
     EXPECT_EQ(book->currentRecord(), 4);
     EXPECT_EQ(form["Description"], "") << "an empty record to add the next part on";
 }

@@ -24,6 +24,7 @@
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unsynced_file_system.h"
 
 namespace tolvern {
 namespace {
@@ -115,41 +116,6 @@ const ActionCase kActions[] = {
     {"GoTo", false, atRecordTwoWithAnEdit,
      [](Scenario& s) { s.engine->findByKey(s.def.searchMember, textOf(s.def.searchMember, 1)); }},
 };
-
-// The real file system with syncs that return at once: the matrix is about
-// what each failing step leaves, not about the disk's cache, and thousands of
-// runs would otherwise wait on it. The sync steps still count and can fail.
-class UnsyncedFile : public File {
-  public:
-    explicit UnsyncedFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
-    qint64 readAt(qint64 offset, char* buffer, qint64 n) override {
-        return inner_->readAt(offset, buffer, n);
-    }
-    void writeAt(qint64 offset, const char* buffer, qint64 n) override {
-        inner_->writeAt(offset, buffer, n);
-    }
-    void append(const char* buffer, qint64 n) override { inner_->append(buffer, n); }
-    qint64 size() override { return inner_->size(); }
-    void sync() override {}
-    bool writable() const override { return inner_->writable(); }
-    void resize(qint64 size) override { inner_->resize(size); }
-
-  private:
-    std::unique_ptr<File> inner_;
-};
-
-class UnsyncedFileSystem : public FileSystemWrapper {
-  public:
-    UnsyncedFileSystem() : FileSystemWrapper(PosixFileSystem::instance()) {}
-    std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
-        return std::make_unique<UnsyncedFile>(target_.open(path, mode));
-    }
-};
-
-UnsyncedFileSystem& unsynced() {
-    static UnsyncedFileSystem fs;
-    return fs;
-}
 
 // The files a user keeps: everything in the program folder and on the stick
 // but the hidden journals and copies in the making and Delete's temporary file.
@@ -269,7 +235,7 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
     // The run without a fault: its steps, the files before each step, the
     // messages, and the files at the end.
     std::vector<Files> before;
-    test::FaultyFileSystem probe(unsynced());
+    test::FaultyFileSystem probe(test::unsynced());
     int first = 0;
     auto s = runAction(probe, [&] {
         first = probe.calls();
@@ -297,7 +263,7 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
                              .arg(step, kindName(kind))
                              .toStdString());
             restart();
-            test::FaultyFileSystem faulty(unsynced());
+            test::FaultyFileSystem faulty(test::unsynced());
             int armedAt = 0;
             auto run = runAction(faulty, [&] {
                 armedAt = faulty.calls();
@@ -356,7 +322,31 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
                 ADD_FAILURE() << "a write was left undone without a word";
             }
             EXPECT_FALSE(folder.exists(def.tempFile)) << "no temporary file stays";
-            if (reported) {
+            if (std::string(action.name) == "New") {
+                // New is one change: each file holds what it held before New
+                // or what New leaves, and a list that gained New's lines comes
+                // with the record they name. Only a book that goes on past a
+                // list it cannot write may keep the record without the lines.
+                const Files& was = before.front();
+                for (const auto& [name, bytes] : after) {
+                    const auto old = was.find(name), end = done.find(name);
+                    EXPECT_TRUE((old != was.end() && old->second == bytes) ||
+                                (end != done.end() && end->second == bytes))
+                        << name.toStdString() << " holds part of New";
+                    const bool newLines = name != def.dataFile && end != done.end() &&
+                                          end->second == bytes &&
+                                          (old == was.end() || old->second != bytes);
+                    if (newLines) {
+                        EXPECT_EQ(after.at(def.dataFile), done.at(def.dataFile))
+                            << name.toStdString() << " names a record the book does not hold";
+                    }
+                }
+                if (!def.ignoreListFailures) {
+                    EXPECT_TRUE(after == was || after == done)
+                        << "after: " << describe(after).toStdString()
+                        << "\ndone: " << describe(done).toStdString();
+                }
+            } else if (reported) {
                 // Checked above.
             } else if (def.ignoreListFailures && !takenBack) {
                 // The book goes on past a failing list file: each file on its own.
@@ -381,7 +371,7 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
             faulty.failAt(0, kind);
             run->engine->dispatch("First");
             EXPECT_TRUE(run->engine->isOpen());
-            const std::string_view field = def.fields.front().member;
+            const MemberName field = def.fields.front().member;
             DataFile check(PosixFileSystem::instance(), folder.path(def.dataFile));
             BookRecord r;
             check.read(1, r);

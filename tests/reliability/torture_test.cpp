@@ -9,7 +9,9 @@
 // data file exists and holds whole records; every record of every completed
 // action is there and intact, no record is half old and half new (the state
 // is the last completed one, or one the action in flight may leave); list
-// files hold whole appends only. The next child's load must see the same.
+// files hold whole appends only, and a New in flight is there with its
+// record, its empty record and its list lines, or not at all. The next child's load must see the
+// same.
 //
 // TOLVERN_TORTURE_SEED replays a run; TOLVERN_TORTURE_KILLS sets its length.
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include <string_view>
 
 #include "books/book_table.h"
+#include "store/batch_append.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
 #include "store/list_file.h"
@@ -516,6 +519,8 @@ class Torture {
 
             if (copy.exists(data) || t.data != u"0:") {
                 ASSERT_TRUE(copy.exists(data)) << name.toStdString() << ": the data file is gone";
+                BatchAppend::recover(fs, undoNotePath(copy.path(data)),
+                                     QStringList{data} + b.lists);
                 DataFile(fs, copy.path(data)).close();
             }
             const QString state =
@@ -528,6 +533,12 @@ class Torture {
             EXPECT_FALSE(copy.exists(u'.' + data + QStringLiteral(".journal")))
                 << "opening applies and removes the journal";
 
+            // New is one change: the book has all of it or none of it.
+            const bool newInFlight = t.inFlight && t.action == u"New";
+            if (newInFlight) {
+                EXPECT_TRUE(state == t.states.front() || state == t.states.back())
+                    << name.toStdString() << ": New is in the data file only in part";
+            }
             QStringList lists;
             for (const QString& list : b.lists) {
                 if (copy.exists(u'.' + list + QStringLiteral(".journal"))) ++totals_.listJournals;
@@ -546,6 +557,11 @@ class Torture {
                 EXPECT_TRUE(same || appended)
                     << list.toStdString() << ": " << bytes.size() << " bytes, "
                     << "last completed " << was.size;
+                if (newInFlight && t.appends.count(list)) {
+                    EXPECT_EQ(appended, state == t.states.back())
+                        << list.toStdString() << ": every list line New wrote names a record "
+                        << "of the book, and a record New wrote has its lines";
+                }
                 EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n")) << "whole lines only";
                 lists << list + u'=' + QString::number(bytes.size()) + u'/' +
                              hex(fnv(bytes.constData(), bytes.size()));

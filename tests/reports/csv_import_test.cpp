@@ -731,24 +731,26 @@ TEST(ImportLarge, ManyRowsGiveTheFilesThatManyNewsGive) {
     }
 }
 
+// A Parts book of many records, sparse: only the two keys of each record
+// are written ("K-n", "D-n"; record 15000 "café"), the last record empty.
+void writeLargeParts(const QString& path, int records) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(records) * kRecordLen));
+    for (int n = 1; n < records; ++n) {
+        const QByteArray number = n == 15000 ? QByteArray("caf\xE9") : "K-" + QByteArray::number(n);
+        ASSERT_TRUE(f.seek(qint64(n - 1) * kRecordLen));
+        f.write(number.leftJustified(50, ' ') + "D-" + QByteArray::number(n));
+    }
+}
+
 // A large book's keys are read by several threads a run of records each;
 // every run's keys are found, the ones only a string holds too.
 TEST(BookKeysTest, KeysOfEveryPartOfALargeBookAreFound) {
     constexpr int kRecords = 20000;
     test::TempFolder folder;
     const QString path = folder.path("part.dat");
-    {
-        // Sparse: only the two keys of each record are written.
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(qint64(kRecords) * kRecordLen));
-        for (int n = 1; n < kRecords; ++n) {
-            const QByteArray number =
-                n == 15000 ? QByteArray("caf\xE9") : "K-" + QByteArray::number(n);
-            ASSERT_TRUE(f.seek(qint64(n - 1) * kRecordLen));
-            f.write(number.leftJustified(50, ' ') + "D-" + QByteArray::number(n));
-        }
-    }
+    writeLargeParts(path, kRecords);
     const BookKeys keys = readBookKeysAhead(Book::fs(), partsDefinition(), path).get();
     ASSERT_EQ(keys.size(), partsDefinition().checks.size());
     const KeySet& numbers = keys[0];
@@ -760,6 +762,28 @@ TEST(BookKeysTest, KeysOfEveryPartOfALargeBookAreFound) {
     EXPECT_FALSE(numbers.contains(QStringLiteral("K-%1").arg(kRecords)));
     EXPECT_TRUE(descriptions.contains("D-12345"));
     EXPECT_FALSE(descriptions.contains("K-12345"));
+}
+
+// A read that fails while several threads read the keys reaches the caller
+// as the failure it is, wherever among the reads it falls.
+TEST(BookKeysTest, AFailingReadAmongTheThreadsReachesTheCaller) {
+    test::TempFolder folder;
+    const QString path = folder.path("part.dat");
+    writeLargeParts(path, 20000);
+    test::FaultyFileSystem fs;
+    readBookKeys(fs, partsDefinition(), path);
+    const int steps = fs.calls();
+    ASSERT_GT(steps, 8) << "the keys are read in many steps";
+    for (const int at : {1, steps / 3, steps / 2, steps - 1, steps}) {
+        SCOPED_TRACE(at);
+        fs.reset();
+        fs.failAt(at, FileErrorKind::Io);
+        EXPECT_THROW(readBookKeysAhead(fs, partsDefinition(), path).get(), FileError);
+        EXPECT_GE(fs.calls(), at);
+    }
+    fs.reset();
+    EXPECT_TRUE(readBookKeys(fs, partsDefinition(), path)[0].contains("K-19999"))
+        << "the fault gone, the keys are read";
 }
 
 }  // namespace

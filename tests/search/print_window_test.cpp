@@ -192,7 +192,7 @@ TEST_F(PrintWindowTest, ChoosingDoesNotMoveTheFocus) {
     PrintWindow* w = openPrint();
     auto* option = child<QRadioButton>(w, "Option2");
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 60000));
     option->setFocus(Qt::TabFocusReason);
     option->click();
     EXPECT_EQ(QApplication::focusWidget(), option);

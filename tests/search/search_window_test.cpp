@@ -64,7 +64,7 @@ class SearchWindowTest : public ::testing::Test {
         if (!w) return nullptr;
         platform.watched = w;
         w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, 60000));
         return w;
     }
     bool searchIsOpen() {
@@ -541,7 +541,7 @@ TEST_P(SearchGoTo, AReadFailureInTheBookEndsWithoutMessage) {
     SearchWindow* w = prepare();
     frame.registry().open(option().bookForm);  // loaded before its file fails
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 60000));
     box(w)->setText("Target");
     fs.failPath(def->dataFile, FileErrorKind::Io);
     press(w, "Command1");

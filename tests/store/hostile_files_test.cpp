@@ -13,7 +13,7 @@
 
 #include "books/address_book.h"
 #include "books/parts_book.h"
-#include "store/file_kind.h"
+#include "platform/file_kind.h"
 #include "store/list_file.h"
 #include "store/redo_journal.h"
 #include "tests/support/map_form.h"
@@ -214,7 +214,8 @@ TEST_P(PlantedLink, RedirectsNoWrite) {
 INSTANTIATE_TEST_SUITE_P(
     Names, PlantedLink,
     ::testing::Values(PlantedCase{"Temporary", "folder", "part.tmp", "Delete"},
-                      PlantedCase{"Journal", "folder", ".part.dat.journal", "New"},
+                      PlantedCase{"Journal", "folder", ".part.dat.journal", "Next"},
+                      PlantedCase{"UndoNote", "folder", ".part.dat.undo.new", "New"},
                       PlantedCase{"Staging", "folder", ".part.dat.restoring", "Store"},
                       PlantedCase{"BackupCopy", "stick", ".copy.dat.backing-up", "Back"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "books/parts_book.h"
+#include "engine/new_rules.h"
 #include "engine/text_rules.h"
 #include "store/cp1252.h"
 #include "tests/support/faulty_file_system.h"
@@ -87,7 +88,7 @@ TEST(MemberKeysTest, AnswersAsAListOfHashesDoes) {
 class OpenPartsBook : public PartsBook {
   public:
     using PartsBook::PartsBook;
-    std::optional<int> find(std::string_view member, const QString& typed) {
+    std::optional<int> find(MemberName member, const QString& typed) {
         return scanForKey(member, typedKey(typed));
     }
 };
@@ -146,7 +147,7 @@ class IndexAgainstScan : public ::testing::TestWithParam<bool> {
     }
 
     void expectSameAnswers(const std::string& after) {
-        for (const std::string_view name : {"Partnum", "Description"})
+        for (const MemberName name : {MemberName("Partnum"), MemberName("Description")})
             for (const QString& key : kKeys)
                 ASSERT_EQ(book->find(name, key), scan(name, key))
                     << after << ": " << name << " " << key.toStdString();
@@ -202,7 +203,8 @@ class IndexAgainstScan : public ::testing::TestWithParam<bool> {
             case 7: {
                 done = "Go To";
                 const QString key = pick();
-                const std::string_view name = random() % 2 ? "Partnum" : "Description";
+                const MemberName name =
+                    random() % 2 ? MemberName("Partnum") : MemberName("Description");
                 const auto expected = scan(name, key);
                 const int before = book->currentRecord();
                 book->findByKey(name, key);

@@ -21,6 +21,16 @@ QByteArray entry(qint64 offset, const QByteArray& bytes) {
     return encodeJournalEntry(offset, bytes.constData(), bytes.size());
 }
 
+// The whole entries of a journal's bytes, read as a recovery reads them.
+std::vector<JournalEntry> entriesOf(const QByteArray& journal) {
+    test::TempFolder folder;
+    folder.write("journal", journal);
+    std::vector<JournalEntry> entries;
+    scanJournal(*PosixFileSystem::instance().open(folder.path("journal"), OpenMode::Read),
+                JournalKind::Appends, [&](const JournalEntry& e) { entries.push_back(e); });
+    return entries;
+}
+
 TEST(JournalParsing, KeepsOnlyTheWholeEntriesAtTheStart) {
     const QByteArray a = entry(0, "first");
     const QByteArray b = entry(13860, "second");
@@ -42,8 +52,8 @@ TEST(JournalParsing, KeepsOnlyTheWholeEntriesAtTheStart) {
         {"negative offset", badOffset, 0},
         {"trailing zeros", a + QByteArray(40, '\0'), 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(int(parseJournal(c.journal).size()), c.entries) << c.name;
-    const auto both = parseJournal(a + b);
+    for (const auto& c : cases) EXPECT_EQ(int(entriesOf(c.journal).size()), c.entries) << c.name;
+    const auto both = entriesOf(a + b);
     EXPECT_EQ(both[1].offset, 13860);
     EXPECT_EQ(both[1].bytes, "second");
 }

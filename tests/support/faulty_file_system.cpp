@@ -51,11 +51,16 @@ class FaultyFile : public File {
 
 void FaultyFileSystem::step(const char* op, const QString& path) {
     if (beforeStep) beforeStep();
-    ++calls_;
-    log_.append(QString::fromLatin1(op) + u' ' + QFileInfo(path).fileName());
-    const bool hit = failAt_ > 0 && (calls_ == failAt_ || (fromThenOn_ && calls_ > failAt_));
+    const QString entry = QString::fromLatin1(op) + u' ' + QFileInfo(path).fileName();
+    int n = 0;
+    {
+        const std::lock_guard<std::mutex> hold(guard_);
+        n = ++calls_;
+        log_.append(entry);
+    }
+    const bool hit = failAt_ > 0 && (n == failAt_ || (fromThenOn_ && n > failAt_));
     const bool pathHit = onFailingPath(path);
-    const bool opHit = !failEntry_.isEmpty() && log_.back() == failEntry_;
+    const bool opHit = !failEntry_.isEmpty() && entry == failEntry_;
     if (hit || pathHit || opHit) throw FileError(kind_, path, "injected failure");
 }
 

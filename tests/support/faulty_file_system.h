@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <mutex>
 
 #include "store/file_system.h"
 
@@ -39,14 +40,18 @@ class FaultyFileSystem : public FileSystemWrapper {
         failEntry_.clear();
         log_.clear();
     }
-    int calls() const { return calls_; }
+    int calls() const {
+        const std::lock_guard<std::mutex> hold(guard_);
+        return calls_;
+    }
     // "op path" of every call so far.
     const QStringList& log() const { return log_; }
     // Runs before each call is counted and made (to look at the files as
     // they stand before that step).
     std::function<void()> beforeStep;
 
-    // Counts one call and throws where it is to fail.
+    // Counts one call and throws where it is to fail. Calls may come from
+    // several threads at once (the threaded key read): each is counted once.
     void step(const char* op, const QString& path);
 
     std::unique_ptr<File> open(const QString& path, OpenMode mode) override;
@@ -59,6 +64,7 @@ class FaultyFileSystem : public FileSystemWrapper {
 
   private:
     bool onFailingPath(const QString& path) const;
+    mutable std::mutex guard_;
     int calls_ = 0;
     int failAt_ = 0;
     bool fromThenOn_ = false;

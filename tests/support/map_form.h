@@ -15,14 +15,12 @@ class MapForm : public BookForm {
     explicit MapForm(const BookDefinition& def) {
         for (const FieldDef& f : def.fields) labels[memberName(f.member)] = f.label;
     }
-    QString fieldText(std::string_view field) const override {
-        return fields.value(memberName(field));
-    }
-    void setFieldText(std::string_view field, const QString& text) override {
+    QString fieldText(MemberName field) const override { return fields.value(memberName(field)); }
+    void setFieldText(MemberName field, const QString& text) override {
         fields[memberName(field)] = text;
     }
-    void focusField(std::string_view field) override { focused = memberName(field); }
-    QString labelCaption(std::string_view field) const override {
+    void focusField(MemberName field) override { focused = memberName(field); }
+    QString labelCaption(MemberName field) const override {
         return labels.value(memberName(field));
     }
     void closeForm() override { closed = true; }

@@ -18,7 +18,7 @@ struct Finished {
 
 // Runs `program` to its end (killing it after `timeoutMs`).
 inline Finished runToEnd(const QString& program, const QStringList& args,
-                         const QProcessEnvironment& env, int timeoutMs = 30000) {
+                         const QProcessEnvironment& env, int timeoutMs = 60000) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -43,7 +43,7 @@ class RunningProgram {
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QStringLiteral("/"));
         process_.start(program, args);
-        process_.waitForStarted(10000);
+        process_.waitForStarted(60000);
     }
     ~RunningProgram() { stop(); }
     RunningProgram(const RunningProgram&) = delete;

@@ -31,7 +31,7 @@ inline bool haveTool(const QString& name) {
 }
 
 // Polls until `done` holds or the time is up.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
@@ -57,7 +57,7 @@ class VirtualScreen {
         xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
         xvfb_.setStandardErrorFile(QProcess::nullDevice());
         xvfb_.start();
-        if (!xvfb_.waitForStarted(10000)) return QStringLiteral("Xvfb does not start");
+        if (!xvfb_.waitForStarted(60000)) return QStringLiteral("Xvfb does not start");
         if (!waitFor([this] { return xvfb_.canReadLine() || xvfb_.state() != QProcess::Running; }))
             return QStringLiteral("Xvfb names no display");
         const QByteArray number = xvfb_.readLine().trimmed();

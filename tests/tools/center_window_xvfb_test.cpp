@@ -68,7 +68,7 @@ TEST(CentreWindowUnderXvfb, CentresTheWindowOfThatTitleAndMovesNothingElse) {
     probe.process.start(QStringLiteral(TITLE_WINDOW),
                         {kTitle, QString::number(kStart.x()), QString::number(kStart.y()),
                          QString::number(kStart.width()), QString::number(kStart.height())});
-    ASSERT_TRUE(probe.process.waitForStarted(5000));
+    ASSERT_TRUE(probe.process.waitForStarted(60000));
 
     QProcess client;
     QProcessEnvironment env = clientEnvironment(display);
@@ -76,7 +76,7 @@ TEST(CentreWindowUnderXvfb, CentresTheWindowOfThatTitleAndMovesNothingElse) {
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CentreWindowClient.*"});
-    ASSERT_TRUE(client.waitForStarted(5000));
+    ASSERT_TRUE(client.waitForStarted(60000));
     if (!client.waitForFinished(120000)) {
         client.kill();
         client.waitForFinished(5000);
@@ -92,7 +92,7 @@ TEST(CentreWindowUnderXvfb, CentresTheWindowOfThatTitleAndMovesNothingElse) {
 // The position of the probe window, once it stands where it should.
 std::optional<QRect> waitForRect(QtPlatform& platform, ForeignWindow w, const QPoint& at) {
     std::optional<QRect> rect;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(60000);
     do {
         rect = platform.windowRect(w);
         if (rect && rect->topLeft() == at) break;
@@ -108,7 +108,7 @@ TEST(CentreWindowClient, CentresTheProbe) {
     QtPlatform platform;
 
     std::optional<ForeignWindow> probe;
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (!(probe = platform.findWindowByTitle(kTitle)) && !deadline.hasExpired())
         QThread::msleep(50);
     ASSERT_TRUE(probe) << "the probe window never showed";

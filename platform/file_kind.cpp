@@ -1,4 +1,4 @@
-#include "store/file_kind.h"
+#include "platform/file_kind.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
