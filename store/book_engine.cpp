@@ -166,8 +166,36 @@ void BookEngine::ShowRecord() {
     formStale_ = false;
 }
 
+void BookEngine::refuseOverlong() {
+    // A multi-line box holds what the user typed with every line break as CR
+    // LF; a text that the record cannot hold whole is never cut silently.
+    for (const FieldDef& f : def_.fields) {
+        if (!f.multiLine) continue;
+        const qsizetype length = form_.fieldText(f.member).size();
+        const int width = member(f.member).width;
+        if (length <= width) continue;
+        QString name = f.label.isEmpty() ? QStringLiteral("The note") : f.label;
+        while (name.endsWith(u':') || name.endsWith(u' ')) name.chop(1);
+        const QLocale locale = platform_.locale();
+        platform_.messageBox(
+            QStringLiteral("The record was not saved: %1 holds %2 characters, a line break "
+                           "counting two, and the record keeps %3. Shorten it and save again.")
+                .arg(name, locale.toString(length), locale.toString(width)),
+            style::kExclamation, kAppTitle);
+        focus(f.member);
+        throw Refused{};
+    }
+}
+
 void BookEngine::SaveRecord() {
-    for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
+    refuseOverlong();
+    for (const FieldDef& f : def_.fields) {
+        const QString text = form_.fieldText(f.member);
+        // A multi-line text shown and not changed goes back as the member
+        // held it, spaces at its start included.
+        const QString held = RecordBuffer.text(f.member);
+        RecordBuffer.store(f.member, f.multiLine && text == trimSpaces(held) ? held : text);
+    }
     wrote_ = true;
     FileNum.write(CurrentRecord, RecordBuffer);
     form_.matchesStoredRecord();
@@ -238,6 +266,7 @@ void BookEngine::newRecord() {
     // in the book.
     unfinished_ = kNotSaved;
     recordAction([&] {
+        refuseOverlong();
         runChecks();
         std::vector<ListMark> appended;
         try {

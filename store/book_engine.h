@@ -121,6 +121,8 @@ class BookEngine {
     void flushDataFile();
     void notifyChange();
     void runChecks();
+    // A multi-line field longer than its member: says so and ends the action.
+    void refuseOverlong();
     // Where each list file ended before New appended to it, to take its lines back.
     struct ListMark {
         QString path;
