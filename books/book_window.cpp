@@ -132,7 +132,7 @@ QString multiLineText(const QString& plain) {
 BookWindow::BookWindow(const BookDefinition& def, Platform& platform, FileSystem& fs,
                        const QDir& folder, EngineFactory makeEngine, QWidget* parent)
     : QWidget(parent),
-      platform_(platform),
+      platform_(platform, this),
       def_(def),
       fs_(fs),
       folder_(folder),

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/window_platform.h"
 #include "store/book_engine.h"
 
 class QAction;
@@ -67,7 +68,7 @@ class BookWindow : public QWidget, public BookForm {
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    Platform& platform_;
+    WindowPlatform platform_;  // the engine's, so its dialogs belong to this window
 
   private:
     void makeFields();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/app_context.h"
+#include "platform/window_platform.h"
 #include "reports/reorder_report.h"
 
 class QLabel;
@@ -78,6 +79,7 @@ class ReorderWindow : public QWidget {
     void scheduleRefresh();
     void refreshIfStale();
     AppContext& ctx_;
+    WindowPlatform platform_;  // its dialogs are its own
     bool refreshPending_ = false;
     bool stale_ = false;  // the book wrote while the report stood behind it
     ReorderModel* model_;

@@ -257,8 +257,13 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
 
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
                                        const QString& startName) {
+    return askExportTarget(ctx, ctx.platform, title, suffix, startName);
+}
+
+std::optional<QString> askExportTarget(AppContext& ctx, Platform& platform, const QString& title,
+                                       const QString& suffix, const QString& startName) {
     const QString pattern = QStringLiteral("*.") + suffix;
-    const auto chosen = ctx.platform.saveFileDialog(
+    const auto chosen = platform.saveFileDialog(
         title, suffix.toUpper() + QStringLiteral(" files|") + pattern, startName);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     QString target = *chosen;
@@ -269,7 +274,7 @@ std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, co
         const BookDefinition& def = entry.definition();
         for (const QString& name : {def.dataFile, def.tempFile}) {
             if (!sameFile(target, ctx.folder.filePath(name))) continue;
-            ctx.platform.messageBox(
+            platform.messageBox(
                 QStringLiteral("\"%1\" holds the records of a book. Choose another name.")
                     .arg(name),
                 style::kExclamation, kAppTitle);
@@ -277,10 +282,10 @@ std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, co
         }
     }
     if (QFileInfo::exists(target)) {
-        const Button b = ctx.platform.messageBox(
-            QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
-                .arg(QFileInfo(target).fileName()),
-            style::kQuestionYesNo, title);
+        const Button b =
+            platform.messageBox(QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
+                                    .arg(QFileInfo(target).fileName()),
+                                style::kQuestionYesNo, title);
         if (b != Button::Yes) return std::nullopt;
     }
     return target;

@@ -52,5 +52,8 @@ bool writeExport(Platform& platform, const QString& target, const std::function<
 // file. None when the user cancels.
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
                                        const QString& startName);
+// The same, asked through the platform of the window that exports.
+std::optional<QString> askExportTarget(AppContext& ctx, Platform& platform, const QString& title,
+                                       const QString& suffix, const QString& startName);
 
 }  // namespace tolvern

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QWidget>
 
-#include "platform/platform.h"
+#include "platform/window_platform.h"
 #include "store/file_system.h"
 
 class QPushButton;
@@ -41,7 +41,7 @@ class PrintWindow : public QWidget {
     void chooseOption(int index);
     void print();
 
-    Platform& platform_;
+    WindowPlatform platform_;  // its dialogs are its own
     FileSystem& fs_;
     QDir folder_;
     EntryListModel* model_;

@@ -38,7 +38,10 @@ BookEngine::BookEngine(const BookDefinition& def, BookForm& form, Platform& plat
       platform_(platform),
       fs_(fs),
       folder_(folder),
-      lastDialogName_(def.dataFile) {}
+      // Both dialogs start in the program folder's Backup folder: proposed
+      // in the program folder itself, the book's own file would be taken
+      // and nothing copied.
+      lastDialogName_(folder.filePath(QStringLiteral("Backup/") + def.dataFile)) {}
 
 BookEngine::~BookEngine() = default;
 
@@ -488,12 +491,22 @@ void BookEngine::reopenAtFirst() {
     if (!counted) FileNum.close();  // as after a load cut short
 }
 
-std::optional<QString> BookEngine::askCopyTarget(const QString& title) {
+std::optional<QString> BookEngine::askCopyTarget(const QString& title, const QString& notMade) {
     const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), lastDialogName_);
-    if (!chosen || chosen->isEmpty() || sameFile(*chosen, filePath(def_.dataFile)))
+    if (!chosen || chosen->isEmpty()) return std::nullopt;
+    if (sameFile(*chosen, filePath(def_.dataFile))) {
+        // Copied onto itself, nothing happens: the user must not believe otherwise.
+        platform_.messageBox(notMade + QStringLiteral(": that file is the book's own data file."),
+                             style::kExclamation, kAppTitle);
         return std::nullopt;
+    }
     lastDialogName_ = *chosen;
     return chosen;
+}
+
+QString BookEngine::recordsText(int n) const {
+    return platform_.locale().toString(n) +
+           (n == 1 ? QStringLiteral(" record") : QStringLiteral(" records"));
 }
 
 bool BookEngine::refusePicked(const QString& picked, bool isRestore) {
@@ -571,10 +584,11 @@ void BookEngine::copyShowingProgress(const QString& from, const QString& to, con
     });
 }
 
-void BookEngine::reopenAfterCopy(bool failedWrite) {
+void BookEngine::reopenAfterCopy(bool keepForm) {
     // Every way out reopens the book, so it keeps working; after a failed
-    // write the window keeps what it shows, typed text and all.
-    if (failedWrite)
+    // write, or a restore answered No, the window keeps what it shows, typed
+    // text and all.
+    if (keepForm)
         guarded([&] { reopenIfClosed(); });
     else
         reopenAtFirst();
@@ -584,8 +598,10 @@ void BookEngine::backup() {
     FileNum.close();
     const QString dataPath = dataFileTarget(filePath(def_.dataFile));
     bool failedWrite = false;
+    QString done;
     try {
-        const auto chosen = askCopyTarget(QStringLiteral("Backup To:"));
+        const auto chosen =
+            askCopyTarget(QStringLiteral("Backup To:"), QStringLiteral("The backup was not made"));
         if (chosen && !refusePicked(*chosen, false)) {
             // A link picked as the target: the copy goes where it leads.
             const QString target = dataFileTarget(*chosen);
@@ -593,6 +609,8 @@ void BookEngine::backup() {
             const QString partial =
                 info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".backing-up"));
             copyThenRename(dataPath, partial, target, QStringLiteral("Making the backup"), {});
+            done = QStringLiteral("Backed up %1 to %2")
+                       .arg(recordsText(RecordCount), QDir::toNativeSeparators(*chosen));
         }
     } catch (const FileError& e) {
         reportMissingSource(e, dataPath, QStringLiteral("File Not Found."));
@@ -600,6 +618,7 @@ void BookEngine::backup() {
     } catch (const Cancelled&) {
     }
     reopenAfterCopy(failedWrite);
+    if (!done.isEmpty()) platform_.announce(done);
 }
 
 void BookEngine::restore() {
@@ -610,11 +629,23 @@ void BookEngine::restore() {
     const QString staging =
         QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
     QString source;
-    bool failedWrite = false;
+    bool keepForm = false;
+    QString done;
     try {
-        const auto chosen = askCopyTarget(QStringLiteral("Restore From:"));
+        const auto chosen = askCopyTarget(QStringLiteral("Restore From:"),
+                                          QStringLiteral("The restore was not made"));
         if (chosen && !refusePicked(*chosen, true)) {
             source = *chosen;
+            // The whole book is replaced: asked first, with both counts.
+            const QString theirs = recordsText(recordCountFromLength(fs_.length(source)));
+            const QString ours = recordsText(RecordCount);
+            const QString shown = QDir::toNativeSeparators(source);
+            if (platform_.messageBox(QStringLiteral("Replace the %1 of %2 with the %3 of %4?")
+                                         .arg(ours, def_.caption, theirs, shown),
+                                     style::kQuestionYesNo, kAppTitle) != Button::Yes) {
+                keepForm = true;  // No does nothing: the book stays as it stands
+                throw Cancelled{};
+            }
             withDiskRetry([&] { DataFile::checkWritable(fs_, dataPath); });
             copyThenRename(source, staging, dataPath, QStringLiteral("Restoring the backup"), [&] {
                 // A journal left by a failed write belongs to the file being
@@ -623,14 +654,15 @@ void BookEngine::restore() {
                 wrote_ = true;
             });
             formStale_ = true;  // the book holds other records now
+            done = QStringLiteral("Restored %1 from %2").arg(theirs, shown);
         }
     } catch (const FileError& e) {
         reportMissingSource(e, source, def_.restoreNotFoundMessage);
-        failedWrite =
-            reportWriteFailure(platform_, QStringLiteral("The backup was not restored"), e);
+        keepForm = reportWriteFailure(platform_, QStringLiteral("The backup was not restored"), e);
     } catch (const Cancelled&) {
     }
-    reopenAfterCopy(failedWrite);
+    reopenAfterCopy(keepForm);
+    if (!done.isEmpty()) platform_.announce(done);
 }
 
 }  // namespace tolvern

@@ -15,7 +15,7 @@ const QString* const kOperatorCaptions[5] = {&calc::kDivide, &calc::kAdd, &calc:
 }  // namespace
 
 CalculatorWindow::CalculatorWindow(Platform& platform, QWidget* parent)
-    : QWidget(parent), engine_(platform, platform.locale()) {
+    : QWidget(parent), platform_(platform, this), engine_(platform_, platform.locale()) {
     setObjectName(QStringLiteral("Calculator"));
     setWindowTitle(QStringLiteral("Calculator"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -50,6 +50,7 @@ void showPreview(Platform& platform, const PrintDocument& doc, const QString& ca
                          const auto target = ask ? ask() : std::nullopt;
                          if (target && !preview->savePdf(*target))
                              platform.messageBox(
+                                 preview,
                                  QStringLiteral("The file could not be written:\r\n") + *target,
                                  style::kExclamation, kAppTitle);
                      });
