@@ -17,10 +17,10 @@
 #include "app/accessibility.h"
 #include "app/disk_format.h"
 #include "books/book_catalog.h"
+#include "engine/attempt.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
 #include "search/search_registration.h"
-#include "store/attempt.h"
 #include "tools/tool_registration.h"
 
 namespace tolvern {

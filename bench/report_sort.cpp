@@ -7,9 +7,9 @@
 #include <QTreeView>
 #include <stdexcept>
 
+#include "engine/text_rules.h"
 #include "gui/window_registry.h"
 #include "reports/reorder_window.h"
-#include "store/text_rules.h"
 #include "tests/reports/part_fixture.h"
 #include "tests/support/scripted_platform.h"
 

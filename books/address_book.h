@@ -2,7 +2,7 @@
 // Address Book: suppliers and manufacturers, one company a record, keyed by
 // the company name.
 
-#include "store/book_engine.h"
+#include "engine/book_engine.h"
 
 namespace tolvern {
 

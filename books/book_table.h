@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "store/book_engine.h"
+#include "engine/book_engine.h"
 
 namespace tolvern {
 

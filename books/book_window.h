@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "engine/book_engine.h"
 #include "platform/window_platform.h"
-#include "store/book_engine.h"
 
 class QAction;
 class QLabel;

@@ -1,6 +1,6 @@
 #include "books/machine_records_book.h"
 
-#include "store/text_rules.h"
+#include "engine/text_rules.h"
 
 namespace tolvern {
 namespace {

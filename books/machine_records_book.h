@@ -2,7 +2,7 @@
 // Machine Records: the repair log, one record per repair job under a record
 // number of the user's choosing.
 
-#include "store/book_engine.h"
+#include "engine/book_engine.h"
 
 namespace tolvern {
 

@@ -1,7 +1,7 @@
 #include "books/parts_book.h"
 
+#include "engine/text_rules.h"
 #include "store/list_file.h"
-#include "store/text_rules.h"
 
 namespace tolvern {
 

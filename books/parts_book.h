@@ -2,7 +2,7 @@
 // Parts Inventory: stocked parts, with the minimum-quantity rule that marks a
 // part "****" and puts it on the order list.
 
-#include "store/book_engine.h"
+#include "engine/book_engine.h"
 
 namespace tolvern {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "store/text_rules.h"
+#include "engine/text_rules.h"
 
 namespace tolvern {
 

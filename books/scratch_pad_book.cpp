@@ -1,6 +1,6 @@
 #include "books/scratch_pad_book.h"
 
-#include "store/text_rules.h"
+#include "engine/text_rules.h"
 
 namespace tolvern {
 

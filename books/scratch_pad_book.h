@@ -1,7 +1,7 @@
 #pragma once
 // Scratch Pad: free-form notes, a title and a text each; keyed by the title.
 
-#include "store/book_engine.h"
+#include "engine/book_engine.h"
 
 namespace tolvern {
 

@@ -1,6 +1,6 @@
 #include "books/work_orders_book.h"
 
-#include "store/text_rules.h"
+#include "engine/text_rules.h"
 
 namespace tolvern {
 

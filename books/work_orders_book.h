@@ -2,7 +2,7 @@
 // Work Orders: who asked for what work, when, and who did it; keyed by a
 // work order number that must be given and unique.
 
-#include "store/book_engine.h"
+#include "engine/book_engine.h"
 
 namespace tolvern {
 

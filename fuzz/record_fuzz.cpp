@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "books/parts_book.h"
+#include "engine/text_rules.h"
 #include "fuzz/support/memory_file_system.h"
 #include "store/cp1252.h"
 #include "store/data_file.h"
-#include "store/text_rules.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "books/purchase_orders_book.h"
+#include "engine/text_rules.h"
 #include "fuzz/support/memory_file_system.h"
 #include "store/cp1252.h"
-#include "store/text_rules.h"
 
 namespace tolvern {
 namespace {

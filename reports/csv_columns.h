@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/book_definition.h"
+#include "engine/book_definition.h"
 
 namespace tolvern {
 

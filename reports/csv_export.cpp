@@ -2,9 +2,9 @@
 
 #include <QRegularExpression>
 
+#include "engine/text_rules.h"
 #include "reports/csv_columns.h"
 #include "reports/record_scan.h"
-#include "store/text_rules.h"
 
 namespace tolvern {
 namespace {

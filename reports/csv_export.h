@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "store/book_definition.h"
+#include "engine/book_definition.h"
 #include "store/file_system.h"
 
 namespace tolvern {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/text_rules.h"
 #include "reports/csv_export.h"
 #include "reports/record_scan.h"
 #include "store/batch_append.h"
@@ -13,7 +14,6 @@
 #include "store/in_parts.h"
 #include "store/list_file.h"
 #include "store/redo_journal.h"
-#include "store/text_rules.h"
 
 namespace tolvern {
 namespace {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/book_engine.h"
 #include "reports/csv_columns.h"
 #include "reports/csv_reader.h"
-#include "store/book_engine.h"
 
 namespace tolvern {
 

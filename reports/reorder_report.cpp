@@ -3,9 +3,9 @@
 #include <QHash>
 #include <algorithm>
 
+#include "engine/text_rules.h"
 #include "reports/csv_export.h"
 #include "reports/record_scan.h"
-#include "store/text_rules.h"
 
 namespace tolvern {
 namespace {

@@ -14,9 +14,9 @@
 #include <algorithm>
 
 #include "books/book_window.h"
+#include "engine/attempt.h"
+#include "engine/text_rules.h"
 #include "reports/reports_menu.h"
-#include "store/attempt.h"
-#include "store/text_rules.h"
 
 namespace tolvern {
 namespace {

@@ -8,13 +8,13 @@
 #include <QMenu>
 
 #include "books/book_catalog.h"
+#include "engine/write_failure.h"
 #include "platform/long_work.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
 #include "reports/reorder_window.h"
 #include "store/same_file.h"
-#include "store/write_failure.h"
 
 namespace tolvern {
 namespace {

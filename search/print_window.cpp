@@ -8,11 +8,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "engine/attempt.h"
 #include "gui/window_placement.h"
 #include "platform/print_document.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
-#include "store/attempt.h"
 #include "store/list_file.h"
 
 namespace tolvern {

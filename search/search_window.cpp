@@ -14,10 +14,10 @@
 #include <functional>
 
 #include "books/book_window.h"
+#include "engine/attempt.h"
 #include "gui/window_placement.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
-#include "store/attempt.h"
 #include "store/list_file.h"
 
 namespace tolvern {

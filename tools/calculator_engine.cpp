@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "store/text_rules.h"
+#include "engine/text_rules.h"
 
 namespace tolvern {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QFont>
 
-#include "store/print_layout.h"
+#include "platform/print_layout.h"
 
 class QPagedPaintDevice;
 

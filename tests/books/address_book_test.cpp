@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include "books/book_table.h"
-#include "store/print_layout.h"
+#include "platform/print_layout.h"
 #include "tests/books/keyed_book_rules.h"
 
 namespace tolvern {

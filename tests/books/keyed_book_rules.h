@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "store/book_engine.h"
+#include "engine/book_engine.h"
 #include "store/data_file.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/map_form.h"

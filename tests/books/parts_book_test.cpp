@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/print_layout.h"
 #include "store/data_file.h"
-#include "store/print_layout.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"

@@ -8,8 +8,8 @@
 #include <QHash>
 
 #include "books/parts_book.h"
+#include "platform/print_layout.h"
 #include "store/data_file.h"
-#include "store/print_layout.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"

@@ -3,7 +3,7 @@
 #include "books/work_orders_book.h"
 
 #include "books/book_table.h"
-#include "store/print_layout.h"
+#include "platform/print_layout.h"
 #include "tests/books/keyed_book_rules.h"
 
 namespace tolvern {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/print_layout.h"
+#include "platform/print_layout.h"
 #include "tests/reports/part_fixture.h"
 #include "tests/support/temp_folder.h"
 

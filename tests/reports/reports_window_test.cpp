@@ -25,12 +25,12 @@
 
 #include "app/main_window.h"
 #include "books/book_window.h"
+#include "platform/print_layout.h"
 #include "platform/qt/painter_surface.h"
 #include "platform/qt/record_preview.h"
 #include "reports/import_dialogs.h"
 #include "reports/reorder_window.h"
 #include "store/data_file.h"
-#include "store/print_layout.h"
 #include "tests/reports/part_fixture.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"

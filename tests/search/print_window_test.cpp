@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "app/main_window.h"
-#include "store/print_layout.h"
+#include "platform/print_layout.h"
 #include "tests/search/window_checks.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"

@@ -5,8 +5,8 @@
 #include <QString>
 #include <string>
 
-#include "store/book_definition.h"
-#include "store/book_form.h"
+#include "engine/book_definition.h"
+#include "engine/book_form.h"
 
 namespace tolvern::test {
 

@@ -1,17 +1,17 @@
-#include "store/book_engine.h"
+#include "engine/book_engine.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
 
+#include "engine/attempt.h"
+#include "engine/book_files.h"
+#include "engine/text_rules.h"
+#include "engine/write_failure.h"
 #include "platform/long_work.h"
-#include "store/attempt.h"
 #include "store/batch_append.h"
-#include "store/book_files.h"
 #include "store/list_file.h"
 #include "store/same_file.h"
-#include "store/text_rules.h"
-#include "store/write_failure.h"
 
 namespace tolvern {
 namespace {

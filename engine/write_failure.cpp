@@ -1,4 +1,4 @@
-#include "store/write_failure.h"
+#include "engine/write_failure.h"
 
 namespace tolvern {
 

@@ -1,4 +1,4 @@
-#include "store/print_layout.h"
+#include "platform/print_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
+#include "engine/book_definition.h"
+#include "engine/book_form.h"
 #include "platform/platform.h"
-#include "store/book_definition.h"
-#include "store/book_form.h"
 #include "store/book_record.h"
 #include "store/data_file.h"
 #include "store/file_system.h"

@@ -1,4 +1,4 @@
-#include "store/book_files.h"
+#include "engine/book_files.h"
 
 #include <QDir>
 #include <QFileInfo>

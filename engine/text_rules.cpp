@@ -1,4 +1,4 @@
-#include "store/text_rules.h"
+#include "engine/text_rules.h"
 
 #include <cmath>
 #include <cstring>
