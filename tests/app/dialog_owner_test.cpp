@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "books/book_window.h"
 #include "platform/qt/qt_platform.h"
+#include "tests/app/active_frame.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_screen.h"
@@ -44,20 +45,9 @@ class BoxAnswerer {
     QTimer timer_;
 };
 
-class DialogOwnerTest : public ::testing::Test {
+class DialogOwnerTest : public test::ActiveFrameTestOn<QtPlatform> {
   protected:
-    DialogOwnerTest() : frame(platform, PosixFileSystem::instance(), folder.dir()) {
-        platform.setDialogParent(&frame);
-        frame.resize(1024, 768);
-        frame.show();
-        QApplication::setActiveWindow(&frame);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
-    }
-    ~DialogOwnerTest() override {
-        frame.mdiArea()->closeAllSubWindows();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != &frame && w->isVisible()) w->close();
-    }
+    DialogOwnerTest() : ActiveFrameTestOn(QSize(1024, 768)) { platform.setDialogParent(&frame); }
     // Keys as the keyboard sends them: to the control that has the focus, or
     // to the active window where none has.
     static void type(const QString& keys) {
@@ -68,10 +58,6 @@ class DialogOwnerTest : public ::testing::Test {
             QTest::keyClick(target, c.toLatin1());
         }
     }
-
-    test::TempFolder folder;
-    QtPlatform platform;
-    MainWindow frame;
 };
 
 TEST_F(DialogOwnerTest, TheCalculatorsBoxIsItsOwnAndItsKeysComeBackToIt) {
