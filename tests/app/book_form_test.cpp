@@ -25,7 +25,7 @@ namespace {
 
 class BookFormTest : public test::ActiveFrameTest {
   protected:
-    BookFormTest() : ActiveFrameTest(QSize(1024, 768)) {}
+    BookFormTest() : ActiveFrameTestOn(QSize(1024, 768)) {}
     BookWindow* open(const QString& form) {
         return qobject_cast<BookWindow*>(frame.registry().open(form));
     }
