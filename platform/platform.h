@@ -89,8 +89,9 @@ class Platform {
     // where the printer is one). Throws on failure.
     virtual void print(QObject* asker, const PrintDocument& doc) = 0;
     void print(const PrintDocument& doc) { print(nullptr, doc); }
-    // Where a PDF of a preview goes; none when the user cancels.
-    using PdfTarget = std::function<std::optional<QString>()>;
+    // Where a PDF of a preview goes, asked over the preview (`asker`); none
+    // when the user cancels.
+    using PdfTarget = std::function<std::optional<QString>(QObject* asker)>;
     // Shows the pages the printer would get and returns at once; from there
     // the user prints them, or saves a PDF where `askPdfTarget` says.
     virtual void preview(const PrintDocument& doc, const QString& caption,

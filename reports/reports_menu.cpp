@@ -10,6 +10,7 @@
 #include "books/book_catalog.h"
 #include "engine/write_failure.h"
 #include "platform/long_work.h"
+#include "platform/window_platform.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
@@ -75,8 +76,9 @@ void openReorderReport(AppContext& ctx) {
 
 void previewRecord(AppContext& ctx, BookWindow& book) {
     const QString caption = book.definition().caption;
-    ctx.platform.preview(book.engine().printOut(), caption, [&ctx, caption] {
-        return askExportTarget(ctx, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
+    ctx.platform.preview(book.engine().printOut(), caption, [&ctx, caption](QObject* preview) {
+        WindowPlatform asking(ctx.platform, preview);
+        return askExportTarget(ctx, asking, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
                                ctx.folder.filePath(caption + QStringLiteral(".pdf")));
     });
 }
