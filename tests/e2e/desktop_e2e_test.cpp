@@ -399,6 +399,16 @@ TEST_F(DesktopRun, KeyboardOnlyTheCalculatorsMessageGivesItsKeysBack) {
     })) << "the message box, titled Calculator, shows";
     shown.removeAll(*calc);
     ASSERT_EQ(shown.size(), 1);
+    if (test::haveTool(QStringLiteral("xprop"))) {
+        // The box is the Calculator's own: a window manager gives the
+        // keyboard back to the window the box is transient for.
+        const auto transient = test::run(QStringLiteral("xprop"),
+                                         {"-id", shown.first(), "WM_TRANSIENT_FOR"}, screen_.env());
+        ASSERT_TRUE(transient);
+        const QString hex = transient->section(u'#', 1).trimmed();
+        EXPECT_EQ(hex.toULongLong(nullptr, 16), calc->toULongLong())
+            << transient->toStdString() << " (the Calculator is " << calc->toStdString() << ")";
+    }
     // A window manager gives a new window the keyboard; here the test does.
     program.focus(shown.first());
     screen_.shot(shotPath(QStringLiteral("kb-10-divide-by-zero")));
