@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 #include "app/disk_format.h"
 #include "books/book_catalog.h"
 #include "engine/attempt.h"
+#include "gui/child_focus.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
 #include "search/search_registration.h"
@@ -111,6 +113,7 @@ MainWindow::MainWindow(Platform& platform, FileSystem& fs, const QDir& folder, Q
     area_->setBackground(QColor(0x8a, 0x9b, 0xad));
     area_->viewport()->installEventFilter(this);
     setCentralWidget(area_);
+    new ChildFocusKeeper(area_);
 
     registry_ = new WindowRegistry(area_, this);
     context_ = std::make_unique<AppContext>(AppContext{platform, fs, folder, *registry_, this});
@@ -125,6 +128,12 @@ MainWindow::MainWindow(Platform& platform, FileSystem& fs, const QDir& folder, Q
     position_ = new QLabel(this);
     statusBar()->addPermanentWidget(position_);
     connect(registry_, &WindowRegistry::opened, this, &MainWindow::trackPosition);
+    // The session ends (log out, shut down): the same question as Exit,
+    // where the session manager lets us ask; Cancel stops the logout.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
+        if (session.allowsInteraction() && !settleBooks()) session.cancel();
+        session.release();
+    });
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         auto* book = sub ? qobject_cast<BookWindow*>(sub->widget()) : nullptr;
         position_->setText(book ? QStringLiteral("Record %1 of %2")
@@ -296,9 +305,30 @@ void MainWindow::open(const QString& formName) {
     registry_->open(formName);
 }
 
+bool MainWindow::settleBooks() {
+    QMdiSubWindow* wasActive = area_->activeSubWindow();
+    QList<BookWindow*> answered;
+    for (QMdiSubWindow* sub : area_->subWindowList()) {
+        auto* book = qobject_cast<BookWindow*>(sub->widget());
+        if (!book) continue;
+        if (book->hasUnsavedEdits()) area_->setActiveSubWindow(sub);  // the record asked about
+        if (book->readyToClose()) {
+            answered << book;
+            continue;
+        }
+        for (BookWindow* b : std::as_const(answered)) b->closingCancelled();
+        book->closingCancelled();
+        if (wasActive) area_->setActiveSubWindow(wasActive);
+        return false;
+    }
+    settled_ = true;
+    return true;
+}
+
 void MainWindow::exitProgram() {
-    // Ends at once: no book saves what it shows; the data files close as the
-    // windows go.
+    // Ends once every book's unsaved edits are saved or given up; the data
+    // files close as the windows go.
+    if (!settleBooks()) return;
     QApplication::closeAllWindows();
     QApplication::quit();
 }
@@ -322,7 +352,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing the frame closes every window and so every data file; nothing is saved.
+    // Closing the frame closes every window and so every data file, once
+    // each book's unsaved edits are saved or given up.
+    if (!settled_ && !settleBooks()) {
+        event->ignore();
+        return;
+    }
     area_->closeAllSubWindows();
     QApplication::closeAllWindows();
     event->accept();

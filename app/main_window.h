@@ -24,6 +24,10 @@ class MainWindow : public QMainWindow {
     WindowRegistry& registry() { return *registry_; }
     AppContext& context() { return *context_; }
     QMdiArea* mdiArea() const { return area_; }
+    // Before the program ends: each book with unsaved edits, in front, asks
+    // whether to save them, once. False when one was cancelled; then every
+    // book stays as it was and the next try asks again.
+    bool settleBooks();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +52,7 @@ class MainWindow : public QMainWindow {
     QMenu* windowMenu_ = nullptr;
     QMenu* recordMenu_ = nullptr;
     QLabel* position_ = nullptr;
+    bool settled_ = false;  // settleBooks() said yes for the coming end
 };
 
 }  // namespace tolvern

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -214,7 +213,6 @@ void BookWindow::makeFields() {
             // Never more than the record holds: nothing is cut silently at save.
             edit->setMaxLength(tolvern::member(f.member).width);
             w = edit;
-            w->installEventFilter(this);  // the book's own keys win over the box's
         }
         trackEdits(w);
         w->setObjectName(member);
@@ -253,18 +251,21 @@ void BookWindow::makeToolbar(QVBoxLayout* outer) {
 
 void BookWindow::makeRecordActions() {
     // The frame's Record menu offers these while the book is active; their
-    // shortcuts work wherever the focus is inside the book.
+    // shortcuts work wherever the focus is inside the book. None is a key
+    // that a text box edits or moves with (Ctrl+Delete, Home, PgUp, ...), so
+    // typing never moves, saves or deletes a record. Delete has no key of
+    // its own: Record > Delete..., then its question.
     const struct {
         const char* caption;
         QString key;
         QKeySequence shortcut;
     } commands[] = {
         {"&New", QStringLiteral("New"), QKeySequence(Qt::CTRL | Qt::Key_N)},
-        {"&Delete", QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete)},
-        {"&First", QStringLiteral("First"), QKeySequence(Qt::CTRL | Qt::Key_Home)},
-        {"&Previous", QStringLiteral("Prev"), QKeySequence(Qt::Key_PageUp)},
-        {"Ne&xt", QStringLiteral("Next"), QKeySequence(Qt::Key_PageDown)},
-        {"&Last", QStringLiteral("Last"), QKeySequence(Qt::CTRL | Qt::Key_End)},
+        {"&Delete...", QStringLiteral("Delete"), {}},
+        {"&First", QStringLiteral("First"), QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {"&Previous", QStringLiteral("Prev"), QKeySequence(Qt::ALT | Qt::Key_PageUp)},
+        {"Ne&xt", QStringLiteral("Next"), QKeySequence(Qt::ALT | Qt::Key_PageDown)},
+        {"&Last", QStringLiteral("Last"), QKeySequence(Qt::ALT | Qt::Key_End)},
         {"&Back Up...", QStringLiteral("Back"), {}},
         {"Res&tore...", QStringLiteral("Store"), {}},
         {"&Search", def_.searchKey, QKeySequence(Qt::CTRL | Qt::Key_F)},
@@ -395,18 +396,17 @@ void BookWindow::showInFront() {
     top->activateWindow();
 }
 
-bool BookWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A one-line box takes Ctrl+Home and Ctrl+End for itself, where they only
-    // do what Home and End do; in a book they go to the first and last record.
-    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched)) {
-        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QAction* a : recordActions_)
-            if (a->shortcut() == pressed) return true;
-    }
-    return QWidget::eventFilter(watched, event);
+bool BookWindow::readyToClose() {
+    closeAnswered_ = !engine_ || engine_->settleEdits();
+    return closeAnswered_;
 }
 
 void BookWindow::closeEvent(QCloseEvent* event) {
+    // Closed by its frame, Ctrl+F4 or with the main window; Exit has asked already.
+    if (!unloaded_ && !closeAnswered_ && !readyToClose()) {
+        event->ignore();
+        return;
+    }
     if (engine_) engine_->unload();
     QWidget::closeEvent(event);
 }

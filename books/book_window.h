@@ -42,6 +42,13 @@ class BookWindow : public QWidget, public BookForm {
     void closeForm() override;
     void showInFront() override;
     void matchesStoredRecord() override { setWindowModified(false); }
+    bool hasUnsavedEdits() const override { return isWindowModified(); }
+
+    // Before the window closes: the save question where the form holds
+    // unsaved edits; true when it may close. The close that follows asks no
+    // more, unless closingCancelled() says it did not happen after all.
+    bool readyToClose();
+    void closingCancelled() { closeAnswered_ = false; }
 
     // The box bound to a member (a QLineEdit, a QPlainTextEdit, or the label Od).
     QWidget* box(std::string_view member) const;
@@ -66,7 +73,6 @@ class BookWindow : public QWidget, public BookForm {
     // Tab goes through the boxes in this order (reading order).
     void setFieldOrder(std::initializer_list<std::string_view> members);
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     WindowPlatform platform_;  // the engine's, so its dialogs belong to this window
 
@@ -91,6 +97,7 @@ class BookWindow : public QWidget, public BookForm {
     QList<QAction*> recordActions_;
     bool showing_ = false;  // ShowRecord is filling the boxes
     bool unloaded_ = false;
+    bool closeAnswered_ = false;  // readyToClose() said yes for the coming close
     bool positionPending_ = false;
 };
 

@@ -347,7 +347,22 @@ void BookEngine::deleteRecord() {
     focus(def_.focusAfterDeleteYes);
 }
 
+bool BookEngine::settleEdits() {
+    if (!form_.hasUnsavedEdits()) return true;
+    const Button answer = platform_.messageBox(QStringLiteral("Save the changes to this record?"),
+                                               style::kSaveDiscardCancel, kAppTitle);
+    if (answer == Button::Discard) return true;
+    if (answer != Button::Save) return false;
+    bool saved = false;
+    recordAction([&] {
+        saveShown();
+        saved = true;
+    });
+    return saved;
+}
+
 void BookEngine::first() {
+    if (!settleEdits()) return;
     recordAction([&] {
         CurrentRecord = 1;
         ShowRecord();
@@ -355,6 +370,7 @@ void BookEngine::first() {
 }
 
 void BookEngine::last() {
+    if (!settleEdits()) return;
     recordAction([&] {
         const int target = def_.last == LastTarget::RecordCount ? RecordCount : RecordCount - 1;
         CurrentRecord = std::max(target, 1);
@@ -458,6 +474,7 @@ void BookEngine::print() {
 }
 
 void BookEngine::exit() {
+    if (!settleEdits()) return;
     unload();
     form_.closeForm();
 }
@@ -595,6 +612,7 @@ void BookEngine::reopenAfterCopy(bool keepForm) {
 }
 
 void BookEngine::backup() {
+    if (!settleEdits()) return;
     FileNum.close();
     const QString dataPath = dataFileTarget(filePath(def_.dataFile));
     bool failedWrite = false;
@@ -622,6 +640,7 @@ void BookEngine::backup() {
 }
 
 void BookEngine::restore() {
+    if (!settleEdits()) return;
     FileNum.close();
     // The file a link at the data file's name leads to is replaced, in its
     // own folder; the link stays.

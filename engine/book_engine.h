@@ -58,6 +58,13 @@ class BookEngine {
     void print();
     void exit();
 
+    // Before what would close the form or replace what it shows without
+    // saving it: where the form holds unsaved edits, asks "Save the changes
+    // to this record?". Save runs SaveRecord on the record shown, Discard
+    // goes on without it; Cancel, or a save that failed (and said so), keeps
+    // everything as it is. True when the caller may go on.
+    bool settleEdits();
+
     // The Search window's "Go To:": scans `member` for the key and shows the
     // match, or says it is not found. Throws FileError only where the book
     // reports failures to its caller.

@@ -23,6 +23,8 @@ class BookForm {
     // The fields now hold the record as the file does (after ShowRecord or
     // SaveRecord): nothing is left unsaved.
     virtual void matchesStoredRecord() {}
+    // The user changed a field since the record was shown or saved.
+    virtual bool hasUnsavedEdits() const { return false; }
 };
 
 }  // namespace tolvern

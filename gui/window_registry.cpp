@@ -21,7 +21,11 @@ QWidget* WindowRegistry::window(const QString& formName) const {
 
 void WindowRegistry::bringToFront(QWidget* content) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(content->parentWidget())) {
-        sub->showMaximized();
+        // In front and active, as the user arranged it: a tiled or restored
+        // child keeps its size, a maximized one stays maximized. Only a
+        // minimized child comes back to the state it had before.
+        if (sub->isMinimized()) sub->setWindowState(sub->windowState() & ~Qt::WindowMinimized);
+        sub->raise();
         area_->setActiveSubWindow(sub);
         return;
     }

@@ -19,7 +19,7 @@ namespace tolvern {
 
 inline const QString kAppTitle = QStringLiteral("Tolvern");
 
-enum class Button { Ok, Cancel, Yes, No };
+enum class Button { Ok, Cancel, Yes, No, Save, Discard };
 
 // The printer could not take a print-out.
 class PrintError : public std::runtime_error {
@@ -37,6 +37,8 @@ inline constexpr int kQuestionYesNo = 36;
 inline constexpr int kExclamation = 48;
 inline constexpr int kInformation = 64;
 inline constexpr int kSystemModalExclamation = 4144;
+// Ours: Save, Discard and Cancel with the exclamation icon, Save the default.
+inline constexpr int kSaveDiscardCancel = 6 + 48;
 }  // namespace style
 
 // A top-level window of another program, found by its title.

@@ -106,6 +106,14 @@ Button QtPlatform::messageBox(QObject* asker, const QString& text, int style,
         case 4:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;
+        case 6:
+            // Access keys answer it from the keyboard: S, D; Escape cancels.
+            box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            box.button(QMessageBox::Save)->setText(QStringLiteral("&Save"));
+            box.button(QMessageBox::Discard)->setText(QStringLiteral("&Discard"));
+            box.setDefaultButton(QMessageBox::Save);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
         default:
             box.setStandardButtons(QMessageBox::Ok);
             break;
@@ -122,7 +130,12 @@ Button QtPlatform::messageBox(QObject* asker, const QString& text, int style,
             return Button::Yes;
         case QMessageBox::No:
             return Button::No;
+        case QMessageBox::Save:
+            return Button::Save;
+        case QMessageBox::Discard:
+            return Button::Discard;
         default:
+            if ((style & 0x0F) == 6) return Button::Cancel;
             return (style & 0x0F) == 4 ? Button::No : Button::Ok;
     }
 }

@@ -36,6 +36,19 @@ class ActiveFrameTestOn : public ::testing::Test {
         return qobject_cast<BookWindow*>(frame.registry().window(QString::fromLatin1(form)));
     }
 
+    // The Parts book with a record for each description and the empty
+    // record after them, showing record 1.
+    BookWindow* partsWith(std::initializer_list<const char*> descriptions) {
+        frame.dispatch("Parts");
+        BookWindow* parts = book("Form1");
+        for (const char* d : descriptions) {
+            parts->setFieldText("Description", QString::fromLatin1(d));
+            parts->engine().dispatch("New");
+        }
+        parts->engine().dispatch("First");
+        return parts;
+    }
+
     TempFolder folder;
     PlatformKind platform;
     MainWindow frame;

@@ -136,9 +136,10 @@ TEST_F(BookFormTest, TypingMarksTheTitleModifiedAndNextClearsIt) {
     EXPECT_EQ(parts->engine().currentRecord(), 2);
     QTest::keyClicks(parts->box("Notes"), "seal");
     EXPECT_TRUE(parts->isWindowModified()) << "a multi-line box too";
-    parts->engine().dispatch("First");  // discards without a question, as always
+    platform.buttons.push_back(Button::Discard);
+    parts->engine().dispatch("First");  // asks first; Discard gives the edit up
+    EXPECT_EQ(platform.messageTexts(), QStringList{"Save the changes to this record?"});
     EXPECT_FALSE(parts->isWindowModified());
-    EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(BookFormTest, TheDateButtonsStampIsAnUnsavedChangeTheOrderMarkerIsNot) {

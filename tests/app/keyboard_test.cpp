@@ -76,10 +76,10 @@ TEST_F(KeyboardTest, BookKeysWorkWithTheFocusInAField) {
         QKeyCombination key;
         int toRecord;
     } moves[] = {
-        {"Ctrl+Home: First", 3, Qt::CTRL | Qt::Key_Home, 1},
-        {"Ctrl+End: Last", 1, Qt::CTRL | Qt::Key_End, 4},
-        {"Page Up: Prev", 3, QKeyCombination(Qt::Key_PageUp), 2},
-        {"Page Down: Next", 2, QKeyCombination(Qt::Key_PageDown), 3},
+        {"Alt+Home: First", 3, Qt::ALT | Qt::Key_Home, 1},
+        {"Alt+End: Last", 1, Qt::ALT | Qt::Key_End, 4},
+        {"Alt+Page Up: Prev", 3, Qt::ALT | Qt::Key_PageUp, 2},
+        {"Alt+Page Down: Next", 2, Qt::ALT | Qt::Key_PageDown, 3},
     };
     for (const auto& m : moves) {
         SCOPED_TRACE(m.name);

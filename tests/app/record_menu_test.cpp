@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -86,8 +88,8 @@ TEST_F(RecordMenuTest, ItemsWithTheirShortcutsInToolbarOrder) {
         const QString keys = a->shortcut().toString();
         items << (keys.isEmpty() ? a->text() : a->text() + u'\t' + keys);
     }
-    EXPECT_EQ(items, (QStringList{"&New\tCtrl+N", "&Delete\tCtrl+Del", "&First\tCtrl+Home",
-                                  "&Previous\tPgUp", "Ne&xt\tPgDown", "&Last\tCtrl+End",
+    EXPECT_EQ(items, (QStringList{"&New\tCtrl+N", "&Delete...", "&First\tAlt+Home",
+                                  "&Previous\tAlt+PgUp", "Ne&xt\tAlt+PgDown", "&Last\tAlt+End",
                                   "&Back Up...", "Res&tore...", "&Search\tCtrl+F", "Pr&int\tCtrl+P",
                                   "Print Pre&view", "&Close\tCtrl+W"}));
     // The toolbar's tips stay as they were.
@@ -142,29 +144,176 @@ TEST_F(RecordMenuTest, PrintPreviewIsTheReportsMenusPreview) {
 }
 
 TEST_F(RecordMenuTest, ShortcutsReachTheBookFromAField) {
-    frame.dispatch("Parts");
-    BookWindow* parts = book("Form1");
-    for (const char* d : {"Gate valve", "Ball valve"}) {
-        parts->setFieldText("Description", QString::fromLatin1(d));
-        parts->engine().dispatch("New");
-    }
-    auto* field = qobject_cast<QLineEdit*>(parts->box("Partnum"));
+    BookWindow* parts = partsWith({"Gate valve", "Ball valve"});
+    auto* field = qobject_cast<QLineEdit*>(parts->box("Description"));
     field->setFocus();
-    parts->engine().dispatch("First");
+    field->setCursorPosition(0);
 
-    platform.buttons.push_back(Button::No);
+    // Ctrl+Delete is the box's: it deletes the next word, and no record.
     QTest::keyClick(field, Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(platform.messageTexts(), QStringList{"Delete this Record?"})
-        << "Ctrl+Delete asks the Delete question";
+    EXPECT_EQ(field->text(), "valve");
+    EXPECT_TRUE(platform.messages.empty()) << platform.messageTexts().join(u'|').toStdString();
     EXPECT_EQ(parts->engine().recordCount(), 3);
 
-    platform.buttons.push_back(Button::Yes);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    // Delete by the Record menu's access key: the question, its default Yes.
+    frame.findChild<QAction*>("mnuDelete")->trigger();
+    EXPECT_EQ(platform.messageTexts(), QStringList{"Delete this Record?"});
+    EXPECT_EQ(platform.messages.back().style, style::kYesNo);
     EXPECT_EQ(parts->engine().recordCount(), 2) << "Yes deletes";
 
     QSignalSpy exit(parts->toolbarAction("Exit"), &QAction::triggered);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(exit.size(), 1) << "Ctrl+W is the book's Exit";
+}
+
+// Every key a QLineEdit or a QPlainTextEdit edits or moves the cursor with.
+QList<QKeySequence> editingKeys() {
+    QList<QKeySequence> keys;
+    using K = QKeySequence;
+    for (K::StandardKey k : {K::Delete,
+                             K::Cut,
+                             K::Copy,
+                             K::Paste,
+                             K::Undo,
+                             K::Redo,
+                             K::SelectAll,
+                             K::Deselect,
+                             K::Backspace,
+                             K::MoveToNextChar,
+                             K::MoveToPreviousChar,
+                             K::MoveToNextWord,
+                             K::MoveToPreviousWord,
+                             K::MoveToNextLine,
+                             K::MoveToPreviousLine,
+                             K::MoveToNextPage,
+                             K::MoveToPreviousPage,
+                             K::MoveToStartOfLine,
+                             K::MoveToEndOfLine,
+                             K::MoveToStartOfBlock,
+                             K::MoveToEndOfBlock,
+                             K::MoveToStartOfDocument,
+                             K::MoveToEndOfDocument,
+                             K::SelectNextChar,
+                             K::SelectPreviousChar,
+                             K::SelectNextWord,
+                             K::SelectPreviousWord,
+                             K::SelectNextLine,
+                             K::SelectPreviousLine,
+                             K::SelectNextPage,
+                             K::SelectPreviousPage,
+                             K::SelectStartOfLine,
+                             K::SelectEndOfLine,
+                             K::SelectStartOfBlock,
+                             K::SelectEndOfBlock,
+                             K::SelectStartOfDocument,
+                             K::SelectEndOfDocument,
+                             K::DeleteStartOfWord,
+                             K::DeleteEndOfWord,
+                             K::DeleteEndOfLine,
+                             K::DeleteCompleteLine,
+                             K::InsertParagraphSeparator,
+                             K::InsertLineSeparator})
+        keys << K::keyBindings(k);
+    // And the same keys as Linux desktops know them, whatever the theme says.
+    const QKeyCombination plain[] = {
+        Qt::CTRL | Qt::Key_Delete,
+        Qt::CTRL | Qt::Key_Backspace,
+        QKeyCombination(Qt::Key_Home),
+        QKeyCombination(Qt::Key_End),
+        Qt::CTRL | Qt::Key_Home,
+        Qt::CTRL | Qt::Key_End,
+        QKeyCombination(Qt::Key_PageUp),
+        QKeyCombination(Qt::Key_PageDown),
+        Qt::CTRL | Qt::Key_Left,
+        Qt::CTRL | Qt::Key_Right,
+        Qt::CTRL | Qt::Key_Up,
+        Qt::CTRL | Qt::Key_Down,
+        Qt::CTRL | Qt::Key_Z,
+        Qt::CTRL | Qt::Key_Y,
+        Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
+        Qt::CTRL | Qt::Key_A,
+        Qt::CTRL | Qt::Key_C,
+        Qt::CTRL | Qt::Key_V,
+        Qt::CTRL | Qt::Key_X,
+        Qt::CTRL | Qt::Key_Insert,
+        Qt::SHIFT | Qt::Key_Insert,
+        Qt::SHIFT | Qt::Key_Delete,
+        QKeyCombination(Qt::Key_Delete),
+        QKeyCombination(Qt::Key_Backspace),
+        QKeyCombination(Qt::Key_Tab),
+        Qt::SHIFT | Qt::Key_Tab,
+    };
+    for (QKeyCombination k : plain) {
+        keys << QKeySequence(k);
+        // The same with Shift: the keys that select as they move.
+        if (!(k.keyboardModifiers() & Qt::ShiftModifier))
+            keys << QKeySequence(
+                QKeyCombination(k.keyboardModifiers() | Qt::ShiftModifier, k.key()));
+    }
+    return keys;
+}
+
+// A shortcut that can take a key from a text box: a shortcut bound to a
+// single widget that is not a text box cannot.
+bool reachesTextBoxes(Qt::ShortcutContext context, QObject* owner) {
+    if (context != Qt::WidgetShortcut) return true;
+    return qobject_cast<QLineEdit*>(owner) || qobject_cast<QPlainTextEdit*>(owner);
+}
+
+TEST_F(RecordMenuTest, NoShortcutIsAKeyOfTheTextBoxes) {
+    // Every window the frame opens, so that each one's shortcuts are there.
+    for (const char* form : {"Form1", "Form4", "Form20", "Form3", "Form6", "Form5", "Form9",
+                             "frmReorder", "frmListSearch", "Form11", "Calculator", "Form8"})
+        ASSERT_TRUE(frame.registry().open(QString::fromLatin1(form))) << form;
+    frame.dispatch("Parts");  // the Record menu filled
+    const QList<QKeySequence> editing = editingKeys();
+    QStringList walked;
+    const auto check = [&](const QKeySequence& key, const QString& what) {
+        if (key.isEmpty()) return;
+        walked << what;
+        EXPECT_FALSE(editing.contains(key))
+            << what.toStdString() << " uses " << key.toString().toStdString()
+            << ", a key of the text boxes";
+    };
+    QList<QAction*> actions = frame.findChildren<QAction*>();
+    for (QAction* a : recordMenu()->actions())
+        if (!actions.contains(a)) actions << a;
+    for (QAction* a : actions) {
+        QObject* owner = a->parent();
+        if (!reachesTextBoxes(a->shortcutContext(), owner)) continue;
+        for (const QKeySequence& k : a->shortcuts()) check(k, a->objectName() + u' ' + a->text());
+    }
+    for (QShortcut* s : frame.findChildren<QShortcut*>()) {
+        if (!reachesTextBoxes(s->context(), s->parent())) continue;
+        for (const QKeySequence& k : s->keys())
+            check(k, s->parent()->objectName() + QStringLiteral(" shortcut"));
+    }
+    for (const char* name : {"mnuNew &New", "mnuFirst &First", "mnuNext Ne&xt", "mnuExit &Close"})
+        EXPECT_TRUE(walked.contains(QLatin1String(name))) << name << " was walked";
+    // The Record menu's own keys, as the menu shows them.
+    for (const char* name : {"mnuFirst", "mnuPrev", "mnuNext", "mnuLast"}) {
+        QAction* a = item(name);
+        ASSERT_TRUE(a) << name;
+        EXPECT_EQ(a->shortcut().toString().left(4), "Alt+") << name;
+    }
+    EXPECT_TRUE(item("mnuDelete")->shortcut().isEmpty()) << "Delete has no key of its own";
+}
+
+TEST_F(RecordMenuTest, PageKeysInTheNotesMoveTheCursorNotTheRecord) {
+    BookWindow* parts = partsWith({"Gate valve", "Ball valve"});
+    auto* notes = qobject_cast<QPlainTextEdit*>(parts->box("Notes"));
+    ASSERT_TRUE(notes);
+    notes->setFocus();
+    for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home})
+        for (Qt::KeyboardModifiers m :
+             {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ControlModifier}}) {
+            QTest::keyClick(notes, k, m);
+            EXPECT_EQ(parts->engine().currentRecord(), 1)
+                << QKeySequence(k | m).toString().toStdString();
+        }
+    EXPECT_TRUE(platform.messages.empty());
+    QTest::keyClick(notes, Qt::Key_PageDown, Qt::AltModifier);
+    EXPECT_EQ(parts->engine().currentRecord(), 2) << "Alt+Page Down is Next, from the notes too";
 }
 
 // The access keys a window's own buttons and labels take.

@@ -283,6 +283,9 @@ class CupsPrintTest : public ::testing::Test {
         frame_->show();
     }
     void TearDown() override {
+        // What the test typed goes without the save question, which nobody answers here.
+        if (frame_)
+            for (BookWindow* b : frame_->findChildren<BookWindow*>()) b->setWindowModified(false);
         if (frame_) frame_->mdiArea()->closeAllSubWindows();
     }
 

@@ -18,6 +18,7 @@
 #include <csignal>
 
 #include "platform/qt/icons.h"
+#include "store/book_record.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace tolvern {
@@ -489,6 +490,147 @@ TEST_F(DesktopRun, KeyboardOnlyPagingKeepsEveryByteAndBackUpGoesToTheBackupFolde
     ASSERT_TRUE(waitFor([&] { return program.process().state() == QProcess::NotRunning; }));
 }
 
+// The member of record n of a data file.
+QString memberOf(const QByteArray& file, int n, const char* member) {
+    BookRecord r;
+    const qsizetype at = qsizetype(n - 1) * kRecordLen;
+    if (file.size() < at + kRecordLen) return QStringLiteral("(no record %1)").arg(n);
+    std::copy_n(file.constData() + at, kRecordLen, r.data());
+    return r.text(member).trimmed();
+}
+
+// By keyboard alone again: the focus stays in its field across 18 switches
+// between two books (Ctrl+Tab, the Window menu, the File menu); the text
+// boxes keep Ctrl+Delete and Ctrl+Home while Alt+Home and Alt+End move; the
+// save question before Last and Exit, answered Cancel, Save and Discard; and
+// opening an open book after Window > Tile leaves the children tiled.
+TEST_F(DesktopRun, KeyboardOnlyFocusRecordKeysSaveQuestionAndArrangement) {
+    ProgramRun program(screen_);
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame) << "the main window shows";
+    program.focus(*frame);
+    const QString parts = program.path(QStringLiteral("part.dat"));
+    const QString notes = program.path(QStringLiteral("note.dat"));
+    const auto records = [&](const QString& file, int n) {
+        return waitFor([&] { return QFileInfo(file).size() == n * kRecordLen; });
+    };
+    // The save question: shown, answered by `key`, gone.
+    const auto answer = [&](const QString& key, const QString& shotName = {}) {
+        const auto box = program.window(QStringLiteral("^Tolvern$"));
+        if (!box) return false;
+        if (!shotName.isEmpty()) screen_.shot(shotPath(shotName), *box);
+        program.focus(*box);
+        program.keys({key});
+        return program.waitUntilGone(QStringLiteral("^Tolvern$"));
+    };
+    const auto noQuestion = [&] { return !program.window(QStringLiteral("^Tolvern$"), 700); };
+
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")));
+    for (const char* part : {"P-1", "P-2"}) {
+        program.type(QString::fromLatin1(part));
+        program.keys({"Tab", "Tab", "Tab"});
+        program.type(part == std::string_view("P-1") ? QStringLiteral("Gate valve")
+                                                     : QStringLiteral("Ball valve"));
+        program.keys({"ctrl+n"});
+    }
+    ASSERT_TRUE(records(parts, 3)) << QFileInfo(parts).size();
+    // The empty record; the focus back on the part number. Leave it on the description.
+    program.keys({"Tab", "Tab", "Tab"});
+
+    program.keys({"alt+f", "a"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Address Book]")));
+    program.keys({"Tab", "Tab"});  // from the company name to the address
+
+    // 18 switches, each ending where it began: Ctrl+Tab, the Window menu's
+    // list, the File menu.
+    const QString titles[] = {QStringLiteral("Tolvern  - [Parts Inventory]"),
+                              QStringLiteral("Tolvern  - [Address Book]")};
+    const QStringList ways[][2] = {{{"ctrl+Tab"}, {"ctrl+Tab"}},
+                                   {{"alt+w", "1"}, {"alt+w", "2"}},
+                                   {{"alt+f", "p"}, {"alt+f", "a"}}};
+    for (const auto& way : ways)
+        for (int i = 0; i < 6; ++i) {
+            program.keys(way[i % 2]);
+            EXPECT_TRUE(program.waitForTitle(*frame, titles[i % 2]))
+                << way[i % 2].join(u' ').toStdString() << ", switch " << i + 1;
+        }
+    screen_.shot(shotPath(QStringLiteral("kb-10-after-switches")));
+
+    // Typed now, the text goes where the focus was left: the address, then
+    // (after Alt+End asks and Save answers) into the file.
+    program.type(QStringLiteral("1 Mill Road"));
+    program.keys({"alt+End"});
+    ASSERT_TRUE(answer(QStringLiteral("s"), QStringLiteral("kb-11-save-question")))
+        << "Last asks before it gives the edit up";
+    EXPECT_TRUE(records(notes, 1));
+    EXPECT_TRUE(waitFor([&] { return memberOf(readFile(notes), 1, "Tet3") == "1 Mill Road"; }))
+        << memberOf(readFile(notes), 1, "Tet3").toStdString();
+    EXPECT_EQ(memberOf(readFile(notes), 1, "Tet1"), "");
+
+    program.focus(*frame);
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.waitForTitle(*frame, titles[0]));
+    program.type(QStringLiteral("Globe valve"));  // the description of the empty record
+    program.keys({"ctrl+n"});
+    ASSERT_TRUE(records(parts, 4)) << "New took the description: " << QFileInfo(parts).size();
+    EXPECT_EQ(memberOf(readFile(parts), 3, "Description"), "Globe valve");
+
+    // The part number of record 1: Ctrl+Delete deletes a word and asks
+    // nothing; Page Down, Ctrl+End and Ctrl+Home only move the cursor.
+    program.keys({"alt+Home"});
+    program.keys({"ctrl+Delete"});
+    EXPECT_TRUE(noQuestion()) << "Ctrl+Delete is the text box's";
+    program.keys({"Next", "ctrl+End", "ctrl+Home"});
+    EXPECT_TRUE(noQuestion()) << "the cursor keys move no record";
+    program.type(QStringLiteral("Q"));
+    // Alt+End asks; Cancel keeps the edit and the focus; then Save.
+    program.keys({"alt+End"});
+    ASSERT_TRUE(answer(QStringLiteral("Escape"))) << "Last asks";
+    // No window manager gives the frame the keyboard back; inside it, the
+    // focus is still in the part number.
+    program.focus(*frame);
+    program.type(QStringLiteral("Z"));
+    EXPECT_EQ(memberOf(readFile(parts), 1, "Partnum"), "P-1") << "Cancel saved nothing";
+    program.keys({"alt+End"});
+    ASSERT_TRUE(answer(QStringLiteral("s"))) << "Last asks again";
+    EXPECT_TRUE(waitFor([&] { return memberOf(readFile(parts), 1, "Partnum") == "QZ-1"; }))
+        << memberOf(readFile(parts), 1, "Partnum").toStdString();
+    EXPECT_EQ(QFileInfo(parts).size(), 4 * kRecordLen);
+
+    // Window > Tile, then the Parts book from the File menu: still tiled.
+    program.focus(*frame);
+    program.keys({"alt+w", "t"});
+    EXPECT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern ")));
+    program.keys({"alt+f", "a", "alt+f", "p"});
+    QTest::qWait(400);
+    screen_.shot(shotPath(QStringLiteral("kb-12-still-tiled")));
+    EXPECT_EQ(program.title(*frame).value_or("?"), QStringLiteral("Tolvern "))
+        << "no child maximized again";
+    // Tile and the switches left the focus in the part number of the empty
+    // record: Alt+Page Up saves it there.
+    program.type(QStringLiteral("P-4"));
+    program.keys({"alt+Prior"});
+    EXPECT_TRUE(waitFor([&] { return memberOf(readFile(parts), 4, "Partnum") == "P-4"; }))
+        << memberOf(readFile(parts), 4, "Partnum").toStdString() << " / "
+        << memberOf(readFile(parts), 4, "Contact").toStdString();
+
+    // An edit, then Exit: Cancel keeps the program, Discard ends it unsaved.
+    const QByteArray before = readFile(parts);
+    program.type(QStringLiteral("X"));
+    program.keys({"alt+f", "x"});
+    ASSERT_TRUE(answer(QStringLiteral("Escape"))) << "Exit asks";
+    QTest::qWait(300);
+    EXPECT_EQ(program.process().state(), QProcess::Running) << "Cancel keeps the program";
+    program.focus(*frame);
+    program.keys({"alt+f", "x"});
+    ASSERT_TRUE(answer(QStringLiteral("d"))) << "Exit asks again, once";
+    ASSERT_TRUE(waitFor([&] { return program.process().state() == QProcess::NotRunning; }))
+        << "Discard ends the program";
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_EQ(readFile(parts), before) << "nothing saved of the discarded edit";
+}
+
 // Every window, opened as a user would, at two screen sizes and at twice the
 // scale: the screenshots are for looking at; each window must show.
 struct ScreenSetup {
@@ -740,7 +882,7 @@ TEST_F(DesktopRun, OnAFullDiskNewAndBackSaySoAndNothingChanges) {
     program.focus(*frame);
     program.keys({"alt+f", "p"});
     ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")));
-    program.keys({"ctrl+End"});  // the empty record; the focus stays on the part number
+    program.keys({"alt+End"});  // the empty record; the focus stays on the part number
     program.type(QStringLiteral("P-2"));
     program.keys({"Tab", "Tab", "Tab"});
     program.type(QStringLiteral("Hose"));
@@ -765,6 +907,11 @@ TEST_F(DesktopRun, OnAFullDiskNewAndBackSaySoAndNothingChanges) {
     screen_.shot(shotPath(QStringLiteral("22-full-disk-after-new")));
 
     ASSERT_TRUE(program.clickButton(QStringLiteral("Back"), 24));
+    // What was typed is still unsaved: Back asks first; Discard goes on.
+    const auto question = program.window(QStringLiteral("^Tolvern$"));
+    ASSERT_TRUE(question) << "Back asks about the typed edit";
+    program.focus(*question);
+    program.keys({"d"});
     const auto dialog = program.window(QStringLiteral("^Backup To:$"));
     ASSERT_TRUE(dialog) << "the backup dialog opens";
     program.focus(*dialog);

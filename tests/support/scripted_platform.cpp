@@ -12,6 +12,7 @@ Button ScriptedPlatform::messageBox(QObject* asker, const QString& text, int sty
         return b;
     }
     const int kind = style % 16;
+    if (kind == 6) return Button::Discard;
     return (kind == 4 || kind == 3) ? Button::Yes : Button::Ok;
 }
 

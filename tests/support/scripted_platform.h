@@ -61,7 +61,8 @@ class ScriptedPlatform : public Platform {
     }
 
     // Answers, taken in order; when a queue is empty: OK (or Yes for the
-    // yes/no styles), an empty input, a cancelled dialog.
+    // yes/no styles, Discard for the save question), an empty input, a
+    // cancelled dialog.
     std::deque<Button> buttons;
     std::deque<QString> inputs;
     std::deque<std::optional<QString>> fileChoices;
