@@ -48,6 +48,8 @@ class BoxAnswerer {
 class DialogOwnerTest : public test::ActiveFrameTestOn<QtPlatform> {
   protected:
     DialogOwnerTest() : ActiveFrameTestOn(QSize(1024, 768)) { platform.setDialogParent(&frame); }
+    // A book left with an edit asks whether to save it as it closes: Enter answers that too.
+    ~DialogOwnerTest() override { frame.mdiArea()->closeAllSubWindows(); }
     // Keys as the keyboard sends them: to the control that has the focus, or
     // to the active window where none has.
     static void type(const QString& keys) {
@@ -58,6 +60,8 @@ class DialogOwnerTest : public test::ActiveFrameTestOn<QtPlatform> {
             QTest::keyClick(target, c.toLatin1());
         }
     }
+
+    BoxAnswerer answer;
 };
 
 TEST_F(DialogOwnerTest, TheCalculatorsBoxIsItsOwnAndItsKeysComeBackToIt) {
@@ -69,7 +73,6 @@ TEST_F(DialogOwnerTest, TheCalculatorsBoxIsItsOwnAndItsKeysComeBackToIt) {
     calc->activateWindow();
     ASSERT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == calc; }, 60000));
 
-    BoxAnswerer answer;
     type("7/0=");  // "=" shows the box; Enter answers it
     ASSERT_EQ(answer.texts, QStringList{"Can't divide by zero"});
     EXPECT_EQ(answer.owners, QList<QWidget*>{calc}) << "the box stands over the calculator";
@@ -90,7 +93,6 @@ TEST_F(DialogOwnerTest, ABooksBoxGivesTheFocusBackToTheFieldThatHadIt) {
     description->setFocus();
     EXPECT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == description; }, 60000));
 
-    BoxAnswerer answer;
     parts->toolbarAction("Prev")->trigger();  // on record 1: the list's beginning
     ASSERT_EQ(answer.texts, QStringList{"The Beginning Of The List"});
     EXPECT_EQ(answer.owners, QList<QWidget*>{parts});
