@@ -65,9 +65,14 @@ CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnviron
         QStringLiteral("Keeps the data files, the list files and the Backup folder in <DIR>, "
                        "which must exist and be writable."),
         QStringLiteral("DIR"));
+    const QCommandLineOption readOnly(
+        QStringLiteral("read-only"),
+        QStringLiteral("Opens the books to look records up, without editing them, and changes "
+                       "nothing in the folder (for a folder that another copy edits)."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(folder);
+    parser.addOption(readOnly);
     for (const QtOption& o : kQtOptions) {
         QCommandLineOption qt(QString::fromLatin1(o.name), QString(),
                               o.takesValue ? QStringLiteral("value") : QString());
@@ -105,17 +110,24 @@ CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnviron
     } else if (const QString fromEnv = env.value(kFolderVariable); !fromEnv.isEmpty()) {
         line.folder = ChosenFolder{QFileInfo(fromEnv).absoluteFilePath(), kFolderVariable};
     }
+    line.readOnly = parser.isSet(readOnly);
     if (parser.isSet(QStringLiteral("platform")))
         line.platform = parser.value(QStringLiteral("platform"));
     return line;
 }
 
-std::optional<QString> folderProblem(const ChosenFolder& folder) {
+std::optional<QString> folderProblem(const ChosenFolder& folder, bool readOnly) {
     const QFileInfo info(folder.path);
     const QString named = QStringLiteral("The folder \"%1\" (from %2)")
                               .arg(QDir::toNativeSeparators(folder.path), folder.source);
     if (!info.exists()) return named + QStringLiteral(" does not exist.");
     if (!info.isDir()) return named + QStringLiteral(" is not a folder.");
+    if (readOnly) {
+        // Its files are only read: it must be listed and entered.
+        if (::access(QFile::encodeName(folder.path).constData(), R_OK | X_OK) != 0)
+            return named + QStringLiteral(" cannot be read.");
+        return std::nullopt;
+    }
     // Files are made in it and it must be entered: write and search permission.
     if (::access(QFile::encodeName(folder.path).constData(), W_OK | X_OK) != 0)
         return named + QStringLiteral(" is not writable.");
@@ -137,7 +149,7 @@ CommandLine readCommandLine(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     CommandLine line = parseCommandLine(arguments, env);
-    if (line.folder) line.folderProblem = folderProblem(*line.folder);
+    if (line.folder) line.folderProblem = folderProblem(*line.folder, line.readOnly);
     line.display = displayAvailable(line, env);
     return line;
 }

@@ -27,6 +27,9 @@ struct CommandLine {
     Action action = Action::Run;
     QString text;  // the help or the version for standard output, or the usage error
     std::optional<ChosenFolder> folder;
+    // --read-only: look at the books without editing, whether or not another
+    // copy edits the folder.
+    bool readOnly = false;
     QString platform;                      // Qt's -platform option, when given
     std::optional<QString> folderProblem;  // set by readCommandLine()
     bool display = false;                  // set by readCommandLine()
@@ -40,7 +43,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnviron
 
 // Why the folder cannot serve as the program folder (missing, not a folder,
 // not writable), as a sentence naming it and its source; none when it can.
-std::optional<QString> folderProblem(const ChosenFolder& folder);
+// A copy that only reads needs no write permission.
+std::optional<QString> folderProblem(const ChosenFolder& folder, bool readOnly = false);
 
 // Whether a message box can be shown: a display server is named and Qt is not
 // told to paint off screen.

@@ -2,11 +2,14 @@
 #include <QScreen>
 
 #include "app/command_line.h"
+#include "app/folder_follower.h"
 #include "app/main_window.h"
+#include "app/read_only_start.h"
 #include "app/startup.h"
 #include "platform/qt/app_style.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_platform.h"
+#include "store/read_only_folder.h"
 #include "tolvern_version.h"
 
 int main(int argc, char** argv) {
@@ -24,20 +27,31 @@ int main(int argc, char** argv) {
 
     if (const std::optional<int> status = tolvern::showFolderProblem(line)) return *status;
 
-    tolvern::FileSystem& fs = tolvern::PosixFileSystem::instance();
+    tolvern::FileSystem& disk = tolvern::PosixFileSystem::instance();
+    bool readOnly = line.readOnly;
     const tolvern::StartupResult start =
-        line.folder ? tolvern::startUpInFolder(fs, line.folder->path)
-                    : tolvern::startUp(fs, QCoreApplication::applicationDirPath());
+        line.folder ? tolvern::startUpInFolder(disk, line.folder->path, readOnly)
+                    : tolvern::startUp(disk, QCoreApplication::applicationDirPath(), readOnly);
 
     tolvern::QtPlatform platform;
     if (const auto& holder = start.lock.holder) {
-        // Another copy has the folder: say who, and end having written nothing.
-        platform.messageBox(tolvern::folderInUseMessage(*holder, start.lock.path),
-                            tolvern::style::kInformation, tolvern::kAppTitle);
-        return 1;
+        // Another copy has the folder: say who, and end having written
+        // nothing, or look at the books without editing them.
+        if (!tolvern::offerReadOnly(*holder, start.lock.path)) return 1;
+        readOnly = true;
+        QDir::setCurrent(start.folder.path());
     }
+    tolvern::ReadOnlyFolder onlyReading(disk, start.folder);
+    tolvern::FileSystem& fs = readOnly ? onlyReading : disk;
     tolvern::MainWindow frame(platform, fs, start.folder);
     platform.setDialogParent(&frame);
+    std::unique_ptr<tolvern::FolderFollower> follower;
+    if (readOnly) {
+        const auto editor = tolvern::folderEditor(start.folder);
+        tolvern::showReadOnlyFrame(frame, editor);
+        follower = std::make_unique<tolvern::FolderFollower>(frame, platform, onlyReading,
+                                                             start.folder, editor);
+    }
     const QRect screen = platform.desktopRect();
     frame.resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
     // Where no window manager maximizes (a bare X server), fill the screen.

@@ -48,8 +48,13 @@ void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
 }
 
 // The steps in the folder chosen: the lock first, then everything that writes.
-StartupResult startIn(FileSystem& fs, const QString& folder, const QString& bringFrom) {
+StartupResult startIn(FileSystem& fs, const QString& folder, const QString& bringFrom,
+                      bool readOnly) {
     StartupResult result{QDir(folder)};
+    if (readOnly) {
+        QDir::setCurrent(folder);
+        return result;
+    }
     result.lock = lockFolder(result.folder);
     if (result.lock.holder) return result;
     if (!bringFrom.isEmpty()) bringAlong(fs, QDir(bringFrom), result.folder);
@@ -65,15 +70,15 @@ StartupResult startIn(FileSystem& fs, const QString& folder, const QString& brin
 
 }  // namespace
 
-StartupResult startUp(FileSystem& fs, const QString& programFolder) {
-    if (!installed(programFolder)) return startIn(fs, programFolder, {});
+StartupResult startUp(FileSystem& fs, const QString& programFolder, bool readOnly) {
+    if (!installed(programFolder)) return startIn(fs, programFolder, {}, readOnly);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);  // where the lock file goes
-    return startIn(fs, folder, programFolder);
+    if (!readOnly) QDir().mkpath(folder);  // where the lock file goes
+    return startIn(fs, folder, programFolder, readOnly);
 }
 
-StartupResult startUpInFolder(FileSystem& fs, const QString& folder) {
-    return startIn(fs, folder, {});
+StartupResult startUpInFolder(FileSystem& fs, const QString& folder, bool readOnly) {
+    return startIn(fs, folder, {}, readOnly);
 }
 
 }  // namespace tolvern

@@ -20,10 +20,11 @@ struct StartupResult {
 // folder that is not writable, or one beside the installed desktop entry),
 // the per-user data folder serves instead. The folder is locked before
 // anything is written to it.
-StartupResult startUp(FileSystem& fs, const QString& programFolder);
+// A copy that only reads (`readOnly`) takes no lock and writes nothing.
+StartupResult startUp(FileSystem& fs, const QString& programFolder, bool readOnly = false);
 
 // The same steps in a folder the user named (--folder, TOLVERN_FOLDER): it is
 // used as it is, never replaced by the per-user folder.
-StartupResult startUpInFolder(FileSystem& fs, const QString& folder);
+StartupResult startUpInFolder(FileSystem& fs, const QString& folder, bool readOnly = false);
 
 }  // namespace tolvern

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         if (wanted("startup")) bench.startUp();
         if (wanted("reports")) bench.reports();
         if (wanted("import")) bench.import();
+        if (wanted("reader")) bench.reader();
         return bench.finish() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolvern-bench: %s\n", e.what());

@@ -12,13 +12,14 @@ namespace {
     std::fprintf(
         code ? stderr : stdout,
         "usage: tolvern-bench [--skip-largest] [--runs N] [--dir FOLDER] [--only SECTION]\n"
-        "  --skip-largest  leave out the 100,000-record book (1.39 GB);\n"
+        "  --skip-largest  leave out the 1,000,000-record book (13.9 GB) and the\n"
+        "                  import into 100,000 records;\n"
         "                  left out by itself when the disk has too little room\n"
         "  --runs N        measured runs per row after the warm-up, at least\n"
         "                  (default 7; quick rows take more)\n"
         "  --dir FOLDER    where the temporary data goes (default: the temp folder)\n"
-        "  --only SECTION  run one section: books, lists, startup, reports\n"
-        "                  or import\n");
+        "  --only SECTION  run one section: books, lists, startup, reports,\n"
+        "                  import or reader\n");
     std::exit(code);
 }
 

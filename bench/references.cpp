@@ -39,6 +39,13 @@ double readWholeFile(const QString& path) {
     return s;
 }
 
+void evictFromCache(const QString& path) {
+    const int fd = openOrThrow(path, O_RDONLY);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 double copyFlushReplace(const QString& from, const QDir& folder) {
     const QString temp = folder.filePath("reference.tmp");
     const QString target = folder.filePath("reference.dat");

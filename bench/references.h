@@ -17,6 +17,9 @@ double freeBytes(const QString& folder);
 
 // The whole file with read() into a 1 MiB buffer.
 double readWholeFile(const QString& path);
+// Takes the file's pages out of the page cache (after writing back what is
+// dirty), so that the next read comes from the disk; other files keep theirs.
+void evictFromCache(const QString& path);
 // A copy of the file with copy_file_range, flushed and renamed over the copy
 // the run before made: the work and the durability of Delete's rewrite, which
 // replaces the data file. removeCopy() takes the last copy away.

@@ -1,10 +1,23 @@
 // The sections of the run: the books, the list files and the start-up, each
 // operation against its reference on the same data.
+//
+// Rows without a goal: the books of 1,000 and 10,000 records for the key
+// rows and New (a few milliseconds, where the disk's flush decides and the
+// larger books carry the goal), Delete at 1,000 records (its time is the
+// flush and the rename), and the rows marked "info", which say what a part
+// of the work costs beside another and have no fastest known way to compare
+// with.
 #include "bench/sections.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -12,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_follower.h"
+#include "app/main_window.h"
 #include "bench/bench_data.h"
 #include "bench/bench_search_rows.h"
 #include "bench/child_process.h"
@@ -20,17 +35,21 @@
 #include "bench/references.h"
 #include "bench/report_sort.h"
 #include "books/book_table.h"
+#include "books/book_window.h"
 #include "books/parts_book.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 
 namespace tolvern::bench {
 namespace {
 
-constexpr int kBookSizes[] = {1000, 10000, 100000};
-constexpr int kLargestBook = 100000;
+constexpr int kBookSizes[] = {1000, 10000, 100000, 1000000};
+constexpr int kLargestBook = 1000000;
 // The largest book, Delete's temporary copy of it and the reference's copy.
 constexpr double kLargestBookNeeds = 3.2 * kLargestBook * kRecordLen;
+// The book the CSV import adds to.
+constexpr int kImportBook = 100000;
 
 void progress(const QString& text) {
     std::fprintf(stderr, "... %s\n", text.toUtf8().constData());
@@ -93,7 +112,7 @@ struct OpenBook {
     BookEngine& book;
 };
 
-// A look-up that finds nothing: the whole file is scanned.
+// A look-up that finds nothing: once the book's keys are read, no record is.
 double findNothing(OpenBook& b) {
     const std::size_t before = b.platform.messages.size();
     const double s = timeOnce([&] { b.book.findByKey("Partnum", "NO SUCH PART"); });
@@ -138,6 +157,29 @@ double deleteMiddle(OpenBook& b, int middle, int& deleted) {
     ++deleted;
     return s;
 }
+// Opening the book with its file out of the page cache, until its first
+// look-up has its answer: the keys read from the disk.
+double openAndReadKeysCold(const QString& folder) {
+    evictFromCache(QDir(folder).filePath("part.dat"));
+    std::unique_ptr<OpenBook> b;
+    const double s = timeOnce([&] {
+        b = std::make_unique<OpenBook>(folder);
+        findNothing(*b);
+    });
+    return s;
+}
+
+// A look-up with the file out of the page cache (its keys already read).
+double findNothingCold(OpenBook& b) {
+    evictFromCache(b.dataFile());
+    return findNothing(b);
+}
+
+double readWholeFileCold(const QString& path) {
+    evictFromCache(path);
+    return readWholeFile(path);
+}
+
 // The peak resident memory of a child that opens the book and scans it.
 double scanPeak(const QString& folder) {
     const QString text =
@@ -149,7 +191,8 @@ double scanPeak(const QString& folder) {
 
 }  // namespace
 
-// In the child: open the book, scan it for two keys that are not there,
+// In the child: open the book, look for two keys that are not there (which
+// waits for its keys),
 // report the high-water mark of the resident memory in bytes.
 int runScanChild(const QString& folder) {
     OpenBook b(folder);
@@ -175,12 +218,12 @@ void Bench::books() {
         if (n == kLargestBook) {
             const double free = freeBytes(root_.path());
             if (opt_.skipLargest) {
-                table_.note("the 100,000-record book is left out (--skip-largest)");
+                table_.note("the 1,000,000-record book is left out (--skip-largest)");
                 continue;
             }
             if (free < kLargestBookNeeds) {
                 table_.note(QString::asprintf(
-                    "the 100,000-record book is left out: %.1f GB free, it needs %.1f GB",
+                    "the 1,000,000-record book is left out: %.1f GB free, it needs %.1f GB",
                     free / 1e9, kLargestBookNeeds / 1e9));
                 continue;
             }
@@ -189,26 +232,49 @@ void Bench::books() {
         progress("making the book of " + size + " records");
         const QString folder = folderFor(QString("book-%1").arg(n));
         writePartsBook(QDir(folder).filePath("part.dat"), n);
-        // About 3 us a record for the reference's read, 13 us for Delete,
-        // whose flush and rename vary with the disk: at least 9 runs.
-        const int scanRuns = runsFor(n * 3e-6), deleteRuns = std::max(9, runsFor(n * 13e-6));
+        // About 1 us a record for the reference's read from the cache, 20 us
+        // from the disk, 13 us for Delete, whose flush and rename vary with
+        // the disk: at least 9 runs below a million records.
+        // At a million records a run moves 14 GB: the rows from the disk,
+        // far from their goals, take fewer runs; Delete, nearer to its goal,
+        // takes five.
+        const bool largest = n >= kLargestBook;
+        const int readRuns = runsFor(n * 1e-6);
+        const int coldRuns = largest ? 3 : runsFor(n * 20e-6);
+        const int deleteRuns = largest ? 5 : std::max(9, runsFor(n * 13e-6));
+        const bool large = n >= 100000;
         {
             OpenBook b(folder);
             const bool goal = n >= 10000;
 
-            const Pair scan = measurePair(
-                scanRuns, [&] { return findNothing(b); },
-                [&] { return readWholeFile(b.dataFile()); });
-            table_.add({"FindByKey, no match (file in cache)", size, scan.ours, scan.reference,
-                        Unit::Seconds, goal ? std::optional(1.25) : std::nullopt});
+            progress("reading the keys of " + size + " records from the disk");
+            const Pair build = measurePair(
+                coldRuns, [&] { return openAndReadKeysCold(folder); },
+                [&] { return readWholeFileCold(b.dataFile()); });
+            table_.add({"Open until the keys are read, from disk (vs read())", size, build.ours,
+                        build.reference, Unit::Seconds,
+                        large ? std::optional(1.25) : std::nullopt});
 
-            if (n == kLargestBook) {
+            const Pair scan = measurePair(
+                std::max(readRuns, 15), [&] { return findNothing(b); },
+                [&] { return readWholeFile(b.dataFile()); });
+            table_.add({"FindByKey, no match, file in cache (vs read())", size, scan.ours,
+                        scan.reference, Unit::Seconds, large ? std::optional(0.01) : std::nullopt});
+            const Pair cold = measurePair(
+                coldRuns, [&] { return findNothingCold(b); },
+                [&] { return readWholeFileCold(b.dataFile()); });
+            table_.add({"FindByKey, no match, file not in cache (vs read())", size, cold.ours,
+                        cold.reference, Unit::Seconds, large ? std::optional(0.01) : std::nullopt});
+
+            if (large) {
                 const Pair peak = measurePair(
                     3, [&] { return scanPeak(folder); }, [&] { return scanPeak(oneFolder); });
-                const double allowed = 32.0 * 1024 * 1024;
-                table_.add({"Peak memory scanning the book (vs 1 record)", size, peak.ours,
+                // The buffers of the reads, and the keys themselves: an 8-byte
+                // hash and two record numbers a key, two keys a part.
+                const double allowed = 32.0 * 1024 * 1024 + 48.0 * n;
+                table_.add({"Peak memory, book open with its keys (vs 1 record)", size, peak.ours,
                             peak.reference, Unit::Bytes,
-                            (peak.reference + allowed) / peak.reference, "+32 MiB"});
+                            (peak.reference + allowed) / peak.reference, "+32 MiB+48 B/rec"});
             }
 
             std::vector<double> wholeN, whole1;
@@ -227,13 +293,13 @@ void Bench::books() {
                 [&] { return newApartFromChecks(b, ++serial_, 0, checks, wholeN); },
                 [&] { return newApartFromChecks(one, ++serial_, checks, unused, whole1); });
             table_.add({"New apart from key checks (vs 1 record)", size, added.ours,
-                        added.reference, Unit::Seconds,
-                        n == kLargestBook ? std::optional(1.5) : std::nullopt});
+                        added.reference, Unit::Seconds, large ? std::optional(1.5) : std::nullopt});
             table_.add({"New with its two key checks (vs 1 record)", size, median(wholeN),
-                        median(whole1), Unit::Seconds, std::nullopt});
+                        median(whole1), Unit::Seconds, large ? std::optional(1.5) : std::nullopt});
 
             int deleted = 0;
             const int middle = n / 2;
+            progress("deleting from the book of " + size + " records");
             const Pair removed = measurePair(
                 deleteRuns, [&] { return deleteMiddle(b, middle, deleted); },
                 [&] { return copyFlushReplace(b.dataFile(), QDir(folder)); });
@@ -297,9 +363,9 @@ void Bench::startUp() {
 
 void Bench::import() {
     const bool room =
-        !opt_.skipLargest && freeBytes(root_.path()) >= 1.3 * kLargestBook * kRecordLen;
+        !opt_.skipLargest && freeBytes(root_.path()) >= 1.3 * kImportBook * kRecordLen;
     if (!room) table_.note("the CSV import runs on a book of 10,000 records (no room for 100,000)");
-    benchImport(table_, QDir(folderFor("import")), room ? kLargestBook : 10000, opt_.runs);
+    benchImport(table_, QDir(folderFor("import")), room ? kImportBook : 10000, opt_.runs);
 }
 
 void Bench::reports() {
@@ -315,6 +381,88 @@ void Bench::reports() {
     const Pair refresh = measureReportRefresh(folderFor("report"), kParts, runsFor(0.3));
     table_.add({"Reorder report window refresh (vs the scan of the book)", sizeText(kParts),
                 refresh.ours, refresh.reference, Unit::Seconds, 3.0});
+}
+
+// ---- A read-only copy -------------------------------------------------------
+
+namespace {
+
+// The fastest way to hear of a write: a record written to the file, and the
+// kernel's change event for it read (inotify).
+double changeEventLatency(const QString& path) {
+    const int in = ::inotify_init1(IN_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (in < 0 || fd < 0 ||
+        ::inotify_add_watch(in, QFile::encodeName(path).constData(), IN_MODIFY) < 0)
+        throw std::runtime_error("cannot watch the data file");
+    static const BookRecord record;
+    const auto start = Clock::now();
+    if (::pwrite(fd, record.data(), kRecordLen, 0) != kRecordLen)
+        throw std::runtime_error("cannot write the data file");
+    pollfd p{in, POLLIN, 0};
+    ::poll(&p, 1, 10000);
+    const double s = secondsSince(start);
+    ::close(fd);
+    ::close(in);
+    return s;
+}
+
+}  // namespace
+
+void Bench::reader() {
+    const QString under = folderFor("reader");
+    progress("a read-only copy following a writer's New at " + sizeText(kLargestBook));
+    writePartsBook(QDir(under).filePath("part.dat"), kLargestBook);
+    OpenBook writer(under);
+    // Beside the book, not in its folder: the reader must not hear of it.
+    const QString reference = QDir(folderFor("reader-reference")).filePath("part.dat");
+    writePartsBook(reference, 1);
+    struct Way {
+        const char* operation;
+        bool events;
+        double limit;
+    } ways[] = {{"Reader shows a writer's New, with change events", true, 0.5},
+                {"Reader shows a writer's New, no change events (FUSE)", false, 2.5}};
+    for (const Way& way : ways) {
+        std::optional<test::FuseView> fuse;
+        QString view = under;
+        if (!way.events) {
+            fuse.emplace(under);
+            if (!fuse->whyNot().empty()) {
+                table_.note(QStringLiteral("the reader without change events is left out: ") +
+                            QString::fromStdString(fuse->whyNot()));
+                continue;
+            }
+            view = fuse->path();
+        }
+        ReadOnlyFolder fs(PosixFileSystem::instance(), QDir(view));
+        test::ScriptedPlatform platform;
+        MainWindow frame(platform, fs, QDir(view));
+        FolderFollower follower(frame, platform, fs, QDir(view), std::nullopt);
+        frame.dispatch("Parts");
+        auto* parts = qobject_cast<BookWindow*>(frame.registry().window("Form1"));
+        if (!parts) throw std::runtime_error("the reader's Parts book did not open");
+        // The time from the end of the writer's New to the reader's count.
+        const auto follows = [&] {
+            double checks = 0;
+            std::vector<double> whole;
+            newApartFromChecks(writer, ++serial_, 0, checks, whole);
+            const int wanted = writer.book.recordCount();
+            const auto start = Clock::now();
+            while (parts->engine().recordCount() != wanted) {
+                if (secondsSince(start) > 30) throw std::runtime_error("the reader did not follow");
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            return secondsSince(start);
+        };
+        const Pair p =
+            measurePair(opt_.runs, follows, [&] { return changeEventLatency(reference); });
+        Row row{way.operation, sizeText(kLargestBook), p.ours, p.reference};
+        row.goal = p.reference > 0 ? way.limit / p.reference : std::optional<double>();
+        row.goalText = QString::asprintf("<= %.1f s", way.limit);
+        table_.add(row);
+        frame.mdiArea()->closeAllSubWindows();
+    }
 }
 
 }  // namespace tolvern::bench

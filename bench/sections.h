@@ -17,6 +17,8 @@ class Bench {
     void startUp();
     void reports();
     void import();
+    // A read-only copy following a writer's New.
+    void reader();
     bool finish() const { return table_.finish(); }
 
   private:

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/read_only.h"
 #include "platform/qt/icons.h"
 #include "store/book_record.h"
 
@@ -169,8 +170,24 @@ void BookWindow::build() {
         emit recordsChanged();
         notifyPositionLater();  // an import changes the count outside run()
     });
+    if (engine_->readOnly()) showReadOnly(true);
     engine_->load();
     emit positionChanged(engine_->currentRecord(), engine_->recordCount());
+}
+
+void BookWindow::showReadOnly(bool on) {
+    for (const FieldDef& f : def_.fields) {
+        QWidget* w = box(f.member);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(on);
+        if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setReadOnly(on);
+    }
+    for (const char* key : {"New", "Delete", "Store"}) {
+        const QString k = QString::fromLatin1(key);
+        QList<QAction*> actions{toolbarAction(k)};
+        for (QAction* a : recordActions_)
+            if (a->objectName() == QStringLiteral("mnu") + k) actions << a;
+        for (QAction* a : actions) on ? offInReadOnly(a) : onForWriting(a);
+    }
 }
 
 void BookWindow::keepUsableSizes() {

@@ -33,6 +33,9 @@ class BookWindow : public QWidget, public BookForm {
 
     // Builds the form (the derived class's layout), then runs the engine's load.
     void build();
+    // A copy that only reads: the boxes take no typing and the commands that
+    // write are off; or, once the copy edits, back as they were.
+    void showReadOnly(bool on);
 
     // BookForm
     QString fieldText(std::string_view field) const override;

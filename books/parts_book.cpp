@@ -66,6 +66,8 @@ std::vector<ListAppend> PartsBook::listLines(const BookForm& f) const {
 }
 
 void PartsBook::CheckReorder() {
+    // The order list is the editing copy's to keep.
+    if (readOnly()) return;
     try {
         const QLocale locale = platform().locale();
         const auto quantity = toWholeNumber16(locale, form().fieldText("qty"));

@@ -54,6 +54,7 @@ void BookEngine::guarded(Action&& action) {
     } catch (const Refused&) {
     } catch (const Cancelled&) {
     } catch (const FileError& e) {
+        keys_.invalidate();  // read anew rather than guess what the file holds
         // Except where a write failed: the user must not believe it was done.
         reportWriteFailure(platform_, unfinished_, e);
     } catch (const PrintError&) {
@@ -85,9 +86,17 @@ void BookEngine::flushDataFile() {
     });
 }
 
-void BookEngine::openDataFile() {
+void BookEngine::openDataFile(Keys keys) {
+    if (keys == Keys::Reread) keys_.invalidate();
     FileNum.close();
     const QString path = filePath(def_.dataFile);
+    if (readOnly()) {
+        // What the editing copy left beside the file is its own to finish.
+        const QString target = dataFileTarget(path);
+        refuseUnlessDataFile(path, target);
+        FileNum = DataFile::forReading(fs_, target);
+        return;
+    }
     // An import that a crash cut short is taken back before the book is read.
     BatchAppend::recover(fs_, undoNotePath(path));
     const QString target = dataFileTarget(path);
@@ -96,6 +105,16 @@ void BookEngine::openDataFile() {
     if (const auto aside = FileNum.setAsideJournal())
         platform_.messageBox(setAsideMessage(def_.dataFile, *aside), style::kExclamation,
                              kAppTitle);
+    if (keys == Keys::Reread) rereadKeys();
+}
+
+void BookEngine::rereadKeys() {
+    // Not while a journal may still change the file.
+    if (!FileNum.isOpen() || FileNum.journalPending()) return keys_.invalidate();
+    std::vector<const MemberInfo*> members{&tolvern::member(def_.searchMember)};
+    for (const CheckDef& c : def_.checks)
+        if (c.kind == CheckKind::Unique) members.push_back(&tolvern::member(c.field));
+    keys_.rebuild(fs_, FileNum.path(), std::move(members));
 }
 
 void BookEngine::refuseUnlessDataFile(const QString& path, const QString& target) {
@@ -191,6 +210,7 @@ void BookEngine::refuseOverlong() {
 }
 
 void BookEngine::SaveRecord() {
+    if (readOnly()) return;  // the boxes cannot be edited; the file is the other copy's
     refuseOverlong();
     for (const FieldDef& f : def_.fields) {
         const QString text = form_.fieldText(f.member);
@@ -201,6 +221,7 @@ void BookEngine::SaveRecord() {
     }
     wrote_ = true;
     FileNum.write(CurrentRecord, RecordBuffer);
+    keys_.recordWritten(CurrentRecord, RecordBuffer);
     form_.matchesStoredRecord();
 }
 
@@ -212,6 +233,21 @@ void BookEngine::saveShown() {
 
 std::optional<int> BookEngine::scanForKey(std::string_view member, const QString& typedUpper) {
     const MemberInfo& m = tolvern::member(member);
+    if (!keys_.valid()) rereadKeys();
+    std::optional<LongWork> waiting;
+    const auto candidates = keys_.candidates(m, typedUpper, [&](qint64 done, qint64 total) {
+        if (!waiting) waiting.emplace(platform_, QStringLiteral("Reading the keys"), total);
+        waiting->step(done);
+    });
+    waiting.reset();
+    if (candidates) {
+        // A hash names a candidate; the record itself decides.
+        for (const int i : *candidates) {
+            FileNum.readMember(i, m, ScanBuffer);
+            if (storedKeyEquals(ScanBuffer.data() + m.offset, m.width, typedUpper)) return i;
+        }
+        return std::nullopt;
+    }
     LongWork work(platform_, QStringLiteral("Looking through the records"), RecordCount);
     // Only the key member takes part in the comparison, so only its bytes of
     // each record are read into ScanBuffer.
@@ -267,6 +303,7 @@ void BookEngine::newRecord() {
     // Until the record is written, a failure means it was not saved; its
     // lines are then taken back, so that no list names a record that is not
     // in the book.
+    if (readOnly()) return;
     unfinished_ = kNotSaved;
     recordAction([&] {
         refuseOverlong();
@@ -285,6 +322,7 @@ void BookEngine::newRecord() {
         RecordCount = RecordCount + 1;
         for (const FieldDef& f : def_.fields) RecordBuffer.blank(f.member);
         FileNum.write(RecordCount, RecordBuffer);
+        keys_.recordWritten(RecordCount, RecordBuffer);
         unfinished_.clear();
         CurrentRecord = RecordCount;
         ShowRecord();
@@ -293,6 +331,7 @@ void BookEngine::newRecord() {
 }
 
 void BookEngine::deleteRecord() {
+    if (readOnly()) return;
     const Button answer =
         platform_.messageBox(QStringLiteral("Delete this Record?"), style::kYesNo);
     if (answer != Button::Yes) {
@@ -337,7 +376,8 @@ void BookEngine::deleteRecord() {
         }
         formStale_ = true;  // the record shown is gone from the file
         unfinished_.clear();
-        openDataFile();
+        keys_.recordErased(CurrentRecord);
+        openDataFile(Keys::Kept);
         RecordCount = RecordCount - 1;
         if (RecordCount == 0) RecordCount = 1;
         // Brought back after every Delete, so the window never stands past the end.
@@ -348,7 +388,8 @@ void BookEngine::deleteRecord() {
 }
 
 bool BookEngine::settleEdits() {
-    if (!form_.hasUnsavedEdits()) return true;
+    // A read-only copy's boxes take no typing: nothing to save.
+    if (readOnly() || !form_.hasUnsavedEdits()) return true;
     const Button answer = platform_.messageBox(QStringLiteral("Save the changes to this record?"),
                                                style::kSaveDiscardCancel, kAppTitle);
     if (answer == Button::Discard) return true;
@@ -449,6 +490,7 @@ void BookEngine::findByKey(std::string_view member, const QString& key) {
         }
         if (FileNum.isOpen()) FileNum.flush();
     } catch (const FileError& e) {
+        keys_.invalidate();
         reportWriteFailure(platform_, unfinished_, e);
         unfinished_.clear();
         flushDataFile();
@@ -509,7 +551,12 @@ void BookEngine::reopenAtFirst() {
 }
 
 std::optional<QString> BookEngine::askCopyTarget(const QString& title, const QString& notMade) {
-    const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), lastDialogName_);
+    // A read-only copy writes nothing in the folder: it offers the home folder.
+    const bool firstUse =
+        lastDialogName_ == folder_.filePath(QStringLiteral("Backup/") + def_.dataFile);
+    const QString start =
+        readOnly() && firstUse ? QDir::home().filePath(def_.dataFile) : lastDialogName_;
+    const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), start);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     if (sameFile(*chosen, filePath(def_.dataFile))) {
         // Copied onto itself, nothing happens: the user must not believe otherwise.
@@ -593,6 +640,16 @@ void BookEngine::changeFiles(const std::function<int()>& change) {
     reopen(firstWritten);
 }
 
+void BookEngine::followFiles() {
+    guarded([&] {
+        openDataFile();
+        RecordCount = FileNum.recordCount();
+        CurrentRecord = std::clamp(CurrentRecord, 1, RecordCount);
+        ShowRecord();
+        wrote_ = true;  // the views of the book's records look again
+    });
+}
+
 void BookEngine::copyShowingProgress(const QString& from, const QString& to, const QString& what) {
     std::optional<LongWork> work;
     fs_.copyWithProgress(from, to, [&](qint64 done, qint64 total) {
@@ -640,6 +697,7 @@ void BookEngine::backup() {
 }
 
 void BookEngine::restore() {
+    if (readOnly()) return;
     if (!settleEdits()) return;
     FileNum.close();
     // The file a link at the data file's name leads to is replaced, in its

@@ -13,6 +13,7 @@
 #include "store/book_record.h"
 #include "store/data_file.h"
 #include "store/file_system.h"
+#include "store/key_index.h"
 
 namespace tolvern {
 
@@ -80,6 +81,11 @@ class BookEngine {
     // empty record at the end. A FileError from `change` reaches the caller
     // after the reopen.
     void changeFiles(const std::function<int()>& change);
+    // Another copy changed the book's files (this one only reads): the data
+    // file is opened again, so that one replaced by a Delete or a restore is
+    // read as the new file, its records are counted, and the same record is
+    // shown again, or the last where it went.
+    void followFiles();
     // Called after an action that wrote the data file (a record saved,
     // deleted, restored or imported), for views that show the book's records.
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
@@ -89,6 +95,9 @@ class BookEngine {
     int recordCount() const { return RecordCount; }
     const BookRecord& recordBuffer() const { return RecordBuffer; }
     bool isOpen() const { return FileNum.isOpen(); }
+    // Another copy edits the folder: this one shows the records and never
+    // writes (New, Delete and Store do nothing; Prev and Next do not save).
+    bool readOnly() const { return fs_.readOnly(); }
     QString filePath(const QString& name) const { return folder_.filePath(name); }
 
   protected:
@@ -139,7 +148,11 @@ class BookEngine {
     void appendLists(std::vector<ListMark>& appended);
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
-    void openDataFile();
+    // Keys: the index is read anew unless the caller keeps it current (Delete).
+    enum class Keys { Reread, Kept };
+    void openDataFile(Keys keys = Keys::Reread);
+    // The book's key members (its checked keys and its search key) read anew.
+    void rereadKeys();
     void refuseUnlessDataFile(const QString& path, const QString& target);
     void reopenIfClosed();
     void reopenAtFirst();
@@ -173,6 +186,7 @@ class BookEngine {
     // The form does not show what the file holds at CurrentRecord (not yet
     // shown, or the file changed under it).
     bool formStale_ = true;
+    KeyIndex keys_;
 
   protected:
     // The book window's state.

@@ -380,7 +380,8 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
 }
 
 ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinition& def,
-                         const ImportPlan& plan, const ListLinesOf& listLines) {
+                         const ImportPlan& plan, const ListLinesOf& listLines,
+                         const std::function<void(int written)>& written) {
     ImportResult result;
     const QString dataPath = folder.filePath(def.dataFile);
     std::vector<const ImportRow*> added;
@@ -465,6 +466,7 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
         change.write(0, piece);
         if (making.valid()) making.get();
         std::swap(piece, next);
+        if (written) written(int(std::min(added.size(), first + kRecordsAPiece)));
     }
     // The empty record New leaves at the end.
     for (const FieldDef& f : def.fields) buffer.blank(f.member);

@@ -104,8 +104,11 @@ struct ImportResult {
 // order, exactly as that many News would. One step (store/batch_append.h):
 // the book's open takes back a change that a crash cut short. Throws
 // FileError; the files are then as before.
+// `written`, where given, hears how many of the added records are written
+// after each piece (a few hundred records a piece).
 ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinition& def,
-                         const ImportPlan& plan, const ListLinesOf& listLines);
+                         const ImportPlan& plan, const ListLinesOf& listLines,
+                         const std::function<void(int written)>& written = {});
 
 // Writes the refused rows under the file's header and a "Reason" column.
 // Throws FileError.

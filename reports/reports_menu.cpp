@@ -2,13 +2,14 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 
 #include "books/book_catalog.h"
 #include "engine/write_failure.h"
+#include "gui/busy_cursor.h"
+#include "gui/read_only.h"
 #include "platform/long_work.h"
 #include "platform/window_platform.h"
 #include "reports/csv_export.h"
@@ -56,11 +57,13 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
     QObject::connect(exportCsv, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) exportBookToCsv(ctx, *book);
     });
-    auto update = [area, preview, exportCsv, importCsv] {
+    auto update = [&ctx, area, preview, exportCsv, importCsv] {
         const bool onBook = activeBook(area) != nullptr;
         preview->setEnabled(onBook);
         exportCsv->setEnabled(onBook);
-        if (importCsv) importCsv->setEnabled(onBook);
+        if (importCsv && ctx.fs.readOnly()) offInReadOnly(importCsv);
+        if (importCsv && !ctx.fs.readOnly()) onForWriting(importCsv);
+        if (importCsv) importCsv->setEnabled(onBook && !ctx.fs.readOnly());
     };
     QObject::connect(menu, &QMenu::aboutToShow, menu, update);
     QObject::connect(area, &QMdiArea::subWindowActivated, menu, update);
@@ -167,14 +170,10 @@ QString failureReason(const FileError& e) {
     }
 }
 
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
+    if (ctx.fs.readOnly()) return;  // the menu item is off
     const BookDefinition& def = book.definition();
     const auto source =
         ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),
@@ -232,11 +231,15 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     }
     ImportResult result;
     try {
-        BusyCursor busy;
+        // Tens of thousands of rows take seconds: the progress dialog, as
+        // Delete and the export show it.
+        LongWork work(ctx.platform, QStringLiteral("Importing the records"), plan.addedCount());
         BookEngine& engine = book.engine();
         engine.changeFiles([&] {
-            result = applyImport(ctx.fs, ctx.folder, def, plan,
-                                 [&engine](const BookForm& f) { return engine.listLinesFor(f); });
+            result = applyImport(
+                ctx.fs, ctx.folder, def, plan,
+                [&engine](const BookForm& f) { return engine.listLinesFor(f); },
+                [&](int written) { work.step(written); });
             return result.firstRecord;
         });
     } catch (const FileError& e) {
@@ -265,8 +268,11 @@ std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, co
 std::optional<QString> askExportTarget(AppContext& ctx, Platform& platform, const QString& title,
                                        const QString& suffix, const QString& startName) {
     const QString pattern = QStringLiteral("*.") + suffix;
+    // A read-only copy writes nothing in the folder: it offers the home folder.
+    const QString start =
+        ctx.fs.readOnly() ? QDir::home().filePath(QFileInfo(startName).fileName()) : startName;
     const auto chosen = platform.saveFileDialog(
-        title, suffix.toUpper() + QStringLiteral(" files|") + pattern, startName);
+        title, suffix.toUpper() + QStringLiteral(" files|") + pattern, start);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     QString target = *chosen;
     if (QFileInfo(target).suffix().isEmpty()) target += u'.' + suffix;

@@ -11,6 +11,7 @@ packages=(
   cups printer-driver-cups-pdf xclip librsvg2-bin desktop-file-utils
   clang libclang-rt-14-dev clang-format
   dpkg-dev file lintian appstream man-db
+  bindfs
 )
 missing=()
 for p in "${packages[@]}"; do

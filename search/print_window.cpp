@@ -104,6 +104,10 @@ void PrintWindow::showEvent(QShowEvent* event) {
     centreIn(*this, platform_.desktopRect());
 }
 
+void PrintWindow::followListFile(const QString& name) {
+    if (chosen_ >= 0 && printOptions()[size_t(chosen_)].listFile == name) chooseOption(chosen_);
+}
+
 void PrintWindow::chooseOption(int index) {
     chosen_ = index;
     if (auto* print = findChild<QPushButton*>(QStringLiteral("Command2"))) print->setEnabled(true);

@@ -33,6 +33,9 @@ class PrintWindow : public QWidget {
 
     // The lines as the list holds them, decoded each time.
     QStringList listLines() const;
+    // Another copy changed the list file `name` (a read-only copy follows
+    // it): the list shown from it is read again.
+    void followListFile(const QString& name);
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -15,7 +15,10 @@
 
 #include "books/book_window.h"
 #include "engine/attempt.h"
+#include "gui/busy_cursor.h"
+#include "gui/read_only.h"
 #include "gui/window_placement.h"
+#include "platform/long_work.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
 #include "store/list_file.h"
@@ -236,14 +239,29 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void SearchWindow::followListFile(const QString& name) {
+    // Where the user is stays: the focus does not move.
+    if (const SearchOption* option = chosen(); option && option->listFile == name)
+        loadList(*option);
+}
+
+void SearchWindow::loadList(const SearchOption& option) {
+    // Ten million lines take a second or two to read and sort.
+    BusyCursor busy;
+    ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
+    entries.sortForSearch();
+    model_->setEntries(std::move(entries));
+}
+
 void SearchWindow::chooseOption(int index) {
     chosen_ = index;
     goTo_->setEnabled(true);
     const SearchOption& option = *chosen();
-    ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
-    entries.sortForSearch();
-    model_->setEntries(std::move(entries));
-    remove_->setEnabled(option.removable);
+    loadList(option);
+    if (option.removable && ctx_.fs.readOnly())
+        offInReadOnly(remove_);
+    else
+        onForWriting(remove_, option.removable);
     if (!model_->entries().isEmpty()) search_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -259,7 +277,7 @@ void SearchWindow::goTo() {
 
 void SearchWindow::removeSelected() {
     const SearchOption* option = chosen();
-    if (option && option->removable) {
+    if (option && option->removable && !ctx_.fs.readOnly()) {
         const Button answer = platform_.messageBox(
             QStringLiteral("Are You Sure You Want To Remove?\r\n"), style::kQuestionYesNo,
             QStringLiteral("Do Not Remove Unless Item Can't Be Found!"));
@@ -271,6 +289,7 @@ void SearchWindow::removeSelected() {
 }
 
 void SearchWindow::removeFromListFile(const SearchOption& option) {
+    BusyCursor busy;  // reading the file again and sorting it takes a moment
     const QString path = ctx_.folder.filePath(option.listFile);
     const int row = selectedEntry();
     // A book may have appended to the file since it was loaded: start from the
@@ -302,7 +321,10 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
     else
         model_->setEntries(std::move(entries));
     const ListEntries& left = model_->entries();
-    rewriteListFile(ctx_.fs, path, left.size(), [&](qsizetype i) { return left.bytesAt(i); });
+    LongWork work(ctx_.platform, QStringLiteral("Writing the list"), left.size());
+    rewriteListFileFromViews(
+        ctx_.fs, path, left.size(), [&](qsizetype i) { return left.bytesAt(i); },
+        [&](qsizetype written) { work.step(written); });
 }
 
 // ---- TypeAheadView -----------------------------------------------------------

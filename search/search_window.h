@@ -42,6 +42,9 @@ class SearchWindow : public QWidget, private TypeAheadView {
 
     // The entries as the list holds them, in its order, decoded each time.
     QStringList listEntries() const;
+    // Another copy changed the list file `name` (a read-only copy follows
+    // it): the list shown from it is read again.
+    void followListFile(const QString& name);
 
   protected:
     bool event(QEvent* event) override;
@@ -50,6 +53,7 @@ class SearchWindow : public QWidget, private TypeAheadView {
 
   private:
     void chooseOption(int index);
+    void loadList(const SearchOption& option);
     void goTo();
     void removeSelected();
     void removeFromListFile(const SearchOption& option);

@@ -236,3 +236,21 @@ void BatchAppend::recover(FileSystem& fs, const QString& notePath) {
 }
 
 }  // namespace tolvern
+
+namespace tolvern {
+
+std::optional<BatchAppend::Before> BatchAppend::before(FileSystem& fs, const QString& notePath,
+                                                       const QString& fileName) {
+    try {
+        if (!fs.exists(notePath)) return std::nullopt;
+        const auto entries = decodeNote(readNote(fs, notePath));
+        if (!entries) return std::nullopt;
+        for (const NoteEntry& e : *entries)
+            if (e.name == fileName) return Before{e.existed, e.length, e.from, e.tail};
+    } catch (const FileError&) {
+        // Gone meanwhile (committed), or unreadable: nothing to undo in view.
+    }
+    return std::nullopt;
+}
+
+}  // namespace tolvern

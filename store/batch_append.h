@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "store/file_system.h"
@@ -57,6 +58,19 @@ class BatchAppend {
     // leaving the files as they are. Throws FileError when the files cannot
     // be put back; the note then stays.
     static void recover(FileSystem& fs, const QString& notePath);
+
+    // How a file the change has not committed yet stood before it, as the
+    // note records it, for a copy that only reads and must not take the
+    // change back itself. None without a note, with a damaged one, or where
+    // the note does not name the file.
+    struct Before {
+        bool existed = false;
+        qint64 length = 0;  // the bytes that count
+        qint64 from = 0;    // where `tail`, the bytes written over, goes back
+        QByteArray tail;
+    };
+    static std::optional<Before> before(FileSystem& fs, const QString& notePath,
+                                        const QString& fileName);
 
   private:
     struct Open {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "store/followed_file.h"
+
 namespace tolvern {
 
 int recordCountFromLength(qint64 length) {
@@ -33,6 +35,10 @@ DataFile::DataFile(FileSystem& fs, const QString& path, Journal journal)
 
 DataFile DataFile::makeTemporary(FileSystem& fs, const QString& path) {
     return DataFile(fs.open(path, OpenMode::Create), path);
+}
+
+DataFile DataFile::forReading(FileSystem& fs, const QString& path) {
+    return DataFile(std::make_unique<FollowedFile>(fs, path), path);
 }
 
 DataFile::DataFile(DataFile&& other) noexcept = default;
@@ -166,6 +172,9 @@ void DataFile::copyRecords(DataFile& source, int first, int count, int to,
             f.writeAt(at + got, zeros.data(), part);
             got += part;
         }
+        // On its way to the disk while the next piece is copied, so that the
+        // flush at the end has little left to wait for.
+        f.startWriteback(at, n);
         done += records;
         dirty_ = true;
         if (copied) copied(done);

@@ -35,6 +35,10 @@ class DataFile {
     // Delete's temporary file: made new, without journal, after removing what
     // stood at its name (a leftover, or a link that must not redirect it).
     static DataFile makeTemporary(FileSystem& fs, const QString& path);
+    // For a copy that only reads: opened for reading, never created (a
+    // missing file reads as empty), read through the writer's journal and
+    // undo note, which stay as they are (store/followed_file.h).
+    static DataFile forReading(FileSystem& fs, const QString& path);
     DataFile(DataFile&& other) noexcept;
     DataFile& operator=(DataFile&& other) noexcept;
     ~DataFile();
@@ -46,6 +50,9 @@ class DataFile {
         return journal_ ? journal_->setAside() : std::nullopt;
     }
     const QString& path() const { return path_; }
+    // A journal still waits to be applied: the file may yet change without
+    // a write (so what it holds now is not what it will hold).
+    bool journalPending() const { return pending_; }
 
     // Record n into buffer; a record past the end reads as zero bytes.
     // Throws FileError, or when the file is closed.

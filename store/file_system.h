@@ -69,6 +69,15 @@ class File {
     // bytes); bytes past the end read as zero. The default reads each span
     // with readAt.
     virtual void readSpans(qint64 offset, qint64 stride, qint64 length, qint64 count, char* out);
+    // Reads n bytes from offset in pieces of `piece` bytes (the last may be
+    // shorter) and hands each to take(at, bytes, length), `at` counting
+    // from offset; bytes past the end read as zero. Pieces may come on
+    // several threads at once, in any order; the default reads them one
+    // after the other on this thread. An exception from take ends the read
+    // and reaches the caller.
+    virtual void readPieces(
+        qint64 offset, qint64 n, qint64 piece,
+        const std::function<void(qint64 at, const char* bytes, qint64 length)>& take);
 };
 
 enum class OpenMode {
@@ -104,6 +113,13 @@ class FileSystem {
     virtual qint64 length(const QString& path) = 0;
     // Makes one folder; throws when it exists already or cannot be made.
     virtual void mkdir(const QString& path) = 0;
+    // Whether this copy only reads the program folder (another copy edits
+    // it): every write there is refused, and the books neither save nor
+    // complete or take back what the other copy left in a journal.
+    virtual bool readOnly() const { return false; }
+    // Whether its files may be read from another thread while this one
+    // goes on with other calls (a background read of a book's keys).
+    virtual bool allowsThreads() const { return false; }
 };
 
 // Forwards every call; tests derive from it to fail chosen calls.
@@ -119,6 +135,7 @@ class FileSystemWrapper : public FileSystem {
     void copy(const QString& from, const QString& to) override { target_.copy(from, to); }
     qint64 length(const QString& path) override { return target_.length(path); }
     void mkdir(const QString& path) override { target_.mkdir(path); }
+    bool readOnly() const override { return target_.readOnly(); }
 
   protected:
     FileSystem& target_;
@@ -138,6 +155,7 @@ class PosixFileSystem : public FileSystem {
                           const std::function<void(qint64 done, qint64 total)>& copied) override;
     qint64 length(const QString& path) override;
     void mkdir(const QString& path) override;
+    bool allowsThreads() const override { return true; }
 
     static FileSystem& instance();
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "store/cp1252.h"
+#include "store/in_parts.h"
 #include "store/redo_journal.h"
 
 namespace tolvern {
@@ -131,10 +132,14 @@ QStringList loadListFile(FileSystem& fs, const QString& path) {
     return splitListLines(loadListBytes(fs, path));
 }
 
-void rewriteListFile(FileSystem& fs, const QString& path, qsizetype count,
-                     const std::function<QByteArrayView(qsizetype)>& entryAt) {
-    // The new list is made beside the old one and then takes its name in one
-    // rename: a failure or a crash on the way leaves the old list whole.
+namespace {
+
+// The new list is made beside the old one and then takes its name in one
+// rename: a failure or a crash on the way leaves the old list whole.
+// `writeLines(put)` writes the lines through put(data, n).
+void rewriteThrough(
+    FileSystem& fs, const QString& path,
+    const std::function<void(const std::function<void(const char*, qint64)>&)>& writeLines) {
     RedoJournal journal(fs, path, JournalKind::Appends);
     recoverList(fs, journal, path);
     // A rename replaces even a read-only file: ask first.
@@ -144,30 +149,12 @@ void rewriteListFile(FileSystem& fs, const QString& path, qsizetype count,
     try {
         {
             auto file = fs.open(temp, OpenMode::Create);
-            QByteArray chunk;
             qint64 at = 0;
-            auto put = [&](const char* data, qint64 n) {
+            writeLines([&](const char* data, qint64 n) {
                 if (n == 0) return;
                 file->writeAt(at, data, n);
                 at += n;
-            };
-            for (qsizetype i = 0; i < count; ++i) {
-                const QByteArrayView entry = entryAt(i);
-                if (entry.size() >= (1 << 16)) {
-                    // A long line goes out as it is, not through the chunk.
-                    put(chunk.constData(), chunk.size());
-                    chunk.clear();
-                    put(entry.data(), entry.size());
-                } else {
-                    chunk += entry;
-                }
-                chunk += "\r\n";
-                if (chunk.size() >= (1 << 16)) {
-                    put(chunk.constData(), chunk.size());
-                    chunk.clear();
-                }
-            }
-            if (!chunk.isEmpty()) put(chunk.constData(), chunk.size());
+            });
             file->sync();
         }
         fs.rename(temp, path);
@@ -178,6 +165,56 @@ void rewriteListFile(FileSystem& fs, const QString& path, qsizetype count,
         }
         throw;
     }
+}
+
+}  // namespace
+
+void rewriteListFile(FileSystem& fs, const QString& path, qsizetype count,
+                     const std::function<QByteArrayView(qsizetype)>& entryAt) {
+    rewriteThrough(fs, path, [&](const std::function<void(const char*, qint64)>& put) {
+        QByteArray chunk;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QByteArrayView entry = entryAt(i);
+            if (entry.size() >= (1 << 16)) {
+                // A long line goes out as it is, not through the chunk.
+                put(chunk.constData(), chunk.size());
+                chunk.clear();
+                put(entry.data(), entry.size());
+            } else {
+                chunk += entry;
+            }
+            chunk += "\r\n";
+            if (chunk.size() >= (1 << 16)) {
+                put(chunk.constData(), chunk.size());
+                chunk.clear();
+            }
+        }
+        put(chunk.constData(), chunk.size());
+    });
+}
+
+void rewriteListFileFromViews(FileSystem& fs, const QString& path, qsizetype count,
+                              const std::function<QByteArrayView(qsizetype)>& entryAt,
+                              const std::function<void(qsizetype)>& written) {
+    rewriteThrough(fs, path, [&](const std::function<void(const char*, qint64)>& put) {
+        // Rounds of lines, each gathered by a few threads into chunks of
+        // their own and written in order: the memory stays that of a round.
+        constexpr qsizetype kRound = qsizetype(1) << 19;
+        for (qsizetype first = 0; first < count; first += kRound) {
+            const qsizetype n = std::min(kRound, count - first);
+            const std::vector<QByteArray> chunks =
+                partsInOrder(n, 16384, [&](qint64 begin, qint64 end) {
+                    QByteArray chunk;
+                    for (qint64 i = begin; i < end; ++i) {
+                        chunk += entryAt(first + qsizetype(i));
+                        chunk += "\r\n";
+                    }
+                    return chunk;
+                });
+            for (const QByteArray& c : chunks) put(c.constData(), c.size());
+            if (written) written(first + n);
+        }
+    });
 }
 
 void rewriteListFile(FileSystem& fs, const QString& path, const QStringList& entries) {

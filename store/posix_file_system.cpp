@@ -54,6 +54,30 @@ void File::readSpans(qint64 offset, qint64 stride, qint64 length, qint64 count, 
 
 namespace {
 
+// Pieces first to end (by number) of a readPieces call, in order, through
+// one buffer.
+void readPieceRun(File& file, qint64 offset, qint64 n, qint64 piece, qint64 first, qint64 end,
+                  const std::function<void(qint64, const char*, qint64)>& take) {
+    std::vector<char> buffer(static_cast<size_t>(std::min(piece, n)));
+    for (qint64 p = first; p < end; ++p) {
+        const qint64 at = p * piece;
+        const qint64 want = std::min(piece, n - at);
+        const qint64 got = file.readAt(offset + at, buffer.data(), want);
+        std::memset(buffer.data() + got, 0, static_cast<size_t>(want - got));
+        take(at, buffer.data(), want);
+    }
+}
+
+}  // namespace
+
+void File::readPieces(qint64 offset, qint64 n, qint64 piece,
+                      const std::function<void(qint64, const char*, qint64)>& take) {
+    if (n <= 0 || piece <= 0) return;
+    readPieceRun(*this, offset, n, piece, 0, (n + piece - 1) / piece, take);
+}
+
+namespace {
+
 // A removable stick that is not in: the path lies under a removable-media
 // root (/media, /run/media, /mnt) and its folder is gone, because the desktop
 // removes the mount folder when the medium leaves.
@@ -150,16 +174,28 @@ class PosixFile : public File {
         });
     }
 
+    // Each of a few threads reads its own run of pieces in order, so that
+    // the disk streams where the file is not in memory and the copies out
+    // of the page cache share the cores where it is.
+    void readPieces(qint64 offset, qint64 n, qint64 piece,
+                    const std::function<void(qint64, const char*, qint64)>& take) override {
+        if (n <= 0 || piece <= 0) return;
+        (void)::posix_fadvise(fd_, offset, n, POSIX_FADV_SEQUENTIAL);
+        const qint64 pieces = (n + piece - 1) / piece;
+        inParts(pieces, 4, [&](qint64 begin, qint64 end) {
+            readPieceRun(*this, offset, n, piece, begin, end, take);
+        });
+    }
+
     // In the kernel, without a trip through our memory, where both files are
-    // ours, their file systems allow it and source and target pages line up.
-    // Shifted against each other, the kernel's copy is the slower one (700 MB
-    // shifted by a record, flushed: 0.9 s in the kernel, 0.55 s through the
-    // buffer, as fast as the kernel copies pages that line up).
+    // ours and their file systems allow it: also shifted against each other
+    // (Delete's second half moves by one record), where a copy through a
+    // buffer of ours reads and writes every page once more (a book of 1M
+    // records: 32-184 s through the buffer against 15-34 s for the kernel's
+    // copy of the whole file).
     qint64 copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n) override {
-        static const long page = ::sysconf(_SC_PAGESIZE);
         auto* from = dynamic_cast<PosixFile*>(&source);
-        if (!from || page <= 0 || (sourceOffset - offset) % page != 0)
-            return File::copyFrom(source, sourceOffset, offset, n);
+        if (!from) return File::copyFrom(source, sourceOffset, offset, n);
         qint64 done = 0;
         while (done < n) {
             loff_t in = sourceOffset + done, out = offset + done;

@@ -160,6 +160,11 @@ TEST(CommandLine, AReadOnlyFolderIsNotWritable) {
                   QFile::setPermissions(books, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
                   EXPECT_EQ(folderProblem({books, "--folder"}),
                             "The folder \"" + books + "\" (from --folder) is not writable.");
+                  EXPECT_EQ(folderProblem({books, "--folder"}, true), std::nullopt)
+                      << "a copy that only reads needs no more";
+                  QFile::setPermissions(books, QFileDevice::ExeOwner);
+                  EXPECT_EQ(folderProblem({books, "--folder"}, true),
+                            "The folder \"" + books + "\" (from --folder) cannot be read.");
                   QFile::setPermissions(books, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
                   EXPECT_TRUE(folderProblem({books, "--folder"}).has_value())
                       << "a folder that cannot be entered cannot serve either";
@@ -167,6 +172,15 @@ TEST(CommandLine, AReadOnlyFolderIsNotWritable) {
                                                    QFileDevice::ExeOwner);
               }),
               0);
+}
+
+TEST(CommandLine, ReadOnlyIsAskedForByItsOption) {
+    EXPECT_FALSE(parseCommandLine({"tolvern"}, {}).readOnly);
+    const CommandLine line = parseCommandLine({"tolvern", "--read-only", "--folder", "/srv/b"}, {});
+    EXPECT_EQ(line.action, Action::Run);
+    EXPECT_TRUE(line.readOnly);
+    EXPECT_EQ(line.folder->path, "/srv/b");
+    EXPECT_TRUE(parseCommandLine({"tolvern", "--help"}, {}).text.contains("--read-only"));
 }
 
 TEST(CommandLine, AMessageBoxNeedsADisplayAndAnOnScreenPlatform) {

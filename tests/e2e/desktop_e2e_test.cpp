@@ -38,7 +38,7 @@ QByteArray readFile(const QString& path) {
 class ProgramRun {
   public:
     explicit ProgramRun(const test::VirtualScreen& screen, double scale = 1.0,
-                        const QString& folder = {})
+                        const QString& folder = {}, const QStringList& args = {})
         : screen_(screen), dir_(folder.isEmpty() ? folder_.path() : folder) {
         const QString binary = path(QStringLiteral("tolvern"));
         if (!QFile::exists(binary)) QFile::copy(QStringLiteral(TOLVERN_BINARY), binary);
@@ -53,7 +53,7 @@ class ProgramRun {
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QDir::rootPath());  // the program moves to its own folder
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start(binary, {});
+        process_.start(binary, args);
     }
     ~ProgramRun() {
         if (process_.state() == QProcess::NotRunning) return;
@@ -775,27 +775,74 @@ qint64 lockHolder(const QString& folder) {
     return lines.isEmpty() ? 0 : lines.first().toLongLong();
 }
 
+// A folder with the program in it, which this test holds as the copy that
+// has it open; the message a second copy shows there.
+struct HeldFolder {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX")};
+    QLockFile held{dir.filePath(QStringLiteral(".tolvern.lock"))};
+    HeldFolder() {
+        QFile::copy(QStringLiteral(TOLVERN_BINARY), dir.filePath(QStringLiteral("tolvern")));
+        held.tryLock(0);
+    }
+    QString path() const { return dir.path(); }
+    static std::optional<QString> inUseBox(ProgramRun& second) {
+        const auto box = second.window(QStringLiteral("^Tolvern$"));
+        if (box) second.focus(*box);
+        return box;
+    }
+};
+
 TEST_F(DesktopRun, ASecondCopyOnALockedFolderSaysSoAndWritesNothing) {
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
-    QFile::copy(QStringLiteral(TOLVERN_BINARY), folder.filePath(QStringLiteral("tolvern")));
-    // This test is the copy that has the folder open.
-    QLockFile held(folder.filePath(QStringLiteral(".tolvern.lock")));
-    ASSERT_TRUE(held.tryLock(0));
+    HeldFolder folder;
     const QString before = snapshot(folder.path());
 
     ProgramRun second(screen_, 1.0, folder.path());
-    const auto box = second.window(QStringLiteral("^Tolvern$"));
+    const auto box = HeldFolder::inUseBox(second);
     ASSERT_TRUE(box) << "the second copy says that the folder is in use";
-    second.focus(*box);
     screen_.shot(shotPath(QStringLiteral("20-folder-in-use")), *box);
     EXPECT_FALSE(second.window(QStringLiteral("^Tolvern "), 500)) << "no main window";
-    second.keys({"Return"});
+    second.keys({"Escape"});  // Quit
     ASSERT_TRUE(waitFor([&] { return second.process().state() == QProcess::NotRunning; }))
         << "the second copy ends once the message is answered";
     EXPECT_EQ(second.process().exitCode(), 1);
     EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString())
         << "no Backup folder, no file touched";
     EXPECT_EQ(lockHolder(folder.path()), QCoreApplication::applicationPid());
+}
+
+TEST_F(DesktopRun, ACopyOnAHeldFolderOpensItReadOnly) {
+    HeldFolder folder;
+    const QString before = snapshot(folder.path());
+
+    ProgramRun second(screen_, 1.0, folder.path());
+    ASSERT_TRUE(HeldFolder::inUseBox(second));
+    second.keys({"Return"});  // Open Read-Only, the default
+    const auto frame = second.window(QStringLiteral("^Tolvern \\(read-only\\)$"));
+    ASSERT_TRUE(frame) << "the frame says it is read-only";
+    second.focus(*frame);
+    second.keys({"alt+f", "p"});  // File > Parts In Stock
+    EXPECT_TRUE(
+        second.waitForTitle(*frame, QStringLiteral("Tolvern - [Parts Inventory] (read-only)")))
+        << second.title(*frame).value_or(QString()).toStdString();
+    screen_.shot(shotPath(QStringLiteral("21-read-only")), *frame);
+    EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString())
+        << "no lock, no Backup folder, no data file made";
+    EXPECT_EQ(lockHolder(folder.path()), QCoreApplication::applicationPid());
+}
+
+TEST_F(DesktopRun, ReadOnlyOnTheCommandLineTakesNoLock) {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    QFile::copy(QStringLiteral(TOLVERN_BINARY), folder.filePath(QStringLiteral("tolvern")));
+    const QString before = snapshot(folder.path());
+    ProgramRun reader(screen_, 1.0, folder.path(), {QStringLiteral("--read-only")});
+    const auto frame = reader.window(QStringLiteral("^Tolvern \\(read-only\\)$"));
+    ASSERT_TRUE(frame) << "without a question, the folder being free";
+    EXPECT_EQ(snapshot(folder.path()).toStdString(), before.toStdString());
+
+    // A copy that edits can start beside it.
+    ProgramRun writer(screen_, 1.0, folder.path());
+    EXPECT_TRUE(writer.window(QStringLiteral("^Tolvern $")));
+    EXPECT_EQ(lockHolder(folder.path()), writer.process().processId());
 }
 
 TEST_F(DesktopRun, AKilledCopyDoesNotStopTheNextStart) {

@@ -407,6 +407,7 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
         "P-20,,1,Gasket,G1,4,Acme,,,,,,'=not a formula,,\r\n"
         "P-1,,,Again,,,,,,,,,,,\r\n");
     platform.messages.clear();
+    platform.longWorks.clear();
     platform.fileChoices.push_back(folder.path("new.csv"));
     platform.buttons.push_back(Button::Yes);  // save the refused rows
     platform.fileChoices.push_back(folder.path("refused"));
@@ -430,6 +431,12 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
             "1 record added, 1 refused\r\n\r\nSave the refused rows with the reason for each?",
             "1 refused row exported to refused.csv"}));
     EXPECT_EQ(book->engine().recordCount(), before + 1);
+    // The writing of the records shows its progress.
+    ASSERT_EQ(platform.longWorks.size(), 1u);
+    EXPECT_EQ(platform.longWorks[0].what, "Importing the records");
+    EXPECT_EQ(platform.longWorks[0].total, 1);
+    EXPECT_EQ(platform.longWorks[0].steps, std::vector<qint64>{1});
+    EXPECT_TRUE(platform.longWorks[0].ended);
     EXPECT_TRUE(folder.read("parts.lst").endsWith("Gasket\r\n"));
     EXPECT_TRUE(folder.read("refused.csv")
                     .contains("P-1,,,Again,,,,,,,,,,,,P-1  This Part Number already exists!\r\n"));

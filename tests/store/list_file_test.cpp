@@ -50,6 +50,39 @@ TEST_F(ListFileTest, RewriteReplacesTheWholeFile) {
     EXPECT_EQ(folder.read("parts.lst"), QByteArray("\r\nApple\r\nBanana\r\n"));
 }
 
+// Views into one buffer, gathered on several threads in rounds: the same
+// bytes, line for line, as the rewrite one entry at a time, in the order
+// asked for (here scattered over the buffer, as a sorted list is).
+TEST_F(ListFileTest, RewriteFromViewsWritesTheLinesInTheOrderGiven) {
+    const int count = 1200000;  // more than two rounds
+    std::string buffer;
+    std::vector<std::pair<qsizetype, qsizetype>> lines;
+    for (int i = 0; i < count; ++i) {
+        const std::string line = std::to_string(qint64(i) * 7919 % count) + (i % 5 ? "" : " \xE9");
+        lines.emplace_back(qsizetype(buffer.size()), qsizetype(line.size()));
+        buffer += line;
+    }
+    auto entryAt = [&](qsizetype i) {
+        const auto& [at, n] = lines[size_t((i * 104729) % count)];
+        return QByteArrayView(buffer.data() + at, n);
+    };
+    for (const qsizetype n : {qsizetype(0), qsizetype(1), qsizetype(count)}) {
+        SCOPED_TRACE(n);
+        rewriteListFile(fs, folder.path("one.lst"), n, entryAt);
+        std::vector<qsizetype> told;
+        rewriteListFileFromViews(fs, folder.path("views.lst"), n, entryAt,
+                                 [&](qsizetype written) { told.push_back(written); });
+        EXPECT_TRUE(folder.read("views.lst") == folder.read("one.lst"))
+            << folder.read("views.lst").size() << " against " << folder.read("one.lst").size();
+        if (n > 0) {
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.back(), n);
+            EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        }
+    }
+    EXPECT_EQ(folder.read("views.lst").count("\r\n"), count);
+}
+
 TEST_F(ListFileTest, AppendFailureReachesTheCaller) {
     test::FaultyFileSystem faulty;
     faulty.failAt(1, FileErrorKind::Permission);

@@ -1,5 +1,5 @@
-// Long work of a book reported to the platform as it goes: the key scans of
-// New and the search, the copy of Delete, and a book of 50 GB.
+// Long work of a book reported to the platform as it goes: the copies of
+// Delete, Back and Store, and a book of 50 GB whose keys New waits for.
 #include "platform/long_work.h"
 
 #include <gtest/gtest.h>
@@ -54,28 +54,22 @@ class LongWorkTest : public ::testing::Test {
     std::unique_ptr<PartsBook> book;
 };
 
-TEST_F(LongWorkTest, TheChecksOfNewReportEachScan) {
+// Once the book's keys are read, New's checks and the search find their
+// record without a pass over the records.
+TEST_F(LongWorkTest, TheChecksOfNewAndTheSearchMakeNoPassOverTheRecords) {
     openBookOf(5000);
     book->dispatch("Last");
     form["Partnum"] = "P9999";
     form["Description"] = "Gear";
     book->dispatch("New");
-    ASSERT_EQ(platform.longWorks.size(), 2u);  // Partnum, then Description
-    for (const Work& w : platform.longWorks)
-        expectWholeWork(w, "Looking through the records", 5000, 4990);
     EXPECT_EQ(book->recordCount(), 5001);
-}
-
-TEST_F(LongWorkTest, AFoundKeyEndsTheWorkWhereItIs) {
-    openBookOf(5000);
     platform.inputs.push_back("P2500");
     book->dispatch("Search1");
-    ASSERT_EQ(platform.longWorks.size(), 1u);
-    const Work& w = platform.longWorks[0];
-    EXPECT_TRUE(w.ended);
-    ASSERT_FALSE(w.steps.empty());
-    EXPECT_LE(w.steps.back(), 2500);
     EXPECT_EQ(book->currentRecord(), 2500);
+    for (const Work& w : platform.longWorks) {
+        EXPECT_NE(w.what, "Looking through the records");
+        EXPECT_TRUE(w.ended);
+    }
 }
 
 TEST_F(LongWorkTest, DeleteReportsItsCopy) {
@@ -101,12 +95,7 @@ TEST_F(LongWorkTest, BackAndStoreReportTheirCopies) {
     EXPECT_EQ(stick.read("part.dat"), folder.read("part.dat"));
 }
 
-TEST_F(LongWorkTest, ShortWorkAndFailedWorkEndToo) {
-    openBookOf(3);
-    platform.inputs.push_back("P404");
-    book->dispatch("Search1");
-    ASSERT_EQ(platform.longWorks.size(), 1u);
-    EXPECT_TRUE(platform.longWorks[0].ended);
+TEST_F(LongWorkTest, FailedWorkEndsToo) {
     // Cut short by an exception in the middle.
     try {
         LongWork work(platform, "Failing", 100);
@@ -130,7 +119,7 @@ TEST_F(LongWorkTest, ABookOfFiftyGigabytesOpensAndNewAnswersWithProgress) {
     book->load();
     const int count = 3'607'504;  // 50,000,000,000 / 13,860, rounded
     EXPECT_EQ(book->recordCount(), count);
-    EXPECT_LT(clock.elapsed(), 1000) << "opening counts, it does not read";
+    EXPECT_LT(clock.elapsed(), 1000) << "opening counts; the keys are read meanwhile";
 
     book->dispatch("Last");
     form["Partnum"] = "BIG-1";
@@ -141,9 +130,9 @@ TEST_F(LongWorkTest, ABookOfFiftyGigabytesOpensAndNewAnswersWithProgress) {
     std::printf("New over %d records: %lld ms\n", count, static_cast<long long>(ms));
     EXPECT_EQ(book->recordCount(), count + 1);
     EXPECT_EQ(QFile(folder.path("part.dat")).size(), qint64(count + 1) * kRecordLen);
-    ASSERT_EQ(platform.longWorks.size(), 2u);
-    for (const Work& w : platform.longWorks)
-        expectWholeWork(w, "Looking through the records", count, count - count / 1000);
+    // New waits for the keys, which are read once for both checks.
+    ASSERT_EQ(platform.longWorks.size(), 1u);
+    expectWholeWork(platform.longWorks[0], "Reading the keys", count, count - count / 1000);
     QFile::resize(folder.path("part.dat"), 0);  // the disk space back at once
 }
 
