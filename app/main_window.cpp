@@ -84,11 +84,13 @@ const Menu kMenus[] = {
       {"mnutap", "&Tap And Drill Chart", "Tap"},
       {"mnucalc", "&Calculator", "Calc"},
       {"mnusearch", "&Search Lists...", "Search2"},
-      {"mnuprint", "&Print Lists...", "Print"}}},
+      {"mnuprint", "&Print Lists...", "Print"},
+      {"mnufindall", "&Find in All Books...", nullptr}}},
     // Reports and exports that read the books.
     {"mnureports",
      "&Reports",
      {{"mnureorder", "&Reorder Report", nullptr},
+      {"mnureliability", "Machine Re&liability...", nullptr},
       {"mnupreview", "Print Pre&view", nullptr},
       {"mnuexport", "&Export Book to CSV...", nullptr},
       {"mnuimport", "&Import CSV into Book...", nullptr}}},
@@ -211,6 +213,10 @@ void MainWindow::makeMenus() {
     connect(windowMenu_->findChild<QAction*>(QStringLiteral("mnuabout")), &QAction::triggered, this,
             [this] { open(QStringLiteral("Form15")); });
     connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
+    if (auto* findAll = menuBar()->findChild<QAction*>(QStringLiteral("mnufindall"))) {
+        findAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+        connect(findAll, &QAction::triggered, this, [this] { open(QStringLiteral("frmFindAll")); });
+    }
     if (auto* reports = menuBar()->findChild<QMenu*>(QStringLiteral("mnureports")))
         connectReportsMenu(*context_, area_, reports);
     fillWindowMenu();

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         if (wanted("reports")) bench.reports();
         if (wanted("import")) bench.import();
         if (wanted("reader")) bench.reader();
+        if (wanted("find")) bench.find();
         return bench.finish() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolvern-bench: %s\n", e.what());

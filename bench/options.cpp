@@ -19,7 +19,7 @@ namespace {
         "                  (default 7; quick rows take more)\n"
         "  --dir FOLDER    where the temporary data goes (default: the temp folder)\n"
         "  --only SECTION  run one section: books, lists, startup, reports,\n"
-        "                  import or reader\n");
+        "                  import, reader or find\n");
     std::exit(code);
 }
 

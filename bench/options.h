@@ -9,7 +9,7 @@ struct Options {
     bool skipLargest = false;
     int runs = 7;
     QString folder;
-    QString only;       // one section: books, lists, startup or reports
+    QString only;       // one section: books, lists, startup, reports, import or find
     QString scanChild;  // internal: the peak-memory child's book folder
 };
 

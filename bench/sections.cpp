@@ -33,6 +33,7 @@
 #include "bench/import_bench.h"
 #include "bench/measure.h"
 #include "bench/references.h"
+#include "bench/report_find_bench.h"
 #include "bench/report_sort.h"
 #include "books/book_table.h"
 #include "books/book_window.h"
@@ -381,6 +382,22 @@ void Bench::reports() {
     const Pair refresh = measureReportRefresh(folderFor("report"), kParts, runsFor(0.3));
     table_.add({"Reorder report window refresh (vs the scan of the book)", sizeText(kParts),
                 refresh.ours, refresh.reference, Unit::Seconds, 3.0});
+    const bool room =
+        !opt_.skipLargest && freeBytes(root_.path()) >= 1.1 * kLargestBook * kRecordLen;
+    if (!room) table_.note("the reliability report runs on 10,000 repairs (no room for 100,000)");
+    progress("refreshing the machine reliability report");
+    benchReliabilityReport(table_, QDir(folderFor("reliability")), room ? kLargestBook : 10000,
+                           runsFor(0.3));
+}
+
+void Bench::find() {
+    // About 2 GB: the largest Parts book and 10,000 records of each other book.
+    const bool room =
+        !opt_.skipLargest && freeBytes(root_.path()) >= 1.1 * (kLargestBook + 50000.0) * kRecordLen;
+    if (!room) table_.note("Find in All Books runs on a tenth of its size (no room for 2 GB)");
+    progress("finding in all books");
+    benchFindAll(table_, QDir(folderFor("find")), room ? kLargestBook : 10000, room ? 10000 : 1000,
+                 runsFor(0.5));
 }
 
 // ---- A read-only copy -------------------------------------------------------

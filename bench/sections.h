@@ -19,6 +19,7 @@ class Bench {
     void import();
     // A read-only copy following a writer's New.
     void reader();
+    void find();
     bool finish() const { return table_.finish(); }
 
   private:

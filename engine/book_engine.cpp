@@ -482,12 +482,33 @@ void BookEngine::search() {
 }
 
 void BookEngine::findByKey(std::string_view member, const QString& key) {
-    form_.showInFront();
-    try {
+    fromOutside([&] {
         if (!key.isEmpty()) {
             reopenIfClosed();
             lookUp(member, typedKey(key), NotFoundStyle::Standard);
         }
+    });
+}
+
+void BookEngine::showRecordNumber(int record) {
+    fromOutside([&] {
+        reopenIfClosed();
+        if (record < 1 || record > RecordCount) {
+            platform_.messageBox(
+                QStringLiteral("Record %1 is no longer in the book.\r\n").arg(record), style::kOk,
+                kAppTitle);
+            return;
+        }
+        saveShown();
+        CurrentRecord = record;
+        ShowRecord();
+    });
+}
+
+void BookEngine::fromOutside(const std::function<void()>& step) {
+    form_.showInFront();
+    try {
+        step();
         if (FileNum.isOpen()) FileNum.flush();
     } catch (const FileError& e) {
         keys_.invalidate();

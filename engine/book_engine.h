@@ -70,6 +70,10 @@ class BookEngine {
     // match, or says it is not found. Throws FileError only where the book
     // reports failures to its caller.
     void findByKey(std::string_view member, const QString& key);
+    // Shows record `record` as a look-up that finds it would (keys can
+    // repeat, a record's number cannot); a number the book no longer holds
+    // says so. Reports and the search over all books open records with it.
+    void showRecordNumber(int record);
 
     // The lines New appends to the list files for a record showing `values`.
     std::vector<ListAppend> listLinesFor(const BookForm& values) const { return listLines(values); }
@@ -148,6 +152,9 @@ class BookEngine {
     void appendLists(std::vector<ListMark>& appended);
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(std::string_view member, const QString& typedUpper, NotFoundStyle style);
+    // A look-up asked for by another window: brought to the front, the file
+    // opened if needed, a failure reported as findByKey reports it.
+    void fromOutside(const std::function<void()>& step);
     // Keys: the index is read anew unless the caller keeps it current (Delete).
     enum class Keys { Reread, Kept };
     void openDataFile(Keys keys = Keys::Reread);

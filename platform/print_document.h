@@ -2,6 +2,7 @@
 // The printer text model: a print-out is a list of operations that a layout
 // engine places on pages. Books build documents; surfaces render them.
 
+#include <QByteArray>
 #include <QString>
 #include <variant>
 #include <vector>
@@ -31,10 +32,17 @@ struct TabTo {
 };
 struct NextZone {};
 struct LineEnd {};
+// A drawing (SVG) across the width between the margins, on lines of its own;
+// `aspect` is its height over its width.
+struct Picture {
+    QByteArray svg;
+    double aspect = 0.5;
+    QString caption;  // what the drawing shows, for surfaces without pictures
+};
 }  // namespace print_op
 
 using PrintOp = std::variant<print_op::SetFont, print_op::Text, print_op::Blanks, print_op::TabTo,
-                             print_op::NextZone, print_op::LineEnd>;
+                             print_op::NextZone, print_op::LineEnd, print_op::Picture>;
 
 // Builder with the model's verbs. The font of a fresh document is whatever the
 // printer has; books set theirs first.
@@ -50,6 +58,9 @@ class PrintDocument {
     PrintDocument& tab(int column) { return add(print_op::TabTo{column}); }
     PrintDocument& nextZone() { return add(print_op::NextZone{}); }
     PrintDocument& lineEnd() { return add(print_op::LineEnd{}); }
+    PrintDocument& picture(const QByteArray& svg, double aspect, const QString& caption) {
+        return add(print_op::Picture{svg, aspect, caption});
+    }
     PrintDocument& emptyLines(int n);
     // A whole line: the text, then a line end.
     PrintDocument& line(const QString& t) { return text(t).lineEnd(); }

@@ -52,6 +52,22 @@ class Layout {
         }
     }
 
+    void apply(const print_op::Picture& o) {
+        afterTab_ = false;
+        if (x_ > kEpsilon || lineHeight_ > 0) newLine();
+        double w = pageWidth(), h = w * std::max(o.aspect, 0.0);
+        if (h > m_.pageHeight()) {
+            w *= m_.pageHeight() / h;
+            h = m_.pageHeight();
+        }
+        if (y_ > 0 && y_ + h > m_.pageHeight() + kEpsilon) newPage();
+        pages_.back().pictures.push_back({y_, w, h, &o});
+        y_ += h;
+        x_ = column_ = 0;
+        contentEnd_ = 0;
+        if (y_ + m_.lineHeight(font_) > m_.pageHeight() + kEpsilon) newPage();
+    }
+
     void apply(const print_op::TabTo& o) {
         const double target = (std::max(o.column, 1) - 1) * m_.averageCharWidth(font_);
         if (x_ > target + kEpsilon) lineEnd();
@@ -249,7 +265,8 @@ std::vector<PrintPage> layoutDocument(const PrintDocument& doc, PrintMetrics& me
     for (const PrintOp& op : doc.ops()) layout.run(op);
     auto pages = layout.take();
     // A page break right at the end leaves no empty last page behind.
-    while (pages.size() > 1 && pages.back().items.empty()) pages.pop_back();
+    while (pages.size() > 1 && pages.back().items.empty() && pages.back().pictures.empty())
+        pages.pop_back();
     return pages;
 }
 
@@ -267,6 +284,11 @@ std::vector<QStringList> renderGrid(const PrintDocument& doc, int columns, int r
             if (line.size() < col + item.text.size())
                 line += QString(col + item.text.size() - line.size(), u' ');
             line.replace(col, item.text.size(), item.text);
+        }
+        for (const PlacedPicture& p : page.pictures) {
+            const int row = static_cast<int>(std::lround(p.y));
+            while (lines.size() <= row) lines.append(QString());
+            lines[row] = u'[' + p.picture->caption + u']';
         }
         for (QString& line : lines) {
             while (line.endsWith(u' ')) line.chop(1);

@@ -27,8 +27,16 @@ struct PlacedText {
     QString text;
 };
 
+struct PlacedPicture {
+    double y = 0;  // top, from the top margin; it starts at the left margin
+    double width = 0;
+    double height = 0;
+    const print_op::Picture* picture = nullptr;  // in the document laid out
+};
+
 struct PrintPage {
     std::vector<PlacedText> items;
+    std::vector<PlacedPicture> pictures;
     double endY = 0;  // where the print position stood when the page ended
 };
 
@@ -40,7 +48,9 @@ struct PrintPage {
 // run past the right margin is moved left to end at it, when it fits beside
 // what the line holds. A line break inside text starts a new line. Positions
 // count from the page's margins: pageWidth and pageHeight are the space
-// between them.
+// between them. A picture starts a line of its own, spans the width (shrunk
+// to fit a page's height) and goes to the next page when the rest of this one
+// cannot hold it; the grid shows it as its caption in brackets.
 std::vector<PrintPage> layoutDocument(const PrintDocument& doc, PrintMetrics& metrics,
                                       const PrintFont& startFont = {});
 

@@ -47,10 +47,21 @@ QString formulaUnguarded(const QString& field) {
     return field;
 }
 
-CsvFile::CsvFile(FileSystem& fs, const QString& target)
+CsvFile::CsvFile(FileSystem& fs, const QString& target, bool byteOrderMark)
     : fs_(fs), target_(target), partial_(target + QStringLiteral(".partial")) {
     file_ = fs_.open(partial_, OpenMode::Create);
-    buffer_.append("\xEF\xBB\xBF");
+    if (byteOrderMark) buffer_.append("\xEF\xBB\xBF");
+}
+
+void CsvFile::raw(const QByteArray& bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kFlushAt) flushBuffer();
+}
+
+void writeWholeFile(FileSystem& fs, const QString& target, const QByteArray& bytes) {
+    CsvFile file(fs, target, false);
+    file.raw(bytes);
+    file.commit();
 }
 
 CsvFile::~CsvFile() {

@@ -31,13 +31,15 @@ QString formulaUnguarded(const QString& field);
 // that was there. Every call throws FileError on failure.
 class CsvFile {
   public:
-    CsvFile(FileSystem& fs, const QString& target);
+    CsvFile(FileSystem& fs, const QString& target, bool byteOrderMark = true);
     ~CsvFile();  // removes the unfinished file unless committed
     CsvFile(const CsvFile&) = delete;
     CsvFile& operator=(const CsvFile&) = delete;
 
     // Every field guarded against formulas, then quoted where needed.
     void row(const QStringList& fields);
+    // Bytes as they are, for files that are not CSV.
+    void raw(const QByteArray& bytes);
     // How many fields so far got the formula guard's apostrophe.
     int guardedFields() const { return guarded_; }
     // Writes what is left, makes it durable and renames it over the target.
@@ -53,6 +55,9 @@ class CsvFile {
     bool committed_ = false;
     int guarded_ = 0;
 };
+
+// Any file written the same safe way (a picture): all of it or nothing.
+void writeWholeFile(FileSystem& fs, const QString& target, const QByteArray& bytes);
 
 // A book's header row: its columns' captions (reports/csv_columns.h).
 QStringList csvHeader(const BookDefinition& def);

@@ -5,8 +5,6 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeView>
@@ -16,6 +14,8 @@
 #include "books/book_window.h"
 #include "engine/attempt.h"
 #include "engine/text_rules.h"
+#include "gui/view_keys.h"
+#include "reports/book_watch.h"
 #include "reports/reports_menu.h"
 
 namespace tolvern {
@@ -306,11 +306,7 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent)
     connect(refreshButton, &QPushButton::clicked, this, &ReorderWindow::refresh);
     connect(closeButton, &QPushButton::clicked, this, &ReorderWindow::closeWindow);
     connect(view_, &QTreeView::doubleClicked, this, &ReorderWindow::openPart);
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), view_);
-        shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { openPart(view_->currentIndex()); });
-    }
+    onEnter(view_, [this] { openPart(view_->currentIndex()); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &ReorderWindow::closeWindow);
@@ -319,53 +315,10 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent)
     refresh();
 
     // Fresh figures whenever the Parts book writes its file, opened now or later.
-    watchBook(ctx_.registry.window(QStringLiteral("Form1")));
-    connect(&ctx_.registry, &WindowRegistry::opened, this, &ReorderWindow::watchBook);
-}
-
-void ReorderWindow::watchBook(QWidget* window) {
-    auto* book = qobject_cast<BookWindow*>(window);
-    if (!book || book->definition().dataFile != u"part.dat") return;
-    connect(book, &BookWindow::recordsChanged, this, &ReorderWindow::scheduleRefresh,
-            Qt::UniqueConnection);
-}
-
-void ReorderWindow::scheduleRefresh() {
-    // One refresh after the action, however many writes it made. Hidden
-    // behind a maximized book, the report waits until it comes to the front,
-    // so stepping through a large book does not scan it at every step.
-    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub) {
-        const auto windows = sub->mdiArea()->subWindowList();
-        const bool covered = std::any_of(windows.begin(), windows.end(), [sub](QMdiSubWindow* w) {
-            return w != sub && w->isVisible() && w->isMaximized();
-        });
-        if (covered) {
-            if (!stale_) {
-                stale_ = true;
-                connect(sub, &QMdiSubWindow::aboutToActivate, this, &ReorderWindow::refreshIfStale,
-                        Qt::UniqueConnection);
-            }
-            return;
-        }
-    }
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
-}
-
-void ReorderWindow::refreshIfStale() {
-    if (stale_) refresh();
+    new BookWatch(ctx_, this, QStringLiteral("part.dat"), [this] { refresh(); });
 }
 
 void ReorderWindow::refresh() {
-    stale_ = false;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString problem;
     ReorderReport report;
@@ -391,11 +344,7 @@ void ReorderWindow::refresh() {
 }
 
 void ReorderWindow::closeWindow() {
-    // Inside the frame the sub-window is what closes.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    closeChildWindow(this);
 }
 
 void ReorderWindow::openPart(const QModelIndex& index) {

@@ -75,13 +75,8 @@ class ReorderWindow : public QWidget {
     void closeWindow();
 
   private:
-    void watchBook(QWidget* window);
-    void scheduleRefresh();
-    void refreshIfStale();
     AppContext& ctx_;
     WindowPlatform platform_;  // its dialogs are its own
-    bool refreshPending_ = false;
-    bool stale_ = false;  // the book wrote while the report stood behind it
     ReorderModel* model_;
     QTreeView* view_;
     QLabel* summary_;

@@ -15,6 +15,7 @@
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
+#include "reports/reliability_window.h"
 #include "reports/reorder_window.h"
 #include "store/same_file.h"
 
@@ -22,6 +23,7 @@ namespace tolvern {
 namespace {
 
 const QString kReorderForm = QStringLiteral("frmReorder");
+const QString kReliabilityForm = QStringLiteral("frmReliability");
 constexpr int kCriticalOk = 16;  // OK with the critical icon
 
 }  // namespace
@@ -31,6 +33,8 @@ void registerReportWindows(AppContext& ctx) {
     // front and the report is one click away in the Window menu.
     ctx.registry.add(kReorderForm, WindowRegistry::Kind::Child,
                      [&ctx] { return new ReorderWindow(ctx); });
+    ctx.registry.add(kReliabilityForm, WindowRegistry::Kind::Child,
+                     [&ctx] { return new ReliabilityWindow(ctx); });
 }
 
 BookWindow* activeBook(QMdiArea* area) {
@@ -51,6 +55,9 @@ void connectReportsMenu(AppContext& ctx, QMdiArea* area, QMenu* menu) {
         });
     }
     QObject::connect(reorder, &QAction::triggered, menu, [&ctx] { openReorderReport(ctx); });
+    if (auto* reliability = menu->findChild<QAction*>(QStringLiteral("mnureliability")))
+        QObject::connect(reliability, &QAction::triggered, menu,
+                         [&ctx] { openReliabilityReport(ctx); });
     QObject::connect(preview, &QAction::triggered, menu, [&ctx, area] {
         if (BookWindow* book = activeBook(area)) previewRecord(ctx, *book);
     });
@@ -74,6 +81,12 @@ void openReorderReport(AppContext& ctx) {
     const bool wasOpen = ctx.registry.window(kReorderForm) != nullptr;
     auto* report = qobject_cast<ReorderWindow*>(ctx.registry.open(kReorderForm));
     // Asked for again, it shows the figures of now.
+    if (report && wasOpen) report->refresh();
+}
+
+void openReliabilityReport(AppContext& ctx) {
+    const bool wasOpen = ctx.registry.window(kReliabilityForm) != nullptr;
+    auto* report = qobject_cast<ReliabilityWindow*>(ctx.registry.open(kReliabilityForm));
     if (report && wasOpen) report->refresh();
 }
 
@@ -261,18 +274,20 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
 }
 
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
-                                       const QString& startName) {
-    return askExportTarget(ctx, ctx.platform, title, suffix, startName);
+                                       const QString& startName, const QString& filter) {
+    return askExportTarget(ctx, ctx.platform, title, suffix, startName, filter);
 }
 
 std::optional<QString> askExportTarget(AppContext& ctx, Platform& platform, const QString& title,
-                                       const QString& suffix, const QString& startName) {
+                                       const QString& suffix, const QString& startName,
+                                       const QString& filter) {
     const QString pattern = QStringLiteral("*.") + suffix;
     // A read-only copy writes nothing in the folder: it offers the home folder.
     const QString start =
         ctx.fs.readOnly() ? QDir::home().filePath(QFileInfo(startName).fileName()) : startName;
     const auto chosen = platform.saveFileDialog(
-        title, suffix.toUpper() + QStringLiteral(" files|") + pattern, start);
+        title, filter.isEmpty() ? suffix.toUpper() + QStringLiteral(" files|") + pattern : filter,
+        start);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     QString target = *chosen;
     if (QFileInfo(target).suffix().isEmpty()) target += u'.' + suffix;

@@ -14,7 +14,8 @@ namespace tolvern {
 
 class BookWindow;
 
-// The reorder report window, `frmReorder`, at most once like every window.
+// The reorder report window, `frmReorder`, and the machine reliability
+// window, `frmReliability`, at most once like every window.
 void registerReportWindows(AppContext& ctx);
 
 // Binds the menu's items `mnureorder`, `mnupreview`, `mnuexport` and
@@ -27,6 +28,8 @@ BookWindow* activeBook(QMdiArea* area);
 
 // Opens the reorder report, or brings it to the front with fresh figures.
 void openReorderReport(AppContext& ctx);
+// Opens the machine reliability report, or brings it to the front with fresh figures.
+void openReliabilityReport(AppContext& ctx);
 // Shows Qt's print preview of the book's current record (window-modal).
 void previewRecord(AppContext& ctx, BookWindow& book);
 // Asks for a file name and writes the book's records to it as CSV; says
@@ -49,11 +52,12 @@ bool writeExport(Platform& platform, const QString& target, const std::function<
 
 // Asks where to save an export with a save dialog. Adds the suffix when the
 // name has none, refuses a book's data file, and asks before replacing a
-// file. None when the user cancels.
+// file. None when the user cancels. The filter is the suffix's files unless given.
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
-                                       const QString& startName);
+                                       const QString& startName, const QString& filter = {});
 // The same, asked through the platform of the window that exports.
 std::optional<QString> askExportTarget(AppContext& ctx, Platform& platform, const QString& title,
-                                       const QString& suffix, const QString& startName);
+                                       const QString& suffix, const QString& startName,
+                                       const QString& filter = {});
 
 }  // namespace tolvern

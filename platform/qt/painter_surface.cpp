@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -110,6 +111,10 @@ bool paintDocument(const PrintDocument& doc, QPagedPaintDevice& device,
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) device.newPage();
         for (const LineItems& line : linesOf(pages[i])) paintLine(painter, device, line);
+        for (const PlacedPicture& p : pages[i].pictures) {
+            QSvgRenderer drawing(p.picture->svg);
+            drawing.render(&painter, QRectF(0, p.y, p.width, p.height));
+        }
     }
     return painter.end();
 }

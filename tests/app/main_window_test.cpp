@@ -78,7 +78,7 @@ TEST_F(FrameTest, MenusWithTheirAccessKeys) {
         {"mnutool",
          "&Tools",
          {"&Ohm's Law Chart", "&Tap And Drill Chart", "&Calculator", "&Search Lists...",
-          "&Print Lists..."}},
+          "&Print Lists...", "&Find in All Books..."}},
         {"mnuwin", "&Window", {"&Tile", "&Cascade", "&About"}},
     };
     for (const auto& m : menus) {

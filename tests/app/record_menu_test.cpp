@@ -336,8 +336,8 @@ TEST_F(RecordMenuTest, NoAccessKeyClashesInsideAWindow) {
         menuKeys << key;
     }
     // Child windows share the frame's menu bar: none of its letters.
-    for (const char* form :
-         {"Form1", "Form4", "Form20", "Form3", "Form6", "Form5", "Form9", "frmReorder"}) {
+    for (const char* form : {"Form1", "Form4", "Form20", "Form3", "Form6", "Form5", "Form9",
+                             "frmReorder", "frmReliability"}) {
         SCOPED_TRACE(form);
         QWidget* w = frame.registry().open(QString::fromLatin1(form));
         ASSERT_TRUE(w);
@@ -345,7 +345,7 @@ TEST_F(RecordMenuTest, NoAccessKeyClashesInsideAWindow) {
             EXPECT_FALSE(menuKeys.contains(k)) << k.toString().toStdString();
     }
     // Windows of their own: no letter twice.
-    for (const char* form : {"frmListSearch", "Form11", "Calculator", "Form8"}) {
+    for (const char* form : {"frmListSearch", "Form11", "Calculator", "Form8", "frmFindAll"}) {
         SCOPED_TRACE(form);
         QWidget* w = frame.registry().open(QString::fromLatin1(form));
         ASSERT_TRUE(w);

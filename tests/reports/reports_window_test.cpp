@@ -98,7 +98,7 @@ class ReportsMenuTest : public ::testing::Test {
     std::unique_ptr<MainWindow> frame;
 };
 
-TEST_F(ReportsMenuTest, StandsAfterToolsWithItsFourItems) {
+TEST_F(ReportsMenuTest, StandsAfterToolsWithItsItems) {
     QStringList titles;
     for (QAction* a : frame->menuBar()->actions())
         if (a->isVisible()) titles << a->text();
@@ -109,9 +109,10 @@ TEST_F(ReportsMenuTest, StandsAfterToolsWithItsFourItems) {
         items << a->text();
         names << a->objectName();
     }
-    EXPECT_EQ(items, (QStringList{"&Reorder Report", "Print Pre&view", "&Export Book to CSV...",
-                                  "&Import CSV into Book..."}));
-    EXPECT_EQ(names, (QStringList{"mnureorder", "mnupreview", "mnuexport", "mnuimport"}));
+    EXPECT_EQ(items, (QStringList{"&Reorder Report", "Machine Re&liability...", "Print Pre&view",
+                                  "&Export Book to CSV...", "&Import CSV into Book..."}));
+    EXPECT_EQ(names, (QStringList{"mnureorder", "mnureliability", "mnupreview", "mnuexport",
+                                  "mnuimport"}));
 }
 
 TEST_F(ReportsMenuTest, BookItemsWaitForABook) {
