@@ -41,6 +41,11 @@ int main(int argc, char** argv) {
         readOnly = true;
         QDir::setCurrent(start.folder.path());
     }
+    if (!start.lock.problem.isEmpty()) {
+        // Without the lock a second copy could write beside this one: end.
+        platform.messageBox(start.lock.problem, tolvern::style::kCritical, tolvern::kAppTitle);
+        return 1;
+    }
     tolvern::ReadOnlyFolder onlyReading(disk, start.folder);
     tolvern::FileSystem& fs = readOnly ? onlyReading : disk;
     tolvern::MainWindow frame(platform, fs, start.folder);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "store/batch_append.h"
+
 namespace tolvern {
 namespace {
 
@@ -30,8 +32,9 @@ const char* const kProgramFiles[] = {
 // The files that a program folder the user cannot write holds (a data stick
 // with its write-protect switch on, say) come along into the per-user folder
 // the first time, so that the books show them; the originals stay as they
-// are, and no file already in the per-user folder is replaced. A journal
-// comes first, so that the copy completes a write the original still owes.
+// are, and no file already in the per-user folder is replaced. A journal or
+// an undo note comes first, so that the copy completes a write the original
+// still owes, or takes back an import that was cut short.
 void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
     for (const char* name : kProgramFiles) {
         const QString file = QString::fromLatin1(name);
@@ -40,6 +43,10 @@ void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
             if (!fs.exists(from.filePath(file)) || fs.exists(to.filePath(file))) continue;
             if (fs.exists(from.filePath(journal)))
                 fs.copy(from.filePath(journal), to.filePath(journal));
+            // An import cut short comes along too, so that the copy's first
+            // open takes it back (its list files follow in this loop).
+            const QString note = QFileInfo(undoNotePath(from.filePath(file))).fileName();
+            if (fs.exists(from.filePath(note))) fs.copy(from.filePath(note), to.filePath(note));
             fs.copy(from.filePath(file), to.filePath(file));
         } catch (const FileError&) {
             // What cannot be copied stays where it is, untouched.
@@ -56,7 +63,7 @@ StartupResult startIn(FileSystem& fs, const QString& folder, const QString& brin
         return result;
     }
     result.lock = lockFolder(result.folder);
-    if (result.lock.holder) return result;
+    if (!result.lock.file) return result;
     if (!bringFrom.isEmpty()) bringAlong(fs, QDir(bringFrom), result.folder);
     if (!QDir::setCurrent(folder)) return result;
     try {

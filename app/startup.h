@@ -12,7 +12,8 @@ namespace tolvern {
 struct StartupResult {
     QDir folder;  // where every data and list file lives
     // The folder's lock, held for the whole run; when another copy holds it
-    // (lock.holder), start-up stopped before writing anything.
+    // (lock.holder) or it could not be taken (lock.problem), start-up
+    // stopped before writing anything.
     FolderLock lock;
 };
 

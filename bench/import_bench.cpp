@@ -12,6 +12,7 @@
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "tests/support/map_form.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/scripted_platform.h"
 
 namespace tolvern::bench {
@@ -20,10 +21,10 @@ namespace {
 constexpr int kRows = 10000;
 
 // A file as a spreadsheet would hand it over: new parts, every one accepted.
-void writeRows(const QString& path) {
+void writeRows(const QString& path, int rows = kRows) {
     CsvFile out(PosixFileSystem::instance(), path);
     out.row(csvHeader(partsDefinition()));
-    for (int i = 1; i <= kRows; ++i) {
+    for (int i = 1; i <= rows; ++i) {
         const QString n = QString::number(i);
         out.row({"N" + n, "Ann Smith", "3", "Imported part " + n, "Z" + n, "5", "Acme Supply",
                  "555-0100", "Maintenance", "Maker", "555-0199", "M-" + n,
@@ -70,7 +71,7 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
         BookRecord r;
         for (const ImportRow& row : plan.rows) {
             for (size_t f = 0; f < plan.columns.size(); ++f)
-                r.store(plan.columns[f].member, row.values[qsizetype(f)]);
+                r.store(plan.columns[f].member, plan.value(row, f));
             records.append(r.data(), kRecordLen);
         }
     }
@@ -128,6 +129,42 @@ void benchImport(Table& table, const QDir& folder, int bookRecords, int runs) {
                median(keySeconds), pair.reference, Unit::Seconds, std::nullopt});
     QFile::remove(data);
     QFile::remove(csv);
+}
+
+void benchImportMemory(Table& table, const QDir& folder) {
+    constexpr int kMemoryRows = 100000;
+    const QString data = folder.filePath("part.dat");
+    const QString csv = folder.filePath("rows.csv");
+    writePartsBook(data, 1);
+    writeRows(csv, kMemoryRows);
+    const double file = double(QFile(csv).size());
+    FileSystem& fs = PosixFileSystem::instance();
+    test::ScriptedPlatform platform;
+    test::MapForm form(partsDefinition());
+    const std::unique_ptr<BookEngine> engine = bookTable()[0].make(form, platform, fs, folder);
+    const auto& def = partsDefinition();
+    // The whole import as the Reports menu runs it, keys, file, plan and writes.
+    const auto peak = test::peakMemoryOf([&] {
+        std::future<BookKeys> ahead = readBookKeysAhead(fs, def, data);
+        const CsvTable rows = readCsvFile(fs, csv);
+        const BookKeys keys = ahead.get();
+        const ImportPlan plan =
+            planImport(def, rows, mapByHeader(csvColumns(def), rows.header), keys);
+        if (plan.addedCount() != kMemoryRows) throw std::runtime_error("rows were refused");
+        applyImport(fs, folder, def, plan,
+                    [&](const BookForm& f) { return engine->listLinesFor(f); });
+    });
+    for (const QString& name :
+         {data, csv, folder.filePath("parts.lst"), folder.filePath("parts.mdl")})
+        QFile::remove(name);
+    if (!peak) {
+        table.note("the import's peak memory is not measured: the kernel cannot reset the peak");
+        return;
+    }
+    const double allowed = 4 * file + 64.0 * 1024 * 1024;
+    table.add({"Peak memory, CSV import of 100,000 rows (vs 4x CSV + 64 MiB)",
+               QString::asprintf("%.0f MiB CSV", file / (1024.0 * 1024.0)), double(*peak), allowed,
+               Unit::Bytes, 1.0, "<= 4x CSV + 64 MiB"});
 }
 
 }  // namespace tolvern::bench

@@ -12,4 +12,8 @@ namespace tolvern::bench {
 // room); the book lives in `folder`, which the row leaves empty.
 void benchImport(Table& table, const QDir& folder, int bookRecords, int runs);
 
+// The most memory an import of 100,000 rows holds at once, against four
+// times the CSV file and a fixed 64 MiB (the goal). The folder is left empty.
+void benchImportMemory(Table& table, const QDir& folder);
+
 }  // namespace tolvern::bench

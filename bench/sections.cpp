@@ -367,6 +367,11 @@ void Bench::import() {
         !opt_.skipLargest && freeBytes(root_.path()) >= 1.3 * kImportBook * kRecordLen;
     if (!room) table_.note("the CSV import runs on a book of 10,000 records (no room for 100,000)");
     benchImport(table_, QDir(folderFor("import")), room ? kImportBook : 10000, opt_.runs);
+    // 100,000 records of 13,860 bytes are written.
+    if (freeBytes(root_.path()) >= 1.3 * 100000 * kRecordLen)
+        benchImportMemory(table_, QDir(folderFor("import")));
+    else
+        table_.note("the import's peak memory is not measured: no room for 100,000 records");
 }
 
 void Bench::reports() {

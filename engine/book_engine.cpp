@@ -86,6 +86,46 @@ void BookEngine::flushDataFile() {
     });
 }
 
+QStringList BookEngine::ownFiles() const {
+    // The list files a New writes; a blank form names the same files.
+    struct BlankForm : BookForm {
+        QString fieldText(std::string_view) const override { return {}; }
+        void setFieldText(std::string_view, const QString&) override {}
+        void focusField(std::string_view) override {}
+        QString labelCaption(std::string_view) const override { return {}; }
+        void closeForm() override {}
+    } blank;
+    QStringList names = {def_.dataFile};
+    for (const ListAppend& a : listLines(blank)) names << a.file;
+    return names;
+}
+
+void BookEngine::takeBackInterruptedImport(const QString& path) {
+    // Said once; until it can be done, every action ends on the failure,
+    // which New and the other writes report with its reason.
+    std::optional<QString> aside;
+    try {
+        aside = BatchAppend::recover(fs_, undoNotePath(path), ownFiles());
+    } catch (const FileError& e) {
+        // Only a note that stands is worth a word; a failure around it (a
+        // leftover that would not go) ends the action like any other step.
+        bool standing = false;
+        try {
+            standing = fs_.exists(undoNotePath(path));
+        } catch (const FileError&) {
+        }
+        if (standing && !toldUndoNotApplied_)
+            platform_.messageBox(undoNotAppliedMessage(def_.dataFile, e), style::kExclamation,
+                                 kAppTitle);
+        toldUndoNotApplied_ = true;
+        throw;
+    }
+    toldUndoNotApplied_ = false;
+    if (aside)
+        platform_.messageBox(setAsideMessage(def_.dataFile, *aside), style::kExclamation,
+                             kAppTitle);
+}
+
 void BookEngine::openDataFile(Keys keys) {
     if (keys == Keys::Reread) keys_.invalidate();
     FileNum.close();
@@ -98,8 +138,9 @@ void BookEngine::openDataFile(Keys keys) {
         return;
     }
     // An import that a crash cut short is taken back before the book is read.
-    BatchAppend::recover(fs_, undoNotePath(path));
+    takeBackInterruptedImport(path);
     const QString target = dataFileTarget(path);
+    removeBookLeftovers(fs_, folder_, def_, target);
     refuseUnlessDataFile(path, target);
     FileNum = DataFile(fs_, target);
     if (const auto aside = FileNum.setAsideJournal())

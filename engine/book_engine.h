@@ -75,6 +75,8 @@ class BookEngine {
     // says so. Reports and the search over all books open records with it.
     void showRecordNumber(int record);
 
+    // The book's own files: its data file and the list files New writes.
+    QStringList ownFiles() const;
     // The lines New appends to the list files for a record showing `values`.
     std::vector<ListAppend> listLinesFor(const BookForm& values) const { return listLines(values); }
     // For a change of the book's files made outside the window (an import):
@@ -160,6 +162,10 @@ class BookEngine {
     void openDataFile(Keys keys = Keys::Reread);
     // The book's key members (its checked keys and its search key) read anew.
     void rereadKeys();
+    // Takes back an import that a crash cut short, or moves its note aside
+    // where it does not fit the book's files (saying so). Throws FileError
+    // where the files cannot be put back.
+    void takeBackInterruptedImport(const QString& path);
     void refuseUnlessDataFile(const QString& path, const QString& target);
     void reopenIfClosed();
     void reopenAtFirst();
@@ -188,6 +194,7 @@ class BookEngine {
     std::function<void()> changed_;
     bool wrote_ = false;  // the data file changed during the action
     bool toldNotADataFile_ = false;
+    bool toldUndoNotApplied_ = false;
     // What the running action has not done if a write fails now; its message says so.
     QString unfinished_;
     // The form does not show what the file holds at CurrentRecord (not yet

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "engine/write_failure.h"
+#include "store/batch_append.h"
 #include "store/file_kind.h"
 
 namespace tolvern {
@@ -39,6 +41,51 @@ QString setAsideMessage(const QString& name, const QString& setAside) {
                "The unfinished change kept for %1 could not be used, so it was moved aside to %2. "
                "The book shows the records as the data file holds them.")
         .arg(name, journal);
+}
+
+QString undoNotAppliedMessage(const QString& name, const FileError& error) {
+    QString why = writeFailureReason(error.kind());
+    if (why.isEmpty()) why = QStringLiteral("the file cannot be reached");
+    return QStringLiteral(
+               "An import into %1 was cut short, and it could not be taken back: %2. The book "
+               "shows no records until %1 can be written, so that nothing is added over the "
+               "records the import left.")
+        .arg(name, why);
+}
+
+std::optional<QString> interruptedImportRefusal(FileSystem& fs, const QDir& folder,
+                                                const std::vector<const BookDefinition*>& books) {
+    QStringList cut;
+    for (const BookDefinition* def : books)
+        if (fs.exists(undoNotePath(folder.filePath(def->dataFile)))) cut << def->caption;
+    if (cut.isEmpty()) return std::nullopt;
+    const QString which = cut.join(QStringLiteral(", "));
+    return QStringLiteral(
+               "An import into %1 was cut short and is not taken back yet, so the book's files "
+               "are not read now. Open %1, which takes the import back as it opens, then try "
+               "again.")
+        .arg(which);
+}
+
+void removeBookLeftovers(FileSystem& fs, const QDir& folder, const BookDefinition& def,
+                         const QString& dataPath) {
+    const QFileInfo data(dataPath);
+    QStringList leftovers = {
+        folder.filePath(def.tempFile), data.dir().filePath(def.tempFile),
+        data.dir().filePath(u'.' + def.dataFile + QStringLiteral(".restoring"))};
+    // A backup's copy in the making lies beside the copy, under its name.
+    const QString stem = u'.' + data.completeBaseName();
+    for (const QDir& dir : {folder, QDir(folder.filePath(QStringLiteral("Backup")))})
+        for (const QString& name :
+             dir.entryList({stem + QStringLiteral("*.backing-up")}, QDir::Files | QDir::Hidden))
+            leftovers << dir.filePath(name);
+    for (const QString& path : leftovers) {
+        try {
+            if (pathKind(path, false) == PathKind::File) fs.remove(path);
+        } catch (const FileError&) {
+            // Left for the next Delete, Backup or Restore, which replace it.
+        }
+    }
 }
 
 std::optional<QString> pickedNameRefusal(const QString& picked, bool isRestore,

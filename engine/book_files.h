@@ -3,8 +3,13 @@
 // when one of them cannot be used: a data file that is a folder, a pipe or
 // a device; a journal moved aside; a folder or pipe picked in a dialog.
 
+#include <QDir>
 #include <QString>
 #include <optional>
+#include <vector>
+
+#include "engine/book_definition.h"
+#include "store/file_system.h"
 
 namespace tolvern {
 
@@ -24,6 +29,23 @@ std::optional<QString> dataFileRefusal(const QString& name, const QString& path,
 // What the book says when its open moved a journal that could not be
 // applied (setAside: the new name, or empty where it could not be moved).
 QString setAsideMessage(const QString& name, const QString& setAside);
+
+// What the book says when an import cut short could not be taken back as it
+// opened (its data file is read-only, say): the book then shows no records,
+// so that none is added over the records the import left.
+QString undoNotAppliedMessage(const QString& name, const FileError& error);
+
+// Why the files of these books must not be read or rewritten now: an import
+// into one of them was cut short, and only opening that book takes it back.
+// None where no such import stands.
+std::optional<QString> interruptedImportRefusal(FileSystem& fs, const QDir& folder,
+                                                const std::vector<const BookDefinition*>& books);
+
+// Removes what Delete, Backup and Restore leave only when they are killed:
+// the book's temporary file and the staging copies beside the data file at
+// dataPath (".part.bak.backing-up", ".part.dat.restoring"). Never throws.
+void removeBookLeftovers(FileSystem& fs, const QDir& folder, const BookDefinition& def,
+                         const QString& dataPath);
 
 // Why a name picked in the backup or restore dialog cannot be used: it is a
 // folder, a pipe or a device. None where it is a file or does not exist.

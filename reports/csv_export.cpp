@@ -131,8 +131,14 @@ CsvExportResult exportBookCsv(FileSystem& fs, const BookDefinition& def, const Q
         fields.clear();
         bool any = false;
         for (const MemberInfo* m : members) {
-            fields << trimSpaces(record.text(*m));
-            any = any || !fields.back().isEmpty();
+            // What is stored, but the spaces that pad it to its width:
+            // leading blanks are part of the text (" K1" is not "K1").
+            QString text = record.text(*m);
+            qsizetype end = text.size();
+            while (end > 0 && text[end - 1] == u' ') --end;
+            text.truncate(end);
+            any = any || !trimSpaces(text).isEmpty();
+            fields << std::move(text);
         }
         if (!any) continue;
         out.row(fields);

@@ -67,11 +67,11 @@ struct CsvExportResult {
     int guarded = 0;  // fields that got the formula guard's apostrophe
 };
 
-// Writes every record of the book (its own members, as shown: spaces
-// trimmed) under the header row, skipping records whose members are all
-// empty, such as the empty record at the end. Reads the data file record by
-// record and never writes it. `onRecord`, where given, hears each record's
-// number and the count before it is read (for a progress display).
+// Writes every record of the book (its own members as stored, without the
+// spaces that pad them to their widths) under the header row, skipping records whose members are
+// all empty, such as the empty record at the end. Reads the data file record by record and never
+// writes it. `onRecord`, where given, hears each record's number and the count before it is read
+// (for a progress display).
 CsvExportResult exportBookCsv(FileSystem& fs, const BookDefinition& def, const QString& dataPath,
                               const QString& target,
                               const std::function<void(int record, int count)>& onRecord = {});

@@ -1,6 +1,7 @@
 #include "reports/csv_import.h"
 
 #include <QHash>
+#include <QLocale>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -34,10 +35,11 @@ class RowForms {
     }
     class Form : public BookForm {
       public:
-        Form(const RowForms& forms, const QStringList& values) : forms_(forms), values_(values) {}
+        Form(const RowForms& forms, const ImportPlan& plan, const ImportRow& row)
+            : forms_(forms), plan_(plan), row_(row) {}
         QString fieldText(std::string_view field) const override {
             const auto i = forms_.index_.find(field);
-            return i != forms_.index_.end() ? values_.value(i->second) : QString();
+            return i != forms_.index_.end() ? plan_.value(row_, size_t(i->second)) : QString();
         }
         void setFieldText(std::string_view, const QString&) override {}
         void focusField(std::string_view) override {}
@@ -49,7 +51,8 @@ class RowForms {
 
       private:
         const RowForms& forms_;
-        const QStringList& values_;
+        const ImportPlan& plan_;
+        const ImportRow& row_;
     };
 
   private:
@@ -177,9 +180,24 @@ QString headerKey(const QString& header) {
     return key.toCaseFolded();
 }
 
+std::optional<QString> importColumnsRefusal(const QStringList& header, const QString& fileName) {
+    if (header.size() <= kMostImportColumns) return std::nullopt;
+    return QStringLiteral(
+               "%1 has %2 columns; an import takes at most %3. Remove the columns "
+               "that hold no field of the book, then import it again.")
+        .arg(fileName, QLocale(QLocale::English).toString(header.size()),
+             QLocale(QLocale::English).toString(kMostImportColumns));
+}
+
 std::vector<int> mapByHeader(const std::vector<CsvColumn>& columns, const QStringList& header) {
     std::vector<int> mapping(columns.size(), -1);
     std::vector<bool> taken(size_t(header.size()), false);
+    // Each header's key once. A header far longer than any caption matches
+    // none: its key is not worth making.
+    constexpr qsizetype kLongestCaption = 256;
+    std::vector<QString> keys(size_t(header.size()));
+    for (qsizetype c = 0; c < header.size(); ++c)
+        if (header[c].size() <= kLongestCaption) keys[size_t(c)] = headerKey(header[c]);
     // Captions first, so that a column named like another field's member
     // cannot take a field's own caption away.
     for (const bool byMember : {false, true}) {
@@ -188,7 +206,7 @@ std::vector<int> mapByHeader(const std::vector<CsvColumn>& columns, const QStrin
             const QString want =
                 headerKey(byMember ? nameOf(columns[f].member) : columns[f].header);
             for (qsizetype c = 0; c < header.size(); ++c) {
-                if (taken[size_t(c)] || headerKey(header[c]) != want) continue;
+                if (taken[size_t(c)] || keys[size_t(c)] != want) continue;
                 mapping[f] = int(c);
                 taken[size_t(c)] = true;
                 break;
@@ -260,6 +278,14 @@ std::future<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& de
                       [&fs, &def, dataPath] { return readBookKeys(fs, def, dataPath); });
 }
 
+QString ImportPlan::value(const ImportRow& row, size_t f, qsizetype length) const {
+    const int c = f < mapping.size() ? mapping[f] : -1;
+    if (c < 0) return {};
+    QStringView text = source.field(row.tableRow, c);
+    if (length >= 0 && text.size() > length) text = text.first(length);
+    return formulaUnguarded(text.toString());
+}
+
 int ImportPlan::addedCount() const {
     return int(
         std::count_if(rows.begin(), rows.end(), [](const ImportRow& r) { return r.added(); }));
@@ -283,53 +309,45 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
     for (const CheckDef& c : def.checks) checkColumn.push_back(columnIndex(columns, c.field));
     std::vector<const MemberInfo*> members;
     for (const CsvColumn& c : columns) members.push_back(&member(c.member));
-    std::vector<size_t> kept;
-    for (size_t r = 0; r < table.rows.size(); ++r) {
-        const QStringList& cells = table.rows[r];
-        if (!std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); }))
-            kept.push_back(r);
-    }
-    // A row's values, its keys against the book's and the first field New
-    // would refuse depend on no other row, so they are worked out on a few
-    // threads (10,000 rows: 40 ms on one); what meets the rows before (the
-    // file's own keys) follows in order.
-    struct Checked {
-        QString fieldReason;
-        std::vector<QString> typed;   // per check: the typed key
-        std::vector<QString> stored;  // per check: the key New would store
-        std::vector<char> inBook;     // per check
-    };
-    plan.rows.resize(kept.size());
-    std::vector<Checked> checked(kept.size());
-    inParts(qint64(kept.size()), 1000, [&](qint64 begin, qint64 end) {
+    plan.source = table.rows;
+    plan.encoding = table.encoding;
+    plan.mapping = mapping;
+    plan.mapping.resize(columns.size(), -1);
+    // A row's keys against the book's and the first field New would refuse
+    // depend on no other row, so they are worked out on a few threads
+    // (10,000 rows: 40 ms on one); what meets the rows before (the file's
+    // own keys) follows in order. The values are made again where needed
+    // rather than kept: kept, they cost many times the file's size.
+    // The first field New would refuse goes into the row's reason at first;
+    // a refused check, found afterwards, takes its place.
+    const size_t rowCount = table.rows.size();
+    plan.rows.resize(rowCount);
+    std::vector<quint64> inBook(rowCount, 0);  // per row, a bit for each check
+    inParts(qint64(rowCount), 1000, [&](qint64 begin, qint64 end) {
+        QStringList values;
         for (qint64 k = begin; k < end; ++k) {
-            const size_t r = kept[size_t(k)];
-            const QStringList& cells = table.rows[r];
-            ImportRow& row = plan.rows[size_t(k)];
+            const size_t r = size_t(k);
+            ImportRow& row = plan.rows[r];
             row.rowNumber = r < table.rowNumbers.size() ? table.rowNumbers[r] : int(r) + 2;
-            row.cells = cells;
-            row.values.reserve(qsizetype(columns.size()));
-            for (size_t f = 0; f < columns.size(); ++f) {
-                const int c = f < mapping.size() ? mapping[f] : -1;
-                row.values << (c >= 0 && c < cells.size() ? formulaUnguarded(cells[c]) : QString());
-            }
-            Checked& done = checked[size_t(k)];
-            done.typed.resize(def.checks.size());
-            done.stored.resize(def.checks.size());
-            done.inBook.resize(def.checks.size(), 0);
-            for (size_t i = 0; i < def.checks.size(); ++i) {
+            row.tableRow = quint32(r);
+            values.clear();
+            for (size_t f = 0; f < columns.size(); ++f) values << plan.value(row, f);
+            for (size_t i = 0; i < def.checks.size() && i < 64; ++i) {
                 const int c = checkColumn[i];
                 if (def.checks[i].kind != CheckKind::Unique || c < 0) continue;
-                const QString& text = row.values[c];
-                done.typed[i] = typedKey(text);
-                done.stored[i] = trimSpaces(text).toUpper();
-                done.inBook[i] = bookKeys.size() > i && bookKeys[i].contains(done.typed[i]);
+                if (bookKeys.size() > i && bookKeys[i].contains(typedKey(values[c])))
+                    inBook[r] |= quint64(1) << i;
             }
-            QString& reason = done.fieldReason;
+            QString& reason = row.reason;
             for (size_t f = 0; f < columns.size() && reason.isEmpty(); ++f) {
-                const QString& text = row.values[qsizetype(f)];
+                const QString& text = values[qsizetype(f)];
                 const MemberInfo& m = *members[f];
-                if (const auto foreign = firstForeignCharacter(text)) {
+                if (text.contains(QChar(0))) {
+                    // A record's text ends at its first zero byte: what came
+                    // after it would be stored and never shown.
+                    reason = QStringLiteral("%1 holds a NUL character, which a record cannot keep")
+                                 .arg(columns[f].header);
+                } else if (const auto foreign = firstForeignCharacter(text)) {
                     reason = QStringLiteral("%1 holds \"%2\", which Windows-1252 cannot store")
                                  .arg(columns[f].header, *foreign);
                 } else if (text.size() > m.width) {
@@ -343,22 +361,28 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
     });
     for (size_t k = 0; k < plan.rows.size(); ++k) {
         ImportRow& row = plan.rows[k];
-        Checked& done = checked[k];
-        if (row.cells.size() > table.header.size()) {
+        QString fieldReason = std::move(row.reason);
+        row.reason = QString();
+        const qsizetype width = table.rows.width(row.tableRow);
+        if (const auto problem = table.rowProblems.find(row.rowNumber);
+            problem != table.rowProblems.end()) {
+            row.reason = problem->second;
+        } else if (width > table.header.size()) {
             row.reason = QStringLiteral("The row has %1 fields; the header has %2.")
-                             .arg(row.cells.size())
+                             .arg(width)
                              .arg(table.header.size());
         }
         for (size_t i = 0; i < def.checks.size() && row.added(); ++i) {
             const CheckDef& c = def.checks[i];
+            const int column = checkColumn[i];
             if (c.kind == CheckKind::Required) {
-                if (checkColumn[i] < 0 || row.values[checkColumn[i]].isEmpty())
-                    row.reason = c.message;
+                if (column < 0 || plan.value(row, size_t(column)).isEmpty()) row.reason = c.message;
                 continue;
             }
-            const QString& key = done.typed[i];
+            if (column < 0) continue;
+            const QString key = typedKey(plan.value(row, size_t(column)));
             if (key.isEmpty()) continue;
-            if (done.inBook[i]) {
+            if (i < 64 && (inBook[k] >> i & 1)) {
                 row.reason = refusal(c, key);
             } else if (const auto first = fileKeys[i].constFind(key);
                        first != fileKeys[i].constEnd()) {
@@ -366,11 +390,12 @@ ImportPlan planImport(const BookDefinition& def, const CsvTable& table,
                     refusal(c, key) + QStringLiteral(" (as row %1 of this file)").arg(*first);
             }
         }
-        if (row.added()) row.reason = std::move(done.fieldReason);
+        if (row.added()) row.reason = std::move(fieldReason);
         if (row.added()) {
             // What New would store becomes a key the next rows meet.
             for (size_t i = 0; i < def.checks.size(); ++i) {
-                const QString& key = done.stored[i];
+                if (def.checks[i].kind != CheckKind::Unique || checkColumn[i] < 0) continue;
+                const QString key = trimSpaces(plan.value(row, size_t(checkColumn[i]))).toUpper();
                 if (!key.isEmpty() && !fileKeys[i].contains(key))
                     fileKeys[i].insert(key, row.rowNumber);
             }
@@ -398,7 +423,7 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
             ListBytes run;
             for (qint64 k = begin; k < end; ++k)
                 for (const ListAppend& a :
-                     listLines(RowForms::Form(forms, added[size_t(k)]->values)))
+                     listLines(RowForms::Form(forms, plan, *added[size_t(k)])))
                     appendListLinesTo(run.of(a.file), a.lines);
             return run;
         });
@@ -408,8 +433,11 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     QStringList listFiles;
     for (const auto& file : lines.files()) listFiles << file.first;
     // Writes of earlier actions that a crash cut short come first; the undo
-    // note records the files as they then stand.
-    BatchAppend::recover(fs, undoNotePath(dataPath));
+    // note records the files as they then stand. An import cut short is the
+    // book's to take back as it opens: a note still standing stops this one.
+    if (fs.exists(undoNotePath(dataPath)))
+        throw FileError(FileErrorKind::Io, undoNotePath(dataPath),
+                        "an import cut short is not taken back yet");
     if (fs.exists(RedoJournal::pathFor(dataPath))) DataFile(fs, dataPath).flush();
     for (const QString& name : listFiles) completeListAppend(fs, folder.filePath(name));
 
@@ -433,8 +461,13 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
     result.firstRecord = start;
     if (result.added == 0) return result;
 
-    std::vector<BatchAppend::Target> targets = {{dataPath, qint64(start - 1) * kRecordLen}};
-    for (const QString& name : listFiles) targets.push_back({folder.filePath(name), -1});
+    // The records and the empty record; each list's lines and a line end
+    // that its last line may lack.
+    std::vector<BatchAppend::Target> targets = {
+        {dataPath, qint64(start - 1) * kRecordLen, qint64(added.size() + 1) * kRecordLen}};
+    for (int i = 0; i < listFiles.size(); ++i)
+        targets.push_back({folder.filePath(listFiles[i]), -1,
+                           qint64(lines.files()[size_t(i)].second.size()) + 2});
     BatchAppend change(fs, undoNotePath(dataPath), targets);
 
     // The records, New's bytes, written in large pieces. The next piece is
@@ -452,7 +485,7 @@ ImportResult applyImport(FileSystem& fs, const QDir& folder, const BookDefinitio
             for (qint64 k = begin; k < end; ++k) {
                 const ImportRow& row = *added[first + size_t(k)];
                 for (size_t f = 0; f < members.size(); ++f)
-                    record.store(*members[f], row.values[qsizetype(f)]);
+                    record.store(*members[f], plan.value(row, f));
                 std::memcpy(piece.data() + k * kRecordLen, record.data(), kRecordLen);
             }
         });
@@ -486,7 +519,7 @@ void writeRefusedRows(FileSystem& fs, const QStringList& header, const ImportPla
         if (row.added()) continue;
         QStringList cells;
         // As read: the file's guard goes on again as it is written.
-        for (const QString& c : row.cells) cells << formulaUnguarded(c);
+        for (const QString& c : plan.cells(row)) cells << formulaUnguarded(c);
         while (cells.size() < header.size()) cells << QString();
         out.row(cells << row.reason);
     }

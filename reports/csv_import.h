@@ -8,6 +8,7 @@
 #include <QSet>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ QString headerKey(const QString& header);
 // holds it, or -1. A header matches a column's caption or its member's name;
 // the first matching header wins.
 std::vector<int> mapByHeader(const std::vector<CsvColumn>& columns, const QStringList& header);
+// The most columns a file may have: each is offered in every drop-down of
+// the column dialog.
+constexpr qsizetype kMostImportColumns = 2000;
+// Why a file with this header cannot be imported (too many columns); none
+// where it can.
+std::optional<QString> importColumnsRefusal(const QStringList& header, const QString& fileName);
+
 // Whether the mapping needs no one's eye: every field found a column and
 // every column a field.
 bool mapsEveryColumn(const std::vector<int>& mapping, const QStringList& header);
@@ -66,18 +74,29 @@ std::future<BookKeys> readBookKeysAhead(FileSystem& fs, const BookDefinition& de
                                         const QString& dataPath);
 
 struct ImportRow {
-    int rowNumber = 0;   // in the file, the header being 1
-    QStringList cells;   // as read, for saving a refused row
-    QStringList values;  // one per book column, as New would see it typed
-    QString reason;      // why it is refused; empty when it is added
+    int rowNumber = 0;     // in the file, the header being 1
+    quint32 tableRow = 0;  // in the table's rows
+    QString reason;        // why it is refused; empty when it is added
     bool added() const { return reason.isEmpty(); }
 };
 
 struct ImportPlan {
     std::vector<CsvColumn> columns;
     std::vector<ImportRow> rows;  // rows whose cells are all empty are left out
+    // The file's rows (shared with its table) and, per column, the file's
+    // column that fills it: a row's values are made from them when asked
+    // for, not kept, so the plan costs little beside the file's text.
+    CsvRows source;
+    std::vector<int> mapping;
+    QString encoding;  // the file's, as read
     int addedCount() const;
     int refusedCount() const;
+    // The row's value for column f, as New would see it typed (a field the
+    // export guarded with an apostrophe read without it).
+    // With a length, at most that much of it (for showing).
+    QString value(const ImportRow& row, size_t f, qsizetype length = -1) const;
+    // The row's cells as read, for saving a refused row.
+    QStringList cells(const ImportRow& row) const { return source[row.tableRow]; }
 };
 
 // Checks every row as New would check it typed into the form: the book's

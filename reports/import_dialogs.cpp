@@ -24,8 +24,18 @@ QString nameOf(std::string_view s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
+// How much of a text a dialog shows and a tooltip holds: enough to read,
+// never so much that laying it out freezes the dialog.
+constexpr qsizetype kShownLength = 60;
+constexpr qsizetype kTipLength = 1000;
+
+QString cut(QStringView text, qsizetype length) {
+    return text.size() <= length ? text.toString() : text.first(length).toString() + u'\u2026';
+}
+
 // Line breaks inside a cell shown as a mark, so every row keeps one line.
 QString oneLine(QString text) {
+    if (text.size() > kTipLength) text = cut(text, kTipLength);
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" \u21B5 "));
     text.replace(u'\r', QStringLiteral(" \u21B5 "));
     text.replace(u'\n', QStringLiteral(" \u21B5 "));
@@ -65,7 +75,7 @@ class PlanModel : public QAbstractTableModel {
         if (index.column() == 0) return row.rowNumber;
         if (index.column() == 1)
             return row.added() ? QStringLiteral("Added") : QStringLiteral("Refused: ") + row.reason;
-        return oneLine(row.values.value(shown_[size_t(index.column() - 2)]));
+        return oneLine(plan_.value(row, size_t(shown_[size_t(index.column() - 2)]), kTipLength));
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
@@ -103,13 +113,24 @@ ImportMappingDialog::ImportMappingDialog(const std::vector<CsvColumn>& columns,
 
     auto* fields = new QWidget;
     auto* form = new QFormLayout(fields);
-    QStringList choices = {QStringLiteral("(none)")};
-    for (qsizetype c = 0; c < table.header.size(); ++c)
-        choices << QStringLiteral("%1: %2").arg(c + 1).arg(table.header[c]);
+    // One list of the file's columns that every drop-down shows, each header
+    // cut to a readable width, its text (up to a length) in the tooltip.
+    auto* choices = new QStandardItemModel(this);
+    choices->appendRow(new QStandardItem(QStringLiteral("(none)")));
+    for (qsizetype c = 0; c < table.header.size(); ++c) {
+        const QString& header = table.header[c];
+        auto* item = new QStandardItem(
+            QStringLiteral("%1: %2").arg(c + 1).arg(oneLine(cut(header, kShownLength))));
+        if (header.size() > kShownLength) item->setToolTip(oneLine(cut(header, kTipLength)));
+        choices->appendRow(item);
+    }
     for (size_t f = 0; f < columns.size(); ++f) {
         auto* combo = new QComboBox(fields);
         combo->setObjectName(QStringLiteral("cboMap_") + nameOf(columns[f].member));
-        combo->addItems(choices);
+        // Sized by a fixed length, not by measuring every column's text.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(int(kShownLength) / 2);
+        combo->setModel(choices);
         combo->setCurrentIndex(f < mapping.size() ? mapping[f] + 1 : 0);
         auto* label = new QLabel(columns[f].header + u':', fields);
         label->setBuddy(combo);
@@ -166,7 +187,8 @@ void ImportMappingDialog::updatePreview() {
         QList<QStandardItem*> items;
         for (size_t f = 0; f < columns_.size(); ++f) {
             const int c = map[f];
-            items << new QStandardItem(c >= 0 ? oneLine(table_.rows[r].value(c)) : QString());
+            items << new QStandardItem(c >= 0 ? oneLine(cut(table_.rows.field(r, c), kTipLength))
+                                              : QString());
         }
         preview_->appendRow(items);
     }
@@ -184,6 +206,18 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportPlan& plan, const BookDefin
     label->setObjectName(QStringLiteral("lblSummary"));
     label->setAccessibleName(summary);
     label->setWordWrap(true);
+
+    // Which encoding the characters were read in: a file without a mark is
+    // judged by its bytes, and the user should see the verdict.
+    const QString readAs =
+        plan.encoding.isEmpty() ? QString()
+        : plan.encoding == u"Windows-1252"
+            ? QStringLiteral("Characters read as Windows-1252: the file is not valid UTF-8.")
+            : QStringLiteral("Characters read as %1.").arg(plan.encoding);
+    auto* encoding = new QLabel(readAs, this);
+    encoding->setObjectName(QStringLiteral("lblEncoding"));
+    encoding->setAccessibleName(readAs);
+    encoding->setVisible(!readAs.isEmpty());
 
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("lstRows"));
@@ -214,6 +248,7 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportPlan& plan, const BookDefin
 
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(label);
+    outer->addWidget(encoding);
     outer->addWidget(view_, 1);
     outer->addWidget(buttons);
     resize(760, 520);

@@ -12,7 +12,9 @@
 #include <algorithm>
 
 #include "books/book_window.h"
+#include "books/parts_book.h"
 #include "engine/attempt.h"
+#include "engine/book_files.h"
 #include "engine/text_rules.h"
 #include "gui/view_keys.h"
 #include "reports/book_watch.h"
@@ -322,10 +324,16 @@ void ReorderWindow::refresh() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString problem;
     ReorderReport report;
-    if (!attempt([&] {
-            report = buildReorderReport(ctx_.fs, ctx_.folder.filePath(QStringLiteral("part.dat")),
+    std::optional<QString> standing;
+    attempt(
+        [&] { standing = interruptedImportRefusal(ctx_.fs, ctx_.folder, {&partsDefinition()}); });
+    if (standing)
+        problem = *standing;
+    else if (!attempt([&] {
+                 report =
+                     buildReorderReport(ctx_.fs, ctx_.folder.filePath(QStringLiteral("part.dat")),
                                         ctx_.platform.locale());
-        }))
+             }))
         problem = QStringLiteral("\"part.dat\" could not be read.");
     model_->setReport(std::move(report));
     view_->expandAll();

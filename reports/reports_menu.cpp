@@ -7,6 +7,8 @@
 #include <QMenu>
 
 #include "books/book_catalog.h"
+#include "engine/attempt.h"
+#include "engine/book_files.h"
 #include "engine/write_failure.h"
 #include "gui/busy_cursor.h"
 #include "gui/read_only.h"
@@ -99,8 +101,22 @@ void previewRecord(AppContext& ctx, BookWindow& book) {
     });
 }
 
+namespace {
+
+// Says so where an import into the book was cut short and still stands: its
+// files are read only once the book has taken it back.
+bool refusedWhileImportStands(AppContext& ctx, const BookDefinition& def) {
+    std::optional<QString> why;
+    attempt([&] { why = interruptedImportRefusal(ctx.fs, ctx.folder, {&def}); });
+    if (why) ctx.platform.messageBox(*why, style::kExclamation, kAppTitle);
+    return bool(why);
+}
+
+}  // namespace
+
 void exportBookToCsv(AppContext& ctx, BookWindow& book) {
     const BookDefinition& def = book.definition();
+    if (refusedWhileImportStands(ctx, def)) return;
     const auto target =
         askExportTarget(ctx, QStringLiteral("Export Book to CSV"), QStringLiteral("csv"),
                         ctx.folder.filePath(def.caption + QStringLiteral(".csv")));
@@ -188,6 +204,7 @@ QString failureReason(const FileError& e) {
 void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
     if (ctx.fs.readOnly()) return;  // the menu item is off
     const BookDefinition& def = book.definition();
+    if (refusedWhileImportStands(ctx, def)) return;
     const auto source =
         ctx.platform.openFileDialog(QStringLiteral("Import CSV into Book"),
                                     QStringLiteral("CSV files|*.csv"), ctx.folder.path());
@@ -214,10 +231,19 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
                                 style::kExclamation, kAppTitle);
         return;
     }
+    if (!table.problem.isEmpty()) {
+        ctx.platform.messageBox(QFileInfo(path).fileName() + QStringLiteral(": ") + table.problem,
+                                style::kExclamation, kAppTitle);
+        return;
+    }
     if (table.header.isEmpty() || table.rows.empty()) {
         ctx.platform.messageBox(
             QStringLiteral("%1 holds no rows to import.").arg(QFileInfo(path).fileName()),
             style::kExclamation, kAppTitle);
+        return;
+    }
+    if (const auto why = importColumnsRefusal(table.header, QFileInfo(path).fileName())) {
+        ctx.platform.messageBox(*why, style::kExclamation, kAppTitle);
         return;
     }
     const std::vector<CsvColumn> columns = csvColumns(def);

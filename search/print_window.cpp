@@ -13,6 +13,7 @@
 #include "platform/print_document.h"
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
+#include "search/search_window.h"
 #include "store/list_file.h"
 
 namespace tolvern {
@@ -111,13 +112,24 @@ void PrintWindow::followListFile(const QString& name) {
 void PrintWindow::chooseOption(int index) {
     chosen_ = index;
     if (auto* print = findChild<QPushButton*>(QStringLiteral("Command2"))) print->setEnabled(true);
+    if (refused()) return;
     model_->setEntries(
         ListEntries(loadListBytes(fs_, folder_.filePath(printOptions()[index].listFile))));
+}
+
+bool PrintWindow::refused() {
+    // The lists of a book with an import cut short name records it takes back.
+    const auto why = listsRefusal(fs_, folder_, QString());
+    if (!why) return false;
+    model_->clear();
+    platform_.messageBox(*why, style::kExclamation, kAppTitle);
+    return true;
 }
 
 void PrintWindow::print() {
     if (chosen_ < 0) return;
     const PrintOption& option = printOptions()[chosen_];
+    if (refused()) return;
     if (option.emptiesList) model_->clear();
     const QStringList lines = loadListFile(fs_, folder_.filePath(option.listFile));
     if (lines.isEmpty()) return;

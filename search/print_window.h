@@ -44,6 +44,9 @@ class PrintWindow : public QWidget {
     void chooseOption(int index);
     void print();
 
+    // Says so and empties the list where an import cut short stands.
+    bool refused();
+
     WindowPlatform platform_;  // its dialogs are its own
     FileSystem& fs_;
     QDir folder_;

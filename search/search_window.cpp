@@ -13,8 +13,10 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "books/book_table.h"
 #include "books/book_window.h"
 #include "engine/attempt.h"
+#include "engine/book_files.h"
 #include "gui/busy_cursor.h"
 #include "gui/read_only.h"
 #include "gui/window_placement.h"
@@ -85,6 +87,16 @@ const std::vector<SearchOption>& searchOptions() {
         {"Option7", "Work Orders", "worder.lst", "Form6", "order1", false},
     };
     return options;
+}
+
+std::optional<QString> listsRefusal(FileSystem& fs, const QDir& folder, const QString& bookForm) {
+    std::vector<const BookDefinition*> books;
+    for (const BookKind& kind : bookTable())
+        if (bookForm.isEmpty() || kind.definition().formName == bookForm)
+            books.push_back(&kind.definition());
+    std::optional<QString> why;
+    attempt([&] { why = interruptedImportRefusal(fs, folder, books); });
+    return why;
 }
 
 SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* parent)
@@ -241,7 +253,13 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void SearchWindow::followListFile(const QString& name) {
     // Where the user is stays: the focus does not move.
-    if (const SearchOption* option = chosen(); option && option->listFile == name)
+    const SearchOption* option = chosen();
+    if (!option || option->listFile != name) return;
+    // Said when the option was chosen; until the book takes the import
+    // back, the list stays empty.
+    if (listsRefusal(ctx_.fs, ctx_.folder, option->bookForm))
+        model_->setEntries(ListEntries());
+    else
         loadList(*option);
 }
 
@@ -257,6 +275,14 @@ void SearchWindow::chooseOption(int index) {
     chosen_ = index;
     goTo_->setEnabled(true);
     const SearchOption& option = *chosen();
+    // A list that an import cut short still names records it takes back:
+    // shown or rewritten now, the book's opening would cut it wrongly.
+    if (const auto why = listsRefusal(ctx_.fs, ctx_.folder, option.bookForm)) {
+        model_->setEntries(ListEntries());
+        remove_->setEnabled(false);
+        ctx_.platform.messageBox(*why, style::kExclamation, kAppTitle);
+        return;
+    }
     loadList(option);
     if (option.removable && ctx_.fs.readOnly())
         offInReadOnly(remove_);
@@ -289,6 +315,10 @@ void SearchWindow::removeSelected() {
 }
 
 void SearchWindow::removeFromListFile(const SearchOption& option) {
+    if (const auto why = listsRefusal(ctx_.fs, ctx_.folder, option.bookForm)) {
+        ctx_.platform.messageBox(*why, style::kExclamation, kAppTitle);
+        return;
+    }
     BusyCursor busy;  // reading the file again and sorting it takes a moment
     const QString path = ctx_.folder.filePath(option.listFile);
     const int row = selectedEntry();

@@ -4,6 +4,7 @@
 // or picks one, and "Go To:" opens the book at that record.
 
 #include <QWidget>
+#include <optional>
 #include <string_view>
 
 #include "gui/app_context.h"
@@ -32,6 +33,11 @@ struct SearchOption {
 
 // Top to bottom as they stand on the window.
 const std::vector<SearchOption>& searchOptions();
+
+// Why the list files of the book with this form name (of every book, for an
+// empty name) must not be read or rewritten now: an import into it was cut
+// short and is taken back only when the book opens. None otherwise.
+std::optional<QString> listsRefusal(FileSystem& fs, const QDir& folder, const QString& bookForm);
 
 class SearchWindow : public QWidget, private TypeAheadView {
     Q_OBJECT

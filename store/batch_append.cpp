@@ -6,17 +6,27 @@
 #include <algorithm>
 #include <optional>
 
+#include "store/file_kind.h"
+
 namespace tolvern {
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("TOLVERN-UNDO-1\n");
+const QByteArray kMagic = QByteArrayLiteral("TOLVERN-UNDO-2\n");
+
+// A note records a few records' worth of bytes for a handful of files;
+// anything far larger is not one of ours.
+constexpr qint64 kLargestNote = 16 << 20;
+constexpr quint32 kMostFiles = 64;
+// More than any import can add (a CSV file is at most 256 MB).
+constexpr qint64 kMostAdded = qint64(1) << 40;
 
 struct NoteEntry {
     QString name;
     bool existed = false;
     qint64 length = 0;
     qint64 from = 0;
-    QByteArray tail;  // the bytes from `from` to `length`
+    qint64 adding = 0;  // the most bytes the change writes from `from` on
+    QByteArray tail;    // the bytes from `from` to `length`
 };
 
 QByteArray encodeNote(const std::vector<NoteEntry>& entries) {
@@ -24,7 +34,8 @@ QByteArray encodeNote(const std::vector<NoteEntry>& entries) {
     QDataStream out(&body, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out << quint32(entries.size());
-    for (const NoteEntry& e : entries) out << e.name << e.existed << e.length << e.from << e.tail;
+    for (const NoteEntry& e : entries)
+        out << e.name << e.existed << e.length << e.from << e.adding << e.tail;
     QByteArray note = kMagic;
     QDataStream tail(&note, QIODevice::Append);
     tail << quint32(body.size()) << qChecksum(body) << body;
@@ -45,10 +56,11 @@ std::optional<std::vector<NoteEntry>> decodeNote(const QByteArray& note) {
     data.setVersion(QDataStream::Qt_6_0);
     quint32 count = 0;
     data >> count;
+    if (count > kMostFiles) return std::nullopt;
     std::vector<NoteEntry> entries;
     for (quint32 i = 0; i < count && data.status() == QDataStream::Ok; ++i) {
         NoteEntry e;
-        data >> e.name >> e.existed >> e.length >> e.from >> e.tail;
+        data >> e.name >> e.existed >> e.length >> e.from >> e.adding >> e.tail;
         entries.push_back(std::move(e));
     }
     if (data.status() != QDataStream::Ok) return std::nullopt;
@@ -56,20 +68,45 @@ std::optional<std::vector<NoteEntry>> decodeNote(const QByteArray& note) {
         // Only plain names of files beside the note are ever recorded.
         if (e.name.isEmpty() || e.name.contains(u'/') || e.name == u"." || e.name == u"..")
             return std::nullopt;
-        if (e.length < 0 || e.from < 0 || e.tail.size() > std::max<qint64>(0, e.length - e.from))
+        if (e.length < 0 || e.from < 0 || e.adding < 0 || e.length > kMostAdded ||
+            e.from > e.length + e.adding || e.adding > kMostAdded ||
+            e.tail.size() > std::max<qint64>(0, e.length - e.from))
             return std::nullopt;
     }
     return entries;
 }
 
+// Empty where the note is larger than any note of ours.
 QByteArray readNote(FileSystem& fs, const QString& path) {
     auto file = fs.open(path, OpenMode::Read);
-    // A note records a few records' worth of bytes; anything far larger is
-    // not one of ours.
-    const qint64 size = std::min<qint64>(file->size(), 16 << 20);
+    const qint64 size = file->size();
+    if (size > kLargestNote) return {};
     QByteArray bytes(size, Qt::Uninitialized);
     bytes.truncate(file->readAt(0, bytes.data(), size));
     return bytes;
+}
+
+// Whether the note can belong to the files as they stand: it names only the
+// book's own files, each once; each is a regular file (or, where the change
+// made it, missing), no shorter than before the change and no longer than
+// the change can have made it. Anything else would cut or grow a file the
+// change never touched.
+bool fitsTheFiles(FileSystem& fs, const QDir& folder, const std::vector<NoteEntry>& entries,
+                  const QStringList& ownFiles) {
+    QStringList seen;
+    for (const NoteEntry& e : entries) {
+        if (!ownFiles.contains(e.name) || seen.contains(e.name)) return false;
+        seen << e.name;
+        const QString path = folder.filePath(e.name);
+        const PathKind kind = pathKind(path);
+        if (kind == PathKind::Missing && !e.existed) continue;
+        if (kind != PathKind::File) return false;
+        const qint64 length = fs.length(path);
+        const qint64 shortest = e.existed ? e.length : 0;
+        const qint64 longest = std::max(e.length, e.from) + e.adding;
+        if (length < shortest || length > longest) return false;
+    }
+    return true;
 }
 
 void putBack(FileSystem& fs, const QString& path, bool existed, qint64 length, qint64 from,
@@ -83,6 +120,7 @@ void putBack(FileSystem& fs, const QString& path, bool existed, qint64 length, q
         own = fs.open(path, OpenMode::ReadWrite);
         open = own.get();
     }
+    if (!open->writable()) throw FileError(open->notWritableKind(), path, "the file is read-only");
     if (!tail.isEmpty()) open->writeAt(from, tail.constData(), tail.size());
     if (open->size() != length) open->resize(length);
     open->sync();
@@ -108,6 +146,13 @@ void removeNote(FileSystem& fs, const QString& notePath) {
     }
 }
 
+QString setAside(FileSystem& fs, const QString& notePath) {
+    const QString aside = notePath + QStringLiteral(".bad");
+    if (pathKind(aside, false) == PathKind::File) fs.remove(aside);
+    fs.rename(notePath, aside);
+    return aside;
+}
+
 }  // namespace
 
 QString undoNotePath(const QString& path) {
@@ -118,15 +163,17 @@ QString undoNotePath(const QString& path) {
 BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
                          const std::vector<Target>& targets)
     : fs_(fs), note_(notePath) {
-    // A note left by a crash belongs to a change that never happened.
-    recover(fs_, note_);
     std::vector<NoteEntry> entries;
     const QDir folder = QFileInfo(note_).dir();
+    // A note left by a crash belongs to a change that never happened; the
+    // caller has taken it back (or moved it aside) with the book's own names.
+    if (fs_.exists(note_))
+        throw FileError(FileErrorKind::Io, note_, "an unfinished change is not taken back yet");
     for (const Target& t : targets) {
         Open o;
         o.path = folder.filePath(QFileInfo(t.path).fileName());
         o.existed = fs_.exists(o.path);
-        NoteEntry e{QFileInfo(o.path).fileName(), o.existed, 0, 0, {}};
+        NoteEntry e{QFileInfo(o.path).fileName(), o.existed, 0, 0, t.adding, {}};
         // A missing file is made only once the note says to remove it again.
         if (o.existed) {
             o.file = fs_.open(o.path, OpenMode::ReadWrite);
@@ -136,6 +183,7 @@ BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
         }
         o.from = t.from < 0 ? o.length : t.from;
         o.at = o.from;
+        o.end = o.from + t.adding;
         e.length = o.length;
         e.from = o.from;
         if (o.from < o.length) {
@@ -186,6 +234,8 @@ qint64 BatchAppend::start(int i) const {
 
 void BatchAppend::write(int i, const char* bytes, qint64 n) {
     Open& o = open_.at(size_t(i));
+    if (o.at + n > o.end)
+        throw FileError(FileErrorKind::Io, o.path, "more bytes than the undo note allows");
     o.file->writeAt(o.at, bytes, n);
     o.file->startWriteback(o.at, n);
     o.at += n;
@@ -218,21 +268,19 @@ void BatchAppend::rollback() {
     done_ = true;
 }
 
-void BatchAppend::recover(FileSystem& fs, const QString& notePath) {
+std::optional<QString> BatchAppend::recover(FileSystem& fs, const QString& notePath,
+                                            const QStringList& ownFiles) {
     for (const QString& leftover : {tempNameOf(notePath), doneNameOf(notePath)})
         if (fs.exists(leftover)) fs.remove(leftover);
-    if (!fs.exists(notePath)) return;
-    const auto entries = decodeNote(readNote(fs, notePath));
-    if (!entries) {
-        const QString aside = notePath + QStringLiteral(".bad");
-        if (fs.exists(aside)) fs.remove(aside);
-        fs.rename(notePath, aside);
-        return;
-    }
+    if (!fs.exists(notePath)) return std::nullopt;
     const QDir folder = QFileInfo(notePath).dir();
+    if (pathKind(notePath, false) != PathKind::File) return setAside(fs, notePath);
+    const auto entries = decodeNote(readNote(fs, notePath));
+    if (!entries || !fitsTheFiles(fs, folder, *entries, ownFiles)) return setAside(fs, notePath);
     for (const NoteEntry& e : *entries)
         putBack(fs, folder.filePath(e.name), e.existed, e.length, e.from, e.tail, nullptr);
     removeNote(fs, notePath);
+    return std::nullopt;
 }
 
 }  // namespace tolvern

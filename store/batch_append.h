@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +31,10 @@ class BatchAppend {
     struct Target {
         QString path;      // in the note's folder
         qint64 from = -1;  // where the new bytes start; -1 for the end
+        // The most bytes the change writes from `from` on. The note records
+        // it, so that a note is applied only to a file no longer than it can
+        // have grown; a write past it throws.
+        qint64 adding = 0;
     };
 
     // Notes how the targets end now and opens them for writing (a missing
@@ -54,10 +59,15 @@ class BatchAppend {
     void commit();
 
     // Takes back a change that a crash cut short; does nothing without a
-    // note. A note that cannot be read is moved aside (notePath + ".bad"),
-    // leaving the files as they are. Throws FileError when the files cannot
+    // note. `ownFiles` are the only names (beside the note) it may touch. A
+    // note that cannot be read, or that does not fit the files as they stand
+    // (a name not among ownFiles, a file that is not a regular file, shorter
+    // than it was before the change or longer than the change can have made
+    // it), is moved aside (notePath + ".bad"), leaving the files as they are;
+    // the new name is returned then. Throws FileError when the files cannot
     // be put back; the note then stays.
-    static void recover(FileSystem& fs, const QString& notePath);
+    static std::optional<QString> recover(FileSystem& fs, const QString& notePath,
+                                          const QStringList& ownFiles);
 
     // How a file the change has not committed yet stood before it, as the
     // note records it, for a copy that only reads and must not take the
@@ -78,7 +88,8 @@ class BatchAppend {
         bool existed = false;
         qint64 length = 0;  // before
         qint64 from = 0;
-        qint64 at = 0;  // where the next write goes
+        qint64 at = 0;   // where the next write goes
+        qint64 end = 0;  // how far writes may go
         std::unique_ptr<File> file;
     };
     void rollback();

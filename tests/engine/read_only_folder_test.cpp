@@ -200,7 +200,8 @@ TEST(FollowedFile, ReadsThroughTheJournalAndNotThroughAnUncommittedImport) {
     // An import has appended two records and written over the end of record
     // 2; its note says how the file stood. Until the note goes, the old state.
     {
-        BatchAppend change(disk(), undoNotePath(path), {{path, 2 * kRecordLen - 10}});
+        BatchAppend change(disk(), undoNotePath(path),
+                           {{path, 2 * kRecordLen - 10, 2 * kRecordLen}});
         change.write(0, newRecord + newRecord);
         EXPECT_EQ(file.size(), 2 * kRecordLen) << "not committed: not counted";
         EXPECT_EQ(record(1), oldRecord) << "the bytes it wrote over read as they were";

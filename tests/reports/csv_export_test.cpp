@@ -137,10 +137,11 @@ TEST(CsvFormulaGuard, AnApostropheBeforeWhatASpreadsheetWouldRun) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(formulaUnguarded(formulaGuarded(text)), text) << c.text;
     }
-    // Read back as a file: every text as it was.
+    // Read back as a file: every text as it was (the empty row, as any row
+    // of empty fields, is left out).
     const CsvTable table = readCsvFile(PosixFileSystem::instance(), folder.path("g.csv"));
-    ASSERT_EQ(table.rows.size() + 1, std::size(cases));
-    for (size_t i = 1; i < std::size(cases); ++i)
+    ASSERT_EQ(table.rows.size() + 2, std::size(cases));
+    for (size_t i = 1; i + 1 < std::size(cases); ++i)
         EXPECT_EQ(formulaUnguarded(table.rows[i - 1].value(0)), QString::fromUtf8(cases[i].text));
 }
 
@@ -180,7 +181,8 @@ TEST_F(BookCsvTest, WritesTheRecordsByteForByte) {
         "On Order\r\n"
         "P-1,,3,\"Valve, brass\",A1,5,Grainger,555-0100,,,,,\"Keep two \"\"spare\"\"\r\nOrder in "
         "May\",,\r\n"
-        "P-2,,,Pump,,,Acme,,,,,,\"Line one\r\nLine two\r\n\",,\r\n"
+        // The leading blank is the stored text's; the trailing one pads it.
+        " P-2,,,Pump,,,Acme,,,,,,\"Line one\r\nLine two\r\n\",,\r\n"
         "P-3,,,Filter \xC3\x96l 5\xE2\x82\xAC,,,,,Maintenance,,,,,,****\r\n";
     EXPECT_EQ(folder.read("parts.csv"), expected);
     EXPECT_EQ(folder.read("part.dat"), before) << "the book is only read";

@@ -11,6 +11,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QStringEncoder>
+#include <cstdio>
+#include <functional>
 
 #include "books/parts_book.h"
 #include "reports/csv_export.h"
@@ -19,11 +22,16 @@
 #include "tests/reliability/core_books.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/map_form.h"
+#include "tests/support/peak_memory.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
 namespace tolvern {
 namespace {
+
+// The Parts book's own files: its data file and the lists New writes.
+const QStringList kPartsFiles = {"part.dat", "parts.lst", "parts.mdl"};
 
 QString nameOf(std::string_view s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
@@ -359,7 +367,8 @@ TEST_F(ImportSteps, AFailureAtEachStepLeavesTheBookAsBefore) {
                 // next open of the book takes the change back.
                 // A leftover of a finished import is cleared then too.
                 if (crash || !failed)
-                    BatchAppend::recover(Book::fs(), undoNotePath(folder.path("part.dat")));
+                    BatchAppend::recover(Book::fs(), undoNotePath(folder.path("part.dat")),
+                                         kPartsFiles);
                 if (!failed) {
                     EXPECT_EQ(filesOf(folder), after) << "crash " << crash << " step " << n;
                     EXPECT_GT(n, 10) << "the import has many steps";
@@ -375,7 +384,7 @@ TEST_F(ImportSteps, AFailureAtEachStepLeavesTheBookAsBefore) {
 TEST_F(ImportSteps, ADamagedNoteIsMovedAsideAndTheFilesStay) {
     const QString note = undoNotePath(folder.path("part.dat"));
     folder.write(QFileInfo(note).fileName(), "TOLVERN-UNDO-1\ngarbage");
-    BatchAppend::recover(Book::fs(), note);
+    BatchAppend::recover(Book::fs(), note, kPartsFiles);
     EXPECT_FALSE(QFile::exists(note));
     EXPECT_TRUE(QFile::exists(note + ".bad"));
     auto files = filesOf(folder);
@@ -432,7 +441,7 @@ TEST(ImportKill, AKilledImportLeavesTheBookAsBeforeOrFullyImported) {
         int status = 0;
         ::waitpid(child, &status, 0);
         // The next open of the book.
-        BatchAppend::recover(Book::fs(), undoNotePath(dir.path("part.dat")));
+        BatchAppend::recover(Book::fs(), undoNotePath(dir.path("part.dat")), kPartsFiles);
         const auto now = filesOf(dir);
         if (now == before) {
             ++sawBefore;
@@ -443,6 +452,149 @@ TEST(ImportKill, AKilledImportLeavesTheBookAsBeforeOrFullyImported) {
     }
     EXPECT_GT(sawBefore, 0);
     EXPECT_GT(sawAfter, 0);
+}
+
+// New takes "K1" and then " K1" as two keys; an export keeps the leading
+// blank, so the book comes back byte for byte.
+TEST(CsvImportFile, LeadingBlanksComeBackAsStored) {
+    test::TempFolder original, imported;
+    {
+        Book book(test::kBooks[0], original);
+        book.add({{"Partnum", "K1"}, {"Description", "Plain"}});
+        book.add({{"Partnum", " K1"}, {"Description", "  Two blanks before"}});
+        ASSERT_EQ(book.engine->recordCount(), 3) << "New took both";
+    }
+    const BookDefinition& def = partsDefinition();
+    const QString csv = imported.path("book.csv");
+    ASSERT_EQ(exportBookCsv(Book::fs(), def, original.path(def.dataFile), csv).records, 2);
+    EXPECT_TRUE(imported.read("book.csv").contains("\r\n K1,"))
+        << imported.read("book.csv").constData();
+
+    Book book(test::kBooks[0], imported);
+    const CsvTable table = readCsvFile(Book::fs(), csv);
+    const ImportPlan plan = planFile(Book::fs(), def, imported.dir(), table);
+    ASSERT_EQ(plan.addedCount(), 2) << plan.rows.back().reason.toStdString();
+    book.engine->changeFiles([&] {
+        return applyImport(Book::fs(), imported.dir(), def, plan, book.lines()).firstRecord;
+    });
+    EXPECT_EQ(filesOf(imported, "book.csv"), filesOf(original));
+}
+
+// A record's text ends at its first zero byte: a field with a NUL in it
+// would keep text that never shows.
+TEST(CsvImportFile, AFieldWithANulIsRefused) {
+    test::TempFolder folder;
+    Book book(test::kBooks[0], folder);
+    const CsvTable table = parseCsv(QStringLiteral("Part Number,Description\r\nP-1,Val") +
+                                    QChar(0) + "ve\r\nP-2,Pump\r\n");
+    const ImportPlan plan = planFile(Book::fs(), partsDefinition(), folder.dir(), table);
+    ASSERT_EQ(plan.rows.size(), 2u);
+    EXPECT_EQ(plan.rows[0].reason, "Description holds a NUL character, which a record cannot keep");
+    EXPECT_TRUE(plan.rows[1].added());
+}
+
+// What the file says of its encoding is what it is read in; a file that
+// says nothing is judged by its bytes, and the verdict is told.
+TEST(CsvImportFile, EncodingsAreReadAsTheFileSaysOrAsItsBytesShow) {
+    const QString text = QString::fromUtf8(
+        "Part Number,Description\r\nP-1,Caf\xC3\xA9\r\nP-2,Pump\r\nP-3,Na\xC3\xAFve\r\n");
+    auto encoded = [&](QStringConverter::Encoding e) {
+        return QByteArray(QStringEncoder(e, QStringEncoder::Flag::WriteBom).encode(text));
+    };
+    QByteArray utf8Bad = "\xEF\xBB\xBF" + text.toUtf8();
+    const qsizetype bad = utf8Bad.indexOf("Pump");
+    utf8Bad[bad + 1] = '\xFF';  // "P\xFFmp"
+    QByteArray lone = encoded(QStringConverter::Utf16LE);
+    lone.append("\x00\xDC\x41\x00", 4);  // a second half with no first
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* encoding;
+        std::vector<QString> reasons;  // per row; empty for added
+        const char* problem = "";
+    };
+    const QString badReason = QStringLiteral("Not valid UTF-8 at byte %1").arg(bad + 2);
+    const Case cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8(), "UTF-8", {"", "", ""}},
+        {"one bad byte after a UTF-8 mark", utf8Bad, "UTF-8", {"", badReason, ""}},
+        {"one bad byte, no mark",
+         text.toUtf8().replace("Pump", "P\xFFmp"),
+         "Windows-1252",
+         {"", "", ""}},
+        {"UTF-16LE", encoded(QStringConverter::Utf16LE), "UTF-16LE", {"", "", ""}},
+        {"UTF-16BE", encoded(QStringConverter::Utf16BE), "UTF-16BE", {"", "", ""}},
+        {"UTF-32LE", encoded(QStringConverter::Utf32LE), "UTF-32LE", {"", "", ""}},
+        {"UTF-16LE that does not decode",
+         lone,
+         "UTF-16LE",
+         {},
+         "The file is marked as UTF-16LE but does not decode as UTF-16LE, so it is not imported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        Book book(test::kBooks[0], folder);
+        folder.write("in.csv", c.bytes);
+        const CsvTable table = readCsvFile(Book::fs(), folder.path("in.csv"));
+        EXPECT_EQ(table.encoding, c.encoding);
+        EXPECT_EQ(table.problem, c.problem);
+        if (!table.problem.isEmpty()) continue;
+        EXPECT_EQ(table.header, (QStringList{"Part Number", "Description"})) << "no mark in it";
+        const ImportPlan plan = planFile(Book::fs(), partsDefinition(), folder.dir(), table);
+        EXPECT_EQ(plan.encoding, c.encoding);
+        ASSERT_EQ(plan.rows.size(), c.reasons.size());
+        for (size_t r = 0; r < c.reasons.size(); ++r)
+            EXPECT_EQ(plan.rows[r].reason, c.reasons[r]) << "row " << r;
+        if (std::string(c.encoding) != "Windows-1252") {
+            EXPECT_EQ(plan.value(plan.rows[0], 3), QString::fromUtf8("Caf\xC3\xA9"))
+                << "not read as Windows-1252";
+        }
+    }
+}
+
+// The rows are held in one buffer: reading and checking a file takes at
+// most four times its size and a fixed allowance, however its rows fall.
+TEST(ImportMemory, ReadingAndCheckingAFileStaysWithinFourTimesItsSize) {
+    if (test::kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizer's shadow memory hides the import's own";
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> make;
+        int added;
+    };
+    const Case cases[] = {
+        {"10 MB of blank lines",
+         [] { return "Part Number,Description\r\n" + QByteArray(10 << 20, '\n'); }, 0},
+        {"300,000 rows",
+         [] {
+             QByteArray csv = "Part Number,Description,Notes\r\n";
+             for (int i = 1; i <= 300000; ++i)
+                 csv += "P-" + QByteArray::number(i) + ",Part " + QByteArray::number(i) + ",note " +
+                        QByteArray::number(i) + "\r\n";
+             return csv;
+         },
+         300000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        Book(test::kBooks[0], folder).add({{"Partnum", "P-0"}, {"Description", "First"}});
+        const QByteArray bytes = c.make();
+        folder.write("rows.csv", bytes);
+        int added = -1;
+        const auto peak = test::peakMemoryOf([&] {
+            const CsvTable table = readCsvFile(Book::fs(), folder.path("rows.csv"));
+            added = planFile(Book::fs(), partsDefinition(), folder.dir(), table).addedCount();
+        });
+        if (!peak) GTEST_SKIP() << "the kernel cannot reset the peak memory here";
+        EXPECT_EQ(added, c.added);
+        const qint64 allowed = 4 * qint64(bytes.size()) + (qint64(64) << 20);
+        EXPECT_LE(*peak, allowed) << "peak " << (*peak >> 20) << " MiB for " << (bytes.size() >> 20)
+                                  << " MiB of CSV";
+        std::printf("%s: peak %lld MiB for %lld MiB of CSV\n", c.name,
+                    static_cast<long long>(*peak >> 20),
+                    static_cast<long long>(bytes.size() >> 20));
+    }
 }
 
 TEST(ImportWindow, TypedTextStaysAndMovesToTheNewEmptyRecord) {

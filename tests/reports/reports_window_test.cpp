@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -28,10 +29,12 @@
 #include "platform/print_layout.h"
 #include "platform/qt/painter_surface.h"
 #include "platform/qt/record_preview.h"
+#include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
 #include "reports/reorder_window.h"
 #include "store/data_file.h"
 #include "tests/reports/part_fixture.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -413,11 +416,12 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
     platform.buttons.push_back(Button::Yes);  // save the refused rows
     platform.fileChoices.push_back(folder.path("refused"));
     int rows = 0;
-    QString summary;
+    QString summary, readAs;
     DialogScript script({[&](QDialog* d) {
         auto* view = d->findChild<QTableView*>("lstRows");
         rows = view ? view->model()->rowCount() : -1;
         summary = d->findChild<QLabel*>("lblSummary")->accessibleName();
+        readAs = d->findChild<QLabel*>("lblEncoding")->accessibleName();
         clickIn(d, "cmdImport");
     }});
     trigger("mnuimport");
@@ -425,6 +429,7 @@ TEST_F(ReportsMenuTest, ImportsIntoTheActiveBookAfterThePreview) {
         << "an export's header needs no mapping";
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(summary, "1 record will be added, 1 refused.");
+    EXPECT_EQ(readAs, "Characters read as UTF-8.") << "the preview says how the file was read";
     EXPECT_EQ(platform.dialogs.front().title, "Import CSV into Book");
     EXPECT_EQ(
         platform.messageTexts(),
@@ -475,6 +480,65 @@ TEST_F(ReportsMenuTest, ImportAsksForTheColumnsWhereHeadersDoNotMatch) {
     for (QLabel* l : frame->statusBar()->findChildren<QLabel*>())
         shown = shown || l->text() == QStringLiteral("Record 1 of %1").arg(before + 2);
     EXPECT_TRUE(shown) << "the status bar counts the imported records";
+}
+
+// A file of far too many columns is refused at once, before any dialog.
+TEST_F(ReportsMenuTest, AFileOfAMillionColumnsIsRefusedAtOnce) {
+    frame->dispatch("Parts");
+    QByteArray header = "Part Number,Description";
+    for (int c = 0; c < 1000013; ++c) header += ",c";
+    folder.write("wide.csv", header + "\r\nP-1,x\r\n");
+    platform.messages.clear();
+    platform.fileChoices.push_back(folder.path("wide.csv"));
+    DialogScript script({[&](QDialog* d) { d->reject(); }});
+    QElapsedTimer timer;
+    timer.start();
+    trigger("mnuimport");
+    EXPECT_LT(timer.elapsed(), test::timeLimitMs(1000));
+    EXPECT_TRUE(script.seen.isEmpty()) << "no column dialog";
+    EXPECT_EQ(platform.messageTexts(),
+              QStringList{"wide.csv has 1,000,015 columns; an import takes at most 2,000. Remove "
+                          "the columns that hold no field of the book, then import it again."});
+}
+
+// Every header goes into each drop-down: cut to a readable width, the
+// dialog opens at once however long a header or however many columns.
+TEST(ImportMappingDialogTest, OpensWithinASecondForHugeHeaders) {
+    const std::vector<CsvColumn> columns = csvColumns(partsDefinition());
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    QString wide = "Part Number";
+    for (int c = 1; c < kMostImportColumns; ++c)
+        wide += QStringLiteral(",column %1 with a header of some length").arg(c);
+    const Case cases[] = {
+        {"a 100 MB first header", QString(100 << 20, u'H') + ",Description\r\nP-1,x\r\n"},
+        {"the most columns taken", wide + "\r\nP-1,x\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsvTable table = parseCsv(c.text);
+        ASSERT_FALSE(importColumnsRefusal(table.header, "f.csv"));
+        QElapsedTimer timer;
+        timer.start();
+        {
+            ImportMappingDialog dialog(columns, table, mapByHeader(columns, table.header));
+            dialog.show();
+            QCoreApplication::processEvents();
+            EXPECT_LT(timer.elapsed(), test::timeLimitMs(1000)) << "opened";
+            QComboBox* combo = dialog.comboFor("Partnum");
+            ASSERT_TRUE(combo);
+            EXPECT_EQ(combo->count(), table.header.size() + 1);
+            EXPECT_LE(combo->itemText(1).size(), 70) << "cut to a readable width";
+            if (table.header[0].size() > 100) {
+                const QString tip = combo->itemData(1, Qt::ToolTipRole).toString();
+                EXPECT_TRUE(tip.startsWith("HHHH"));
+                EXPECT_LE(tip.size(), 1001);
+            }
+        }
+        EXPECT_LT(timer.elapsed(), test::timeLimitMs(1500)) << "and closed";
+    }
 }
 
 TEST_F(ReportsMenuTest, ReorderReportRefreshesWhenThePartsBookWrites) {

@@ -248,6 +248,31 @@ TEST_F(SearchWindowTest, BlankLinesSortFirstAndRemovalWritesThemBack) {
     EXPECT_EQ(QApplication::focusWidget(), box(w));
 }
 
+// While an import into the Parts book that was cut short stands, its lists
+// are neither shown nor rewritten; the book's opening ends that.
+TEST_F(SearchWindowTest, AListIsNotShownWhileItsBooksImportStands) {
+    const QByteArray list = "Valve\r\nPump\r\n";
+    folder.write("parts.lst", list);
+    folder.write("mann.lst", "Acme\r\n");
+    folder.write(".part.dat.undo", "left by an import that was killed");
+    SearchWindow* w = openSearch();
+    choose(w, "Option1");
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_TRUE(platform.messages[0].text.startsWith(
+        "An import into Parts Inventory was cut short and is not taken back yet"))
+        << platform.messages[0].text.toStdString();
+    EXPECT_TRUE(w->listEntries().isEmpty());
+    EXPECT_FALSE(child<QPushButton>(w, "Command2")->isEnabled()) << "nothing to remove";
+    choose(w, "Option2");
+    EXPECT_EQ(w->listEntries(), QStringList{"Acme"}) << "another book's list shows";
+    EXPECT_EQ(folder.read("parts.lst"), list);
+
+    frame.dispatch("Parts");  // its opening deals with the note
+    EXPECT_FALSE(folder.exists(".part.dat.undo"));
+    choose(w, "Option1");
+    EXPECT_EQ(w->listEntries(), (QStringList{"Pump", "Valve"}));
+}
+
 TEST_F(SearchWindowTest, ArrowsHomeAndEndInTheListPutTheirEntryInTheBox) {
     folder.write("parts.lst", "Cam\r\nAxle\r\nBolt\r\nDrum\r\n");
     SearchWindow* w = openSearch();

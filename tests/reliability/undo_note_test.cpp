@@ -1,0 +1,259 @@
+// The undo note of an import cut short: taken back only where it fits the
+// book's files as they stand, and nothing reads or rewrites those files
+// while it stands.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDataStream>
+#include <QFile>
+#include <QStandardPaths>
+#include <map>
+
+#include "app/startup.h"
+#include "books/parts_book.h"
+#include "engine/book_files.h"
+#include "store/batch_append.h"
+#include "store/list_file.h"
+#include "tests/support/map_form.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
+
+namespace tolvern {
+namespace {
+
+const QStringList kPartsFiles = {"part.dat", "parts.lst", "parts.mdl"};
+
+std::map<QString, QByteArray> contents(const QDir& folder) {
+    std::map<QString, QByteArray> out;
+    for (const QFileInfo& info :
+         folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile f(info.filePath());
+        out[info.fileName()] = info.isDir()                  ? QByteArray("<folder>")
+                               : f.open(QIODevice::ReadOnly) ? f.readAll()
+                                                             : QByteArray("<unreadable>");
+    }
+    return out;
+}
+
+// Two parts, as New leaves them.
+void twoParts(const QDir& folder) {
+    test::MapForm form(partsDefinition());
+    test::ScriptedPlatform platform;
+    PartsBook book(form, platform, PosixFileSystem::instance(), folder);
+    book.load();
+    for (const char* d : {"Valve", "Pump"}) {
+        form["Partnum"] = QString::fromLatin1(d).toUpper();
+        form["Description"] = QString::fromLatin1(d);
+        book.dispatch("New");
+    }
+}
+
+// An import killed half way: its note stands, part.dat and parts.lst have
+// grown by part of what it writes.
+void killedImport(const QDir& folder) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        FileSystem& fs = PosixFileSystem::instance();
+        const QString data = folder.filePath("part.dat");
+        const qint64 from = fs.length(data) - kRecordLen;  // over the empty record
+        BatchAppend change(fs, undoNotePath(data),
+                           {{data, from, 3 * kRecordLen}, {folder.filePath("parts.lst"), -1, 64}});
+        change.write(0, QByteArray(kRecordLen + 100, 'x'));
+        change.write(1, QByteArray("Hose\r\nBel"));
+        ::_exit(0);  // killed: no commit, no taking back
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// A note as a forger writes one: the format, with the sum that makes it read.
+QByteArray forgedNote(quint32 count, const QString& name, bool existed, qint64 length, qint64 from,
+                      qint64 adding, const QByteArray& tail = {}) {
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << count << name << existed << length << from << adding << tail;
+    QByteArray note = "TOLVERN-UNDO-2\n";
+    QDataStream head(&note, QIODevice::Append);
+    head << quint32(body.size()) << qChecksum(body) << body;
+    return note;
+}
+
+TEST(UndoNote, ANoteThatDoesNotFitTheFilesIsMovedAsideAndTouchesNothing) {
+    const qint64 two = 3 * qint64(kRecordLen);  // two parts and the empty record
+    struct Case {
+        const char* name;
+        QByteArray note;
+        bool folderAtLists = false;
+    };
+    const Case cases[] = {
+        {"grows part.dat to 1 TB", forgedNote(1, "part.dat", true, qint64(1) << 40, 0, 0)},
+        {"cuts part.dat to nothing", forgedNote(1, "part.dat", true, 0, 0, kRecordLen)},
+        {"too short: the file is longer than it can have grown",
+         forgedNote(1, "part.dat", true, kRecordLen, kRecordLen, kRecordLen)},
+        {"too long: the file is shorter than before",
+         forgedNote(1, "part.dat", true, two + kRecordLen, two + kRecordLen, kRecordLen)},
+        {"another book's data file", forgedNote(1, "po.dat", false, 0, 0, 100)},
+        {"the lock file", forgedNote(1, ".tolvern.lock", false, 0, 0, 100)},
+        {"a list that is a folder", forgedNote(1, "parts.lst", true, 0, 0, 100), true},
+        {"huge count", forgedNote(0x7fffffff, "part.dat", true, two, two, 0)},
+        {"huge growth", forgedNote(1, "part.dat", true, 0, 0, qint64(1) << 50)},
+        {"larger than any note", QByteArray(17 << 20, 'n')},
+        {"an old kind of note", QByteArray("TOLVERN-UNDO-1\n") + QByteArray(60, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        twoParts(folder.dir());
+        folder.write("po.dat", QByteArray(kRecordLen, 'p'));
+        folder.write(".tolvern.lock", "1\ntolvern\nhost\n");
+        if (c.folderAtLists) {
+            QFile::remove(folder.path("parts.lst"));
+            folder.dir().mkdir("parts.lst");
+        }
+        folder.write(".part.dat.undo", c.note);
+        auto before = contents(folder.dir());
+        before.erase(".part.dat.undo");
+
+        const auto aside = BatchAppend::recover(PosixFileSystem::instance(),
+                                                folder.path(".part.dat.undo"), kPartsFiles);
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(*aside, folder.path(".part.dat.undo.bad"));
+        auto after = contents(folder.dir());
+        EXPECT_EQ(after[".part.dat.undo.bad"], c.note);
+        after.erase(".part.dat.undo.bad");
+        EXPECT_EQ(after, before) << "every file as it was";
+    }
+}
+
+TEST(UndoNote, ANoteThatFitsIsTakenBack) {
+    test::TempFolder folder;
+    twoParts(folder.dir());
+    const auto before = contents(folder.dir());
+    killedImport(folder.dir());
+    ASSERT_TRUE(folder.exists(".part.dat.undo"));
+    ASSERT_NE(contents(folder.dir()), before);
+    test::MapForm form(partsDefinition());
+    test::ScriptedPlatform platform;
+    PartsBook book(form, platform, PosixFileSystem::instance(), folder.dir());
+    book.load();
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(book.recordCount(), 3);
+    EXPECT_EQ(contents(folder.dir()), before);
+}
+
+// The list of a book whose import was cut short is neither shown nor
+// rewritten; the book's opening then takes the import back whole.
+TEST(UndoNote, NoListIsReadWhileTheNoteStands) {
+    test::TempFolder folder;
+    twoParts(folder.dir());
+    const auto before = contents(folder.dir());
+    killedImport(folder.dir());
+    const auto why =
+        interruptedImportRefusal(PosixFileSystem::instance(), folder.dir(), {&partsDefinition()});
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(why->startsWith("An import into Parts Inventory was cut short"))
+        << why->toStdString();
+
+    test::MapForm form(partsDefinition());
+    test::ScriptedPlatform platform;
+    {
+        PartsBook book(form, platform, PosixFileSystem::instance(), folder.dir());
+        book.load();
+    }
+    EXPECT_EQ(contents(folder.dir()), before);
+    EXPECT_FALSE(
+        interruptedImportRefusal(PosixFileSystem::instance(), folder.dir(), {&partsDefinition()}));
+}
+
+// A Search window of an earlier build rewrote the list while the note stood
+// (an entry shown and removed): the note no longer fits the list and is
+// moved aside, so no entry added after it is cut away.
+TEST(UndoNote, AListRewrittenAfterTheNoteIsNotCutBack) {
+    test::TempFolder folder;
+    twoParts(folder.dir());
+    killedImport(folder.dir());
+    FileSystem& fs = PosixFileSystem::instance();
+    rewriteListFile(fs, folder.path("parts.lst"), QStringList{"Pump"});
+    const QByteArray list = folder.read("parts.lst");
+
+    test::MapForm form(partsDefinition());
+    test::ScriptedPlatform platform;
+    PartsBook book(form, platform, fs, folder.dir());
+    book.load();
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_TRUE(platform.messages[0].text.contains("moved aside to .part.dat.undo.bad"))
+        << platform.messages[0].text.toStdString();
+    EXPECT_EQ(folder.read("parts.lst"), list) << "the list as the user left it";
+}
+
+// A note that cannot be applied: the book says so once, shows no records,
+// and New names the cause.
+TEST(UndoNote, ANoteThatCannotBeAppliedIsSaidOnceAndNewNamesTheCause) {
+    test::TempFolder folder;
+    twoParts(folder.dir());
+    killedImport(folder.dir());
+    test::handOver(folder.dir().path());
+    ::chmod(QFile::encodeName(folder.path("part.dat")).constData(), 0444);
+    EXPECT_EQ(test::runUnprivileged([&] {
+                  test::MapForm form(partsDefinition());
+                  test::ScriptedPlatform platform;
+                  PartsBook book(form, platform, PosixFileSystem::instance(), folder.dir());
+                  book.load();
+                  ASSERT_EQ(platform.messages.size(), 1u);
+                  EXPECT_TRUE(platform.messages[0].text.startsWith(
+                      "An import into part.dat was cut short, and it could not be taken back: "
+                      "permission was denied."))
+                      << platform.messages[0].text.toStdString();
+                  EXPECT_FALSE(book.isOpen()) << "no empty book in place of the records";
+                  book.dispatch("Next");
+                  EXPECT_EQ(platform.messages.size(), 1u) << "said once";
+                  form["Partnum"] = "HOSE";
+                  form["Description"] = "Hose";
+                  book.dispatch("New");
+                  ASSERT_EQ(platform.messages.size(), 2u);
+                  EXPECT_EQ(platform.messages[1].text,
+                            "The record was not saved: permission was denied.");
+              }),
+              0);
+    EXPECT_TRUE(folder.exists(".part.dat.undo")) << "kept for when it can be applied";
+}
+
+// An installed copy brings a read-only program folder's files along; an
+// import cut short there comes too and is taken back in the user's copy.
+TEST(UndoNote, AReadOnlyProgramFolderBringsTheNoteAlong) {
+    test::TempFolder program, home;
+    twoParts(program.dir());
+    const auto before = contents(program.dir());
+    killedImport(program.dir());
+    const auto killed = contents(program.dir());
+    test::handOver(program.dir().path());
+    test::handOver(home.dir().path());
+    for (const auto& [name, bytes] : killed)
+        ::chmod(QFile::encodeName(program.path(name)).constData(), 0644);
+    ::chmod(QFile::encodeName(program.dir().path()).constData(), 0555);
+    EXPECT_EQ(test::runUnprivileged([&] {
+                  qputenv("XDG_DATA_HOME", QFile::encodeName(home.dir().path()));
+                  const StartupResult start =
+                      startUp(PosixFileSystem::instance(), program.dir().path());
+                  ASSERT_TRUE(start.lock.file) << start.lock.problem.toStdString();
+                  test::MapForm form(partsDefinition());
+                  test::ScriptedPlatform platform;
+                  PartsBook book(form, platform, PosixFileSystem::instance(), start.folder);
+                  book.load();
+                  EXPECT_EQ(book.recordCount(), 3) << "the cut-short import is taken back";
+                  auto now = contents(start.folder);
+                  for (const char* name : {"part.dat", "parts.lst", "parts.mdl"})
+                      EXPECT_EQ(now[name], before.at(name)) << name;
+                  EXPECT_FALSE(now.count(".part.dat.undo"));
+              }),
+              0);
+    ::chmod(QFile::encodeName(program.dir().path()).constData(), 0755);
+    EXPECT_EQ(contents(program.dir()), killed) << "the program folder stays as it is";
+}
+
+}  // namespace
+}  // namespace tolvern
