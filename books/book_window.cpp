@@ -22,11 +22,6 @@
 namespace tolvern {
 namespace {
 
-// Characters as the record stores them: a line break is CR LF, two.
-qsizetype storedLength(const QString& plain) {
-    return plain.size() + plain.count(u'\n');
-}
-
 // A multi-line box that holds no more than its member: typing and pasting
 // past the width are refused, and near the limit a counter under the text
 // tells how much is used.
@@ -43,10 +38,22 @@ class LimitedTextEdit : public QPlainTextEdit {
     QLabel* counter() const { return counter_; }
     // Shows a stored text as it is: what the record holds is never cut here,
     // even where its lone line breaks count longer than they are stored.
-    void showStored(const QString& plain) {
+    void showStored(const QString& stored) {
+        QString plain = stored;
+        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         cutting_ = true;
+        stored_ = stored;
         setPlainText(plain);
+        shownPlain_ = toPlainText();
         cutting_ = false;
+        updateCounter();
+    }
+    // The text as the record is to store it. The box turns a lone LF or CR
+    // into a line of its own, so while it shows what it was given, that text
+    // goes back byte for byte; once edited, every line break is CR LF.
+    QString storedText() const {
+        const QString plain = toPlainText();
+        return plain == shownPlain_ ? stored_ : multiLineText(plain);
     }
 
   protected:
@@ -58,7 +65,7 @@ class LimitedTextEdit : public QPlainTextEdit {
   private:
     void refuseExcess(int position, int, int added) {
         if (cutting_ || added <= 0) return;
-        qsizetype excess = storedLength(toPlainText()) - limit_;
+        qsizetype excess = storedText().size() - limit_;
         if (excess <= 0) return;
         // Take back the end of what came in, as much as is too much.
         const QString all = toPlainText();
@@ -78,7 +85,7 @@ class LimitedTextEdit : public QPlainTextEdit {
         QApplication::beep();
     }
     void updateCounter() {
-        const qsizetype used = storedLength(toPlainText());
+        const qsizetype used = storedText().size();
         const bool show = used * 10 > limit_ * 9;
         if (show) {
             QLocale locale;
@@ -104,6 +111,8 @@ class LimitedTextEdit : public QPlainTextEdit {
     int limit_;
     QLabel* counter_;
     bool cutting_ = false;
+    QString stored_;      // the text last shown from the record
+    QString shownPlain_;  // what the box made of it
 };
 
 // The order marker's name says what its "****" means.
@@ -124,7 +133,7 @@ QString multiLineText(const QString& plain) {
 BookWindow::BookWindow(const BookDefinition& def, Platform& platform, FileSystem& fs,
                        const QDir& folder, EngineFactory makeEngine, QWidget* parent)
     : QWidget(parent),
-      platform_(platform),
+      platform_(platform, this),
       def_(def),
       fs_(fs),
       folder_(folder),
@@ -373,7 +382,7 @@ QLabel* BookWindow::label(std::string_view member) const {
 QString BookWindow::fieldText(MemberName field) const {
     QWidget* w = box(field);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return multiLineText(e->toPlainText());
+    if (auto* e = dynamic_cast<const LimitedTextEdit*>(w)) return e->storedText();
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     return {};
 }
@@ -390,9 +399,7 @@ void BookWindow::setFieldText(MemberName field, const QString& text) {
         e->setText(text);
         e->setCursorPosition(0);
     } else if (auto* e = dynamic_cast<LimitedTextEdit*>(w)) {
-        QString plain = text;
-        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        e->showStored(plain);
+        e->showStored(text);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
         if (field == "Od") nameOrderMarker(l);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/book_engine.h"
+#include "platform/window_platform.h"
 
 class QAction;
 class QLabel;
@@ -76,7 +77,7 @@ class BookWindow : public QWidget, public BookForm {
     void setFieldOrder(std::initializer_list<std::string_view> members);
     void closeEvent(QCloseEvent* event) override;
 
-    Platform& platform_;
+    WindowPlatform platform_;  // the engine's, so its dialogs belong to this window
 
   private:
     void makeFields();

@@ -39,7 +39,10 @@ BookEngine::BookEngine(const BookDefinition& def, BookForm& form, Platform& plat
       platform_(platform),
       fs_(fs),
       folder_(folder),
-      lastDialogName_(def.dataFile) {}
+      // Both dialogs start in the program folder's Backup folder: proposed
+      // in the program folder itself, the book's own file would be taken
+      // and nothing copied.
+      lastDialogName_(folder.filePath(QStringLiteral("Backup/") + def.dataFile)) {}
 
 BookEngine::~BookEngine() = default;
 
@@ -227,9 +230,37 @@ void BookEngine::ShowRecord() {
     formStale_ = false;
 }
 
+void BookEngine::refuseOverlong() {
+    // A multi-line box holds what the user typed with every line break as CR
+    // LF; a text that the record cannot hold whole is never cut silently.
+    for (const FieldDef& f : def_.fields) {
+        if (!f.multiLine) continue;
+        const qsizetype length = form_.fieldText(f.member).size();
+        const int width = member(f.member).width;
+        if (length <= width) continue;
+        QString name = f.label.isEmpty() ? QStringLiteral("The note") : f.label;
+        while (name.endsWith(u':') || name.endsWith(u' ')) name.chop(1);
+        const QLocale locale = platform_.locale();
+        platform_.messageBox(
+            QStringLiteral("The record was not saved: %1 holds %2 characters, a line break "
+                           "counting two, and the record keeps %3. Shorten it and save again.")
+                .arg(name, locale.toString(length), locale.toString(width)),
+            style::kExclamation, kAppTitle);
+        focus(f.member);
+        throw Refused{};
+    }
+}
+
 void BookEngine::SaveRecord() {
     if (readOnly()) return;  // the boxes cannot be edited; the file is the other copy's
-    for (const FieldDef& f : def_.fields) RecordBuffer.store(f.member, form_.fieldText(f.member));
+    refuseOverlong();
+    for (const FieldDef& f : def_.fields) {
+        const QString text = form_.fieldText(f.member);
+        // A multi-line text shown and not changed goes back as the member
+        // held it, spaces at its start included.
+        const QString held = RecordBuffer.text(f.member);
+        RecordBuffer.store(f.member, f.multiLine && text == trimSpaces(held) ? held : text);
+    }
     wrote_ = true;
     FileNum.write(CurrentRecord, RecordBuffer);
     keys_.recordWritten(CurrentRecord, RecordBuffer);
@@ -354,6 +385,7 @@ void BookEngine::newRecord() {
     if (readOnly()) return;
     unfinished_ = kNotSaved;
     recordAction([&] {
+        refuseOverlong();
         runChecks();
         // The record, the empty record after it and the list lines are
         // written as one change: after a failure or a crash the files hold
@@ -614,16 +646,27 @@ void BookEngine::reopenAtFirst() {
     if (!counted) FileNum.close();  // as after a load cut short
 }
 
-std::optional<QString> BookEngine::askCopyTarget(const QString& title) {
+std::optional<QString> BookEngine::askCopyTarget(const QString& title, const QString& notMade) {
     // A read-only copy writes nothing in the folder: it offers the home folder.
-    const QString start = readOnly() && lastDialogName_ == def_.dataFile
-                              ? QDir::home().filePath(def_.dataFile)
-                              : lastDialogName_;
+    const bool firstUse =
+        lastDialogName_ == folder_.filePath(QStringLiteral("Backup/") + def_.dataFile);
+    const QString start =
+        readOnly() && firstUse ? QDir::home().filePath(def_.dataFile) : lastDialogName_;
     const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), start);
-    if (!chosen || chosen->isEmpty() || sameFile(*chosen, filePath(def_.dataFile)))
+    if (!chosen || chosen->isEmpty()) return std::nullopt;
+    if (sameFile(*chosen, filePath(def_.dataFile))) {
+        // Copied onto itself, nothing happens: the user must not believe otherwise.
+        platform_.messageBox(notMade + QStringLiteral(": that file is the book's own data file."),
+                             style::kExclamation, kAppTitle);
         return std::nullopt;
+    }
     lastDialogName_ = *chosen;
     return chosen;
+}
+
+QString BookEngine::recordsText(int n) const {
+    return platform_.locale().toString(n) +
+           (n == 1 ? QStringLiteral(" record") : QStringLiteral(" records"));
 }
 
 bool BookEngine::refusePicked(const QString& picked, bool isRestore) {
@@ -711,10 +754,11 @@ void BookEngine::copyShowingProgress(const QString& from, const QString& to, con
     });
 }
 
-void BookEngine::reopenAfterCopy(bool failedWrite) {
+void BookEngine::reopenAfterCopy(bool keepForm) {
     // Every way out reopens the book, so it keeps working; after a failed
-    // write the window keeps what it shows, typed text and all.
-    if (failedWrite)
+    // write, or a restore answered No, the window keeps what it shows, typed
+    // text and all.
+    if (keepForm)
         guarded([&] { reopenIfClosed(); });
     else
         reopenAtFirst();
@@ -725,8 +769,10 @@ void BookEngine::backup() {
     FileNum.close();
     const QString dataPath = dataFileTarget(filePath(def_.dataFile));
     bool failedWrite = false;
+    QString done;
     try {
-        const auto chosen = askCopyTarget(QStringLiteral("Backup To:"));
+        const auto chosen =
+            askCopyTarget(QStringLiteral("Backup To:"), QStringLiteral("The backup was not made"));
         if (chosen && !refusePicked(*chosen, false)) {
             // A link picked as the target: the copy goes where it leads.
             const QString target = dataFileTarget(*chosen);
@@ -734,6 +780,8 @@ void BookEngine::backup() {
             const QString partial =
                 info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".backing-up"));
             copyThenRename(dataPath, partial, target, QStringLiteral("Making the backup"), {});
+            done = QStringLiteral("Backed up %1 to %2")
+                       .arg(recordsText(RecordCount), QDir::toNativeSeparators(*chosen));
         }
     } catch (const FileError& e) {
         reportMissingSource(e, dataPath, QStringLiteral("File Not Found."));
@@ -741,6 +789,7 @@ void BookEngine::backup() {
     } catch (const Cancelled&) {
     }
     reopenAfterCopy(failedWrite);
+    if (!done.isEmpty()) platform_.announce(done);
 }
 
 void BookEngine::restore() {
@@ -753,11 +802,23 @@ void BookEngine::restore() {
     const QString staging =
         QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
     QString source;
-    bool failedWrite = false;
+    bool keepForm = false;
+    QString done;
     try {
-        const auto chosen = askCopyTarget(QStringLiteral("Restore From:"));
+        const auto chosen = askCopyTarget(QStringLiteral("Restore From:"),
+                                          QStringLiteral("The restore was not made"));
         if (chosen && !refusePicked(*chosen, true)) {
             source = *chosen;
+            // The whole book is replaced: asked first, with both counts.
+            const QString theirs = recordsText(recordCountFromLength(fs_.length(source)));
+            const QString ours = recordsText(RecordCount);
+            const QString shown = QDir::toNativeSeparators(source);
+            if (platform_.messageBox(QStringLiteral("Replace the %1 of %2 with the %3 of %4?")
+                                         .arg(ours, def_.caption, theirs, shown),
+                                     style::kQuestionYesNo, kAppTitle) != Button::Yes) {
+                keepForm = true;  // No does nothing: the book stays as it stands
+                throw Cancelled{};
+            }
             withDiskRetry([&] { DataFile::checkWritable(fs_, dataPath); });
             copyThenRename(source, staging, dataPath, QStringLiteral("Restoring the backup"), [&] {
                 // A journal left by a failed write belongs to the file being
@@ -766,14 +827,15 @@ void BookEngine::restore() {
                 wrote_ = true;
             });
             formStale_ = true;  // the book holds other records now
+            done = QStringLiteral("Restored %1 from %2").arg(theirs, shown);
         }
     } catch (const FileError& e) {
         reportMissingSource(e, source, def_.restoreNotFoundMessage);
-        failedWrite =
-            reportWriteFailure(platform_, QStringLiteral("The backup was not restored"), e);
+        keepForm = reportWriteFailure(platform_, QStringLiteral("The backup was not restored"), e);
     } catch (const Cancelled&) {
     }
-    reopenAfterCopy(failedWrite);
+    reopenAfterCopy(keepForm);
+    if (!done.isEmpty()) platform_.announce(done);
 }
 
 }  // namespace tolvern

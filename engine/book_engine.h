@@ -147,6 +147,8 @@ class BookEngine {
     void writeNew(const BookRecord& record, const BookRecord& empty, std::vector<ListAppend> lists);
     void writeNewOnce(const BookRecord& record, const BookRecord& empty,
                       const std::vector<ListAppend>& lists);
+    // A multi-line field longer than its member: says so and ends the action.
+    void refuseOverlong();
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(MemberName member, const QString& typedUpper, NotFoundStyle style);
     // A look-up asked for by another window: brought to the front, the file
@@ -167,15 +169,18 @@ class BookEngine {
     template <class Step>
     void withDiskRetry(Step&& step);
     // Backup and Restore: which file, and the copy that replaces a file whole.
-    std::optional<QString> askCopyTarget(const QString& title);
+    // The book's own data file picked: says that `notMade`, and gives none.
+    std::optional<QString> askCopyTarget(const QString& title, const QString& notMade);
+    // "1 record", "3 records".
+    QString recordsText(int n) const;
     // A folder, a pipe or a device picked in the dialog: says so, true.
     bool refusePicked(const QString& picked, bool isRestore);
     void copyThenRename(const QString& from, const QString& staging, const QString& to,
                         const QString& what, const std::function<void()>& beforeRename);
     void reportMissingSource(const FileError& e, const QString& source, const QString& message);
     void copyShowingProgress(const QString& from, const QString& to, const QString& what);
-    // After Back or Store: record 1, or where a write failed, the form as it stands.
-    void reopenAfterCopy(bool failedWrite);
+    // After Back or Store: record 1, or the form as it stands.
+    void reopenAfterCopy(bool keepForm);
 
     const BookDefinition& def_;
     BookForm& form_;

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QObject>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
@@ -47,31 +48,63 @@ class Platform {
   public:
     virtual ~Platform() = default;
 
+    // Dialogs. Each belongs to the window that asks, `asker`: a window of the
+    // program, or none for the main window. It stands over that window, and
+    // once it is answered the focus goes back to the control that had it.
+    // The calls without an asker are the main window's; through a
+    // WindowPlatform (platform/window_platform.h) they are its window's.
+
     // Modal; an empty title means the application's title. Returns the button pressed.
-    virtual Button messageBox(const QString& text, int style, const QString& title = {}) = 0;
+    virtual Button messageBox(QObject* asker, const QString& text, int style,
+                              const QString& title) = 0;
+    Button messageBox(const QString& text, int style, const QString& title = {}) {
+        return messageBox(nullptr, text, style, title);
+    }
     // Modal; the typed text, empty when the user cancels.
-    virtual QString inputBox(const QString& prompt, const QString& title) = 0;
+    virtual QString inputBox(QObject* asker, const QString& prompt, const QString& title) = 0;
+    QString inputBox(const QString& prompt, const QString& title) {
+        return inputBox(nullptr, prompt, title);
+    }
     // A save-style dialog with a one-entry filter ("part.dat|part.dat") that
     // leaves the current directory alone; none when cancelled.
-    virtual std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
+    virtual std::optional<QString> saveFileDialog(QObject* asker, const QString& title,
+                                                  const QString& filter,
                                                   const QString& startName) = 0;
+    std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
+                                          const QString& startName) {
+        return saveFileDialog(nullptr, title, filter, startName);
+    }
     // An open-style dialog for an existing file; none when cancelled.
     // startName is a file to propose or a folder to look in. A platform
     // without one of its own asks with its save dialog.
-    virtual std::optional<QString> openFileDialog(const QString& title, const QString& filter,
-                                                  const QString& startName) {
-        return saveFileDialog(title, filter, startName);
+    virtual std::optional<QString> openFileDialog(QObject* asker, const QString& title,
+                                                  const QString& filter, const QString& startName) {
+        return saveFileDialog(asker, title, filter, startName);
+    }
+    std::optional<QString> openFileDialog(const QString& title, const QString& filter,
+                                          const QString& startName) {
+        return openFileDialog(nullptr, title, filter, startName);
     }
     // Lets the user choose the printer of later print-outs.
     virtual void printerSetup() = 0;
-    // Lays the document out and sends it to the printer. Throws on failure.
-    virtual void print(const PrintDocument& doc) = 0;
-    // Where a PDF of a preview goes; none when the user cancels.
-    using PdfTarget = std::function<std::optional<QString>()>;
+    // Lays the document out and sends it to the printer (asking for a file
+    // where the printer is one). Throws on failure.
+    virtual void print(QObject* asker, const PrintDocument& doc) = 0;
+    void print(const PrintDocument& doc) { print(nullptr, doc); }
+    // Where a PDF of a preview goes, asked over the preview (`asker`); none
+    // when the user cancels.
+    using PdfTarget = std::function<std::optional<QString>(QObject* asker)>;
     // Shows the pages the printer would get and returns at once; from there
     // the user prints them, or saves a PDF where `askPdfTarget` says.
     virtual void preview(const PrintDocument& doc, const QString& caption,
                          PdfTarget askPdfTarget) = 0;
+    // Tells the user what an action has done, without a box to answer: on
+    // the status bar of the asker's frame, and to a screen reader.
+    virtual void announce(QObject* asker, const QString& text) {
+        (void)asker;
+        (void)text;
+    }
+    void announce(const QString& text) { announce(nullptr, text); }
 
     virtual QDate today() = 0;
     virtual QLocale locale() = 0;

@@ -21,6 +21,7 @@
 #include "engine/attempt.h"
 #include "engine/text_rules.h"
 #include "gui/view_keys.h"
+#include "platform/window_platform.h"
 #include "reports/book_watch.h"
 #include "reports/reliability_charts.h"
 #include "reports/reports_menu.h"
@@ -490,8 +491,9 @@ void ReliabilityWindow::print() {
 }
 
 void ReliabilityWindow::preview() {
-    ctx_.platform.preview(printOut(), windowTitle(), [this] {
-        return askExportTarget(ctx_, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
+    ctx_.platform.preview(printOut(), windowTitle(), [this](QObject* preview) {
+        WindowPlatform asking(ctx_.platform, preview);
+        return askExportTarget(ctx_, asking, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
                                ctx_.folder.filePath(QStringLiteral("Machine Reliability.pdf")));
     });
 }

@@ -258,7 +258,8 @@ QVariant ReorderModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
-ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), platform_(ctx.platform, this) {
     setObjectName(QStringLiteral("frmReorder"));
     setWindowTitle(QStringLiteral("Reorder Report"));
 
@@ -373,24 +374,24 @@ void ReorderWindow::openPart(const QModelIndex& index) {
 
 void ReorderWindow::print() {
     if (!attempt([&] {
-            ctx_.platform.print(reorderPrintOut(
+            platform_.print(reorderPrintOut(
                 model_->report(), dateStamp(ctx_.platform.locale(), ctx_.platform.today())));
         }))
-        ctx_.platform.messageBox(QStringLiteral("The report could not be printed."),
-                                 style::kExclamation, kAppTitle);
+        platform_.messageBox(QStringLiteral("The report could not be printed."),
+                             style::kExclamation, kAppTitle);
 }
 
 void ReorderWindow::exportCsv() {
     const auto target =
-        askExportTarget(ctx_, QStringLiteral("Export Reorder Report"), QStringLiteral("csv"),
-                        ctx_.folder.filePath(QStringLiteral("reorder.csv")));
+        askExportTarget(ctx_, platform_, QStringLiteral("Export Reorder Report"),
+                        QStringLiteral("csv"), ctx_.folder.filePath(QStringLiteral("reorder.csv")));
     if (!target) return;
     CsvExportResult result;
-    if (writeExport(ctx_.platform, *target,
+    if (writeExport(platform_, *target,
                     [&] { result = writeReorderCsv(ctx_.fs, model_->report(), *target); }))
-        ctx_.platform.messageBox(exportedMessage(result.records, QStringLiteral("row"),
-                                                 QStringLiteral("rows"), *target, result.guarded),
-                                 style::kInformation, kAppTitle);
+        platform_.messageBox(exportedMessage(result.records, QStringLiteral("row"),
+                                             QStringLiteral("rows"), *target, result.guarded),
+                             style::kInformation, kAppTitle);
 }
 
 }  // namespace tolvern

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/app_context.h"
+#include "platform/window_platform.h"
 #include "reports/reorder_report.h"
 
 class QLabel;
@@ -75,6 +76,7 @@ class ReorderWindow : public QWidget {
 
   private:
     AppContext& ctx_;
+    WindowPlatform platform_;  // its dialogs are its own
     ReorderModel* model_;
     QTreeView* view_;
     QLabel* summary_;

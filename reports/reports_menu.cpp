@@ -14,6 +14,7 @@
 #include "gui/read_only.h"
 #include "platform/long_work.h"
 #include "platform/qt/user_settings.h"
+#include "platform/window_platform.h"
 #include "reports/csv_export.h"
 #include "reports/csv_import.h"
 #include "reports/import_dialogs.h"
@@ -94,8 +95,9 @@ void openReliabilityReport(AppContext& ctx) {
 
 void previewRecord(AppContext& ctx, BookWindow& book) {
     const QString caption = book.definition().caption;
-    ctx.platform.preview(book.engine().printOut(), caption, [&ctx, caption] {
-        return askExportTarget(ctx, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
+    ctx.platform.preview(book.engine().printOut(), caption, [&ctx, caption](QObject* preview) {
+        WindowPlatform asking(ctx.platform, preview);
+        return askExportTarget(ctx, asking, QStringLiteral("Save PDF"), QStringLiteral("pdf"),
                                ctx.folder.filePath(caption + QStringLiteral(".pdf")));
     });
 }
@@ -316,11 +318,17 @@ void importCsvIntoBook(AppContext& ctx, BookWindow& book) {
 
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
                                        const QString& startName, const QString& filter) {
+    return askExportTarget(ctx, ctx.platform, title, suffix, startName, filter);
+}
+
+std::optional<QString> askExportTarget(AppContext& ctx, Platform& platform, const QString& title,
+                                       const QString& suffix, const QString& startName,
+                                       const QString& filter) {
     const QString pattern = QStringLiteral("*.") + suffix;
     // In the folder the user last saved this kind in, never the program's
     // own (hidden for an installed copy).
     const QString kind = suffix == u"pdf" ? QStringLiteral("pdf") : QStringLiteral("export");
-    const auto chosen = ctx.platform.saveFileDialog(
+    const auto chosen = platform.saveFileDialog(
         title, filter.isEmpty() ? suffix.toUpper() + QStringLiteral(" files|") + pattern : filter,
         QDir(startFolder(kind)).filePath(QFileInfo(startName).fileName()));
     if (!chosen || chosen->isEmpty()) return std::nullopt;
@@ -333,7 +341,7 @@ std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, co
         const BookDefinition& def = entry.definition();
         for (const QString& name : {def.dataFile, def.tempFile}) {
             if (!sameFile(target, ctx.folder.filePath(name))) continue;
-            ctx.platform.messageBox(
+            platform.messageBox(
                 QStringLiteral("\"%1\" holds the records of a book. Choose another name.")
                     .arg(name),
                 style::kExclamation, kAppTitle);
@@ -341,10 +349,10 @@ std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, co
         }
     }
     if (QFileInfo::exists(target)) {
-        const Button b = ctx.platform.messageBox(
-            QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
-                .arg(QFileInfo(target).fileName()),
-            style::kQuestionYesNo, title);
+        const Button b =
+            platform.messageBox(QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
+                                    .arg(QFileInfo(target).fileName()),
+                                style::kQuestionYesNo, title);
         if (b != Button::Yes) return std::nullopt;
     }
     return target;

@@ -55,5 +55,9 @@ bool writeExport(Platform& platform, const QString& target, const std::function<
 // file. None when the user cancels. The filter is the suffix's files unless given.
 std::optional<QString> askExportTarget(AppContext& ctx, const QString& title, const QString& suffix,
                                        const QString& startName, const QString& filter = {});
+// The same, asked through the platform of the window that exports.
+std::optional<QString> askExportTarget(AppContext& ctx, Platform& platform, const QString& title,
+                                       const QString& suffix, const QString& startName,
+                                       const QString& filter = {});
 
 }  // namespace tolvern

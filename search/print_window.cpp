@@ -34,7 +34,7 @@ PrintWindow::PrintWindow(Platform& platform, FileSystem& fs, const QDir& folder,
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      platform_(platform),
+      platform_(platform, this),
       fs_(fs),
       folder_(folder) {
     setObjectName(QStringLiteral("Form11"));

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QWidget>
 
-#include "platform/platform.h"
+#include "platform/window_platform.h"
 #include "store/file_system.h"
 
 class QPushButton;
@@ -47,7 +47,7 @@ class PrintWindow : public QWidget {
     // Says so and empties the list where an import cut short stands.
     bool refused();
 
-    Platform& platform_;
+    WindowPlatform platform_;  // its dialogs are its own
     FileSystem& fs_;
     QDir folder_;
     EntryListModel* model_;

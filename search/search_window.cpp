@@ -107,6 +107,7 @@ SearchWindow::SearchWindow(AppContext& ctx, TypeAhead& typeAhead, QWidget* paren
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       ctx_(ctx),
+      platform_(ctx.platform, this),
       typeAhead_(typeAhead) {
     setObjectName(QStringLiteral("frmListSearch"));
     setWindowTitle(QStringLiteral("Search Vozederizuz Idororeru"));
@@ -310,7 +311,7 @@ void SearchWindow::goTo() {
 void SearchWindow::removeSelected() {
     const SearchOption* option = chosen();
     if (option && option->removable && !ctx_.fs.readOnly()) {
-        const Button answer = ctx_.platform.messageBox(
+        const Button answer = platform_.messageBox(
             QStringLiteral("Are You Sure You Want To Remove?\r\n"), style::kQuestionYesNo,
             QStringLiteral("Do Not Remove Unless Item Can't Be Found!"));
         if (answer == Button::Yes) attempt([&] { removeFromListFile(*option); });

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "gui/app_context.h"
+#include "platform/window_platform.h"
 #include "search/type_ahead.h"
 #include "store/book_record.h"
 
@@ -73,6 +74,7 @@ class SearchWindow : public QWidget, private TypeAheadView {
     void selectEntry(int index) override;
 
     AppContext& ctx_;
+    WindowPlatform platform_;  // its dialogs are its own
     TypeAhead& typeAhead_;
     EntryListModel* model_;
     EntryListView* list_;

@@ -87,7 +87,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent) {
 
 void AboutWindow::load(Platform& platform) {
     centreIn(*this, QRect(QPoint(), platform.screenSize()));
-    platform.messageBox(screenResolutionMessage(platform.screenSize()), style::kInformation,
+    platform.messageBox(this, screenResolutionMessage(platform.screenSize()), style::kInformation,
                         QStringLiteral("For Your Info"));
 }
 

@@ -20,7 +20,7 @@ const char* const kOperatorNames[5] = {"Divide", "Plus", "Multiply", "Minus", "E
 }  // namespace
 
 CalculatorWindow::CalculatorWindow(Platform& platform, QWidget* parent)
-    : QWidget(parent), engine_(platform, platform.locale()) {
+    : QWidget(parent), platform_(platform, this), engine_(platform_, platform.locale()) {
     setObjectName(QStringLiteral("Calculator"));
     setWindowTitle(QStringLiteral("Calculator"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "platform/window_platform.h"
 #include "tools/calculator_engine.h"
 
 class QLabel;
@@ -29,6 +30,7 @@ class CalculatorWindow : public QWidget {
     void showDisplay(const QString& text);
     QPushButton* operatorButton(const QString& caption) const;
 
+    WindowPlatform platform_;  // the engine's, so its messages belong to this window
     CalculatorEngine engine_;
     QLabel* readout_ = nullptr;
     QPushButton* number_[10] = {};

@@ -44,8 +44,43 @@ namespace tolvern {
 
 QtPlatform::QtPlatform() = default;
 
-Button QtPlatform::messageBox(const QString& text, int style, const QString& title) {
-    QMessageBox box(parent_);
+namespace {
+
+// Once a dialog is answered, the focus goes back to the control of the asking
+// window that had it, and that window is active again: the next keys are for
+// it, not for whatever window the dialog's closing would bring up.
+class FocusReturn {
+  public:
+    explicit FocusReturn(QWidget* owner) {
+        QWidget* focus = QApplication::focusWidget();
+        if (owner && !(focus && focus->window() == owner->window()))
+            focus = owner->focusWidget() ? owner->focusWidget() : owner;
+        control_ = focus;
+    }
+    ~FocusReturn() {
+        if (!control_ || !control_->isVisible()) return;
+        control_->window()->activateWindow();
+        control_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+  private:
+    QPointer<QWidget> control_;
+};
+
+}  // namespace
+
+QWidget* QtPlatform::ownerOf(QObject* asker) const {
+    if (auto* w = qobject_cast<QWidget*>(asker)) return w;
+    return parent_;
+}
+
+Button QtPlatform::messageBox(QObject* asker, const QString& text, int style,
+                              const QString& title) {
+    QWidget* owner = ownerOf(asker);
+    FocusReturn focusBack(owner);
+    QMessageBox box(owner);
     box.setWindowTitle(title.isEmpty() ? kAppTitle : title);
     // The message's own line break is part of its text, not of the layout.
     QString shown = text;
@@ -111,10 +146,11 @@ Button QtPlatform::messageBox(const QString& text, int style, const QString& tit
     }
 }
 
-QString QtPlatform::inputBox(const QString& prompt, const QString& title) {
+QString QtPlatform::inputBox(QObject* asker, const QString& prompt, const QString& title) {
+    QWidget* owner = ownerOf(asker);
+    FocusReturn focusBack(owner);
     bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, {}, &ok);
+    const QString answer = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, {}, &ok);
     return ok ? answer : QString();
 }
 
@@ -151,9 +187,11 @@ std::optional<QString> askRegularFile(QFileDialog& dialog) {
 
 }  // namespace
 
-std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QString& filter,
-                                                  const QString& startName) {
-    QFileDialog dialog(parent_, title);
+std::optional<QString> QtPlatform::saveFileDialog(QObject* asker, const QString& title,
+                                                  const QString& filter, const QString& startName) {
+    QWidget* owner = ownerOf(asker);
+    FocusReturn focusBack(owner);
+    QFileDialog dialog(owner, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -162,9 +200,11 @@ std::optional<QString> QtPlatform::saveFileDialog(const QString& title, const QS
     return askRegularFile(dialog);
 }
 
-std::optional<QString> QtPlatform::openFileDialog(const QString& title, const QString& filter,
-                                                  const QString& startName) {
-    QFileDialog dialog(parent_, title);
+std::optional<QString> QtPlatform::openFileDialog(QObject* asker, const QString& title,
+                                                  const QString& filter, const QString& startName) {
+    QWidget* owner = ownerOf(asker);
+    FocusReturn focusBack(owner);
+    QFileDialog dialog(owner, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({nameFilterOf(filter), QStringLiteral("All files (*)")});
@@ -269,9 +309,8 @@ QString suggestedPdfName(const QString& title) {
     return name + QStringLiteral(".pdf");
 }
 
-std::optional<QString> QtPlatform::askPdfFile(const QString& title) {
-    // Beside the window that printed, which may be one of its own (Print).
-    QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : parent_.data();
+std::optional<QString> QtPlatform::askPdfFile(QWidget* owner, const QString& title) {
+    FocusReturn focusBack(owner);
     QFileDialog dialog(owner, QStringLiteral("Save Print-out as PDF"));
     dialog.setObjectName(QStringLiteral("dlgSavePdf"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -303,19 +342,37 @@ bool QtPlatform::writePdf(const PrintDocument& doc, const QString& path) {
     return painted && file.commit();
 }
 
-void QtPlatform::showStatus(const QString& text) {
-    auto* frame = qobject_cast<QMainWindow*>(parent_.data());
-    if (!frame) return;
-    QStatusBar* bar = frame->statusBar();
+QStatusBar* QtPlatform::statusBarFor(QWidget* owner) const {
+    auto* frame = qobject_cast<QMainWindow*>(owner ? owner->window() : nullptr);
+    if (!frame) frame = qobject_cast<QMainWindow*>(parent_.data());
+    return frame ? frame->statusBar() : nullptr;
+}
+
+void QtPlatform::showStatus(QWidget* owner, const QString& text) {
+    QStatusBar* bar = statusBarFor(owner);
+    if (!bar) return;
     bar->showMessage(text);
-    // Said, not only painted: the bar carries the result in its name, and a
-    // screen reader is told of it.
+    // A screen reader reads the bar by its name; the name follows its message.
+    if (!bar->property("namedAfterMessage").toBool()) {
+        bar->setProperty("namedAfterMessage", true);
+        QObject::connect(bar, &QStatusBar::messageChanged, bar,
+                         [bar](const QString& message) { bar->setAccessibleName(message); });
+    }
     bar->setAccessibleName(text);
-    QAccessibleEvent alert(bar, QAccessible::Alert);
+}
+
+void QtPlatform::announce(QObject* asker, const QString& text) {
+    QWidget* owner = ownerOf(asker);
+    showStatus(owner, text);
+    QStatusBar* bar = statusBarFor(owner);
+    QObject* source = bar ? static_cast<QObject*>(bar) : owner;
+    if (!source) return;
+    QAccessibleEvent alert(source, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }
 
-void QtPlatform::print(const PrintDocument& doc) {
+void QtPlatform::print(QObject* asker, const PrintDocument& doc) {
+    QWidget* owner = ownerOf(asker);
     QPrinter& p = printer();
     if (!printerChosen_) {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -325,6 +382,7 @@ void QtPlatform::print(const PrintDocument& doc) {
     if (!toFile && p.printerName().isEmpty()) {
         // A print-out that silently goes nowhere would look like success.
         messageBox(
+            owner,
             QStringLiteral("No printer is available. Choose a printer or a PDF file in Utilities > "
                            "Printer Setup (Alt+U, then U)."),
             style::kExclamation, kAppTitle);
@@ -332,20 +390,22 @@ void QtPlatform::print(const PrintDocument& doc) {
     }
     if (toFile) {
         // Each print-out gets a file of its own, named by the user.
-        const std::optional<QString> path = askPdfFile(doc.title());
+        const std::optional<QString> path = askPdfFile(owner, doc.title());
         if (!path) return;
         if (!writePdf(doc, *path)) {
-            messageBox(QStringLiteral("The PDF file could not be written:\n") +
+            messageBox(owner,
+                       QStringLiteral("The PDF file could not be written:\n") +
                            QDir::toNativeSeparators(*path),
                        style::kExclamation, kAppTitle);
             return;
         }
         p.setOutputFileName(*path);  // its folder is the next one proposed
-        showStatus(QStringLiteral("Print-out saved as PDF: ") + QDir::toNativeSeparators(*path));
+        announce(owner,
+                 QStringLiteral("Print-out saved as PDF: ") + QDir::toNativeSeparators(*path));
     } else {
         p.setDocName(doc.title().isEmpty() ? kAppTitle : doc.title());
         if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");
-        showStatus(QStringLiteral("Print-out sent to the printer %1.").arg(p.printerName()));
+        announce(owner, QStringLiteral("Print-out sent to the printer %1.").arg(p.printerName()));
     }
     // A document that sets no font of its own prints in the one used last.
     if (doc.hasFont()) lastFont_ = doc.currentFont();

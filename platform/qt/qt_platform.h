@@ -11,6 +11,7 @@
 
 class QPrinter;
 class QProgressDialog;
+class QStatusBar;
 
 namespace tolvern {
 
@@ -31,15 +32,28 @@ class QtPlatform : public Platform {
     // Dialogs are parented to this window.
     void setDialogParent(QWidget* parent) { parent_ = parent; }
 
-    Button messageBox(const QString& text, int style, const QString& title = {}) override;
-    QString inputBox(const QString& prompt, const QString& title) override;
-    std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
-                                          const QString& startName) override;
-    std::optional<QString> openFileDialog(const QString& title, const QString& filter,
-                                          const QString& startName) override;
+    using Platform::announce;
+    using Platform::inputBox;
+    using Platform::messageBox;
+    using Platform::openFileDialog;
+    using Platform::print;
+    using Platform::saveFileDialog;
+
+    // A dialog asked by a widget stands over it; one asked by nobody over the
+    // dialog parent. Answered, it gives the focus back where it was.
+    Button messageBox(QObject* asker, const QString& text, int style,
+                      const QString& title) override;
+    QString inputBox(QObject* asker, const QString& prompt, const QString& title) override;
+    std::optional<QString> saveFileDialog(QObject* asker, const QString& title,
+                                          const QString& filter, const QString& startName) override;
+    std::optional<QString> openFileDialog(QObject* asker, const QString& title,
+                                          const QString& filter, const QString& startName) override;
     void printerSetup() override;
-    void print(const PrintDocument& doc) override;
+    void print(QObject* asker, const PrintDocument& doc) override;
     void preview(const PrintDocument& doc, const QString& caption, PdfTarget askPdfTarget) override;
+    // On the status bar of the asker's frame (or the dialog parent's), and
+    // to a screen reader: the bar is named after the text and raises an alert.
+    void announce(QObject* asker, const QString& text) override;
     QDate today() override;
     QLocale locale() override;
     QSize screenSize() override;
@@ -60,11 +74,15 @@ class QtPlatform : public Platform {
     QPrinter& printer();
 
   private:
+    // The widget a dialog of `asker` belongs to.
+    QWidget* ownerOf(QObject* asker) const;
     // The save dialog of a print to PDF, in the folder of the last PDF file.
-    std::optional<QString> askPdfFile(const QString& title);
+    std::optional<QString> askPdfFile(QWidget* owner, const QString& title);
     bool writePdf(const PrintDocument& doc, const QString& path);
-    // On the frame's status bar, where the dialogs' parent is the frame.
-    void showStatus(const QString& text);
+    // On the status bar of the frame that `owner` stands in, or else of the
+    // dialog parent, where that is a frame; none without.
+    QStatusBar* statusBarFor(QWidget* owner) const;
+    void showStatus(QWidget* owner, const QString& text);
 
     QPointer<QWidget> parent_;
     std::unique_ptr<QPrinter> printer_;

@@ -47,9 +47,10 @@ void showPreview(Platform& platform, const PrintDocument& doc, const QString& ca
     if (parent) preview->resize(parent->size() * 0.8);
     QObject::connect(preview, &RecordPreview::savePdfRequested, preview,
                      [&platform, preview, ask = std::move(askPdfTarget)] {
-                         const auto target = ask ? ask() : std::nullopt;
+                         const auto target = ask ? ask(preview) : std::nullopt;
                          if (target && !preview->savePdf(*target))
                              platform.messageBox(
+                                 preview,
                                  QStringLiteral("The file could not be written:\r\n") + *target,
                                  style::kExclamation, kAppTitle);
                      });

@@ -33,7 +33,7 @@ QString description(QObject* o) {
 
 class AccessibilityTest : public test::ActiveFrameTest {
   protected:
-    AccessibilityTest() : ActiveFrameTest(QSize(1024, 768)) {}
+    AccessibilityTest() : ActiveFrameTestOn(QSize(1024, 768)) {}
     BookWindow* open(const char* key, const char* form) {
         frame.dispatch(key);
         return qobject_cast<BookWindow*>(frame.registry().window(QString::fromLatin1(form)));

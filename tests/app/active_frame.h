@@ -15,16 +15,18 @@
 
 namespace tolvern::test {
 
-class ActiveFrameTest : public ::testing::Test {
+// Over the scripted platform, or another (the real Qt dialogs).
+template <class PlatformKind>
+class ActiveFrameTestOn : public ::testing::Test {
   protected:
-    explicit ActiveFrameTest(QSize size = QSize(1280, 1024))
+    explicit ActiveFrameTestOn(QSize size = QSize(1280, 1024))
         : frame(platform, PosixFileSystem::instance(), folder.dir()) {
         frame.resize(size);
         frame.show();
         QApplication::setActiveWindow(&frame);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&frame, 60000));
     }
-    ~ActiveFrameTest() override {
+    ~ActiveFrameTestOn() override {
         frame.mdiArea()->closeAllSubWindows();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != &frame && w->isVisible()) w->close();
@@ -48,8 +50,10 @@ class ActiveFrameTest : public ::testing::Test {
     }
 
     TempFolder folder;
-    ScriptedPlatform platform;
+    PlatformKind platform;
     MainWindow frame;
 };
+
+using ActiveFrameTest = ActiveFrameTestOn<ScriptedPlatform>;
 
 }  // namespace tolvern::test

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "books/book_catalog.h"
+#include "books/parts_book.h"
 #include "store/book_record.h"
 #include "tests/app/active_frame.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 class BookFormTest : public test::ActiveFrameTest {
   protected:
-    BookFormTest() : ActiveFrameTest(QSize(1024, 768)) {}
+    BookFormTest() : ActiveFrameTestOn(QSize(1024, 768)) {}
     BookWindow* open(const QString& form) {
         return qobject_cast<BookWindow*>(frame.registry().open(form));
     }
@@ -187,6 +188,82 @@ TEST_F(BookFormTest, TileStacksTheChildrenFullWidthOneAboveTheOther) {
         QWidget* box = book->box(book->definition().fields.front().member);
         EXPECT_GE(box->width(), box->fontMetrics().averageCharWidth() * 12);
     }
+}
+
+// A Parts record of the block's own members, as an earlier program wrote it:
+// every member padded with spaces, the other books' blocks zero bytes.
+QByteArray partsRecordWith(const QString& description, const QString& notes,
+                           const QString& location) {
+    BookRecord r;
+    for (const FieldDef& f : partsDefinition().fields) r.store(f.member, {});
+    r.store("Description", description);
+    r.store("Notes", notes);
+    r.store("locate", location);
+    return QByteArray(r.data(), BookRecord::size());
+}
+
+TEST_F(BookFormTest, RecordsPagedThroughWithoutAnEditKeepEveryByte) {
+    QString full;  // 1,000 characters, a lone LF ending each 40
+    for (int i = 0; i < 25; ++i) full += QString(39, QChar(u'a' + i)) + u'\n';
+    ASSERT_EQ(full.size(), 1000);
+    const QByteArray book = partsRecordWith("Lone LF", "first line\nsecond line", "a\r\nb\n\rc") +
+                            partsRecordWith("Full note", full, "left\rright") +
+                            partsRecordWith("Lone CR", "top\rbottom\r", "\n");
+    folder.write("part.dat", book);
+    BookWindow* parts = open("Form1");
+    auto* notes = qobject_cast<QPlainTextEdit*>(parts->box("Notes"));
+    ASSERT_TRUE(notes);
+    const auto press = [&](const char* key) {
+        parts->toolbarAction(QString::fromLatin1(key))->trigger();
+        EXPECT_FALSE(parts->isWindowModified()) << key;
+    };
+    for (const char* key : {"Next", "Next", "Prev", "Prev", "Last", "First", "Next", "Next", "Next",
+                            "First", "Next"}) {
+        press(key);
+        EXPECT_TRUE(folder.read("part.dat") == book)
+            << "after " << key << ", record " << parts->engine().currentRecord();
+    }
+    EXPECT_EQ(parts->engine().currentRecord(), 2);
+    EXPECT_EQ(parts->findChild<QLabel*>("NotesCount")->text(), "1,000 / 1,000")
+        << "the full note counts the 1,000 characters it holds";
+    EXPECT_EQ(platform.messageTexts(), QStringList{"The End Of The List\r\n"});
+}
+
+TEST_F(BookFormTest, AnEditedNoteStoresCrLfAndIsNeverCut) {
+    QString full;
+    for (int i = 0; i < 25; ++i) full += QString(39, u'x') + u'\n';
+    const QByteArray book =
+        partsRecordWith("Full note", full, {}) + partsRecordWith("Second", {}, {});
+    folder.write("part.dat", book);
+    BookWindow* parts = open("Form1");
+    auto* notes = qobject_cast<QPlainTextEdit*>(parts->box("Notes"));
+    auto* counter = parts->findChild<QLabel*>("NotesCount");
+    notes->setFocus();
+    notes->moveCursor(QTextCursor::End);
+
+    // One character taken away: the lone line breaks become CR LF, and the
+    // record cannot hold the note whole. Saving says so and cuts nothing.
+    QTest::keyClick(notes, Qt::Key_Backspace);
+    EXPECT_TRUE(parts->isWindowModified());
+    EXPECT_EQ(counter->text(), "1,023 / 1,000");
+    parts->toolbarAction("Next")->trigger();
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text,
+              "The record was not saved: Notes holds 1023 characters, a line break counting "
+              "two, and the record keeps 1000. Shorten it and save again.");
+    EXPECT_EQ(parts->engine().currentRecord(), 1);
+    EXPECT_TRUE(folder.read("part.dat") == book);
+    EXPECT_EQ(notes->toPlainText().size(), 999) << "what was typed stays";
+
+    // Shortened, it is saved with CR LF between its lines.
+    notes->selectAll();
+    QTest::keyClicks(notes, "top");
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClicks(notes, "bottom");
+    parts->toolbarAction("Next")->trigger();
+    EXPECT_EQ(parts->engine().currentRecord(), 2);
+    EXPECT_TRUE(folder.read("part.dat") ==
+                partsRecordWith("Full note", "top\r\nbottom", {}) + book.mid(kRecordLen));
 }
 
 }  // namespace

@@ -92,7 +92,11 @@ TEST_P(EachActionAndAnswer, AsksAndDoesWhatTheAnswerSays) {
 
     run(parts, action);
 
-    ASSERT_EQ(platform.messages.size(), 1u) << platform.messageTexts().join(u'|').toStdString();
+    // A restore that goes on asks its own question next (answered Yes).
+    const bool restoreAsks = action == u"Store" && c.answer != Button::Cancel;
+    ASSERT_EQ(platform.messages.size(), restoreAsks ? 2u : 1u)
+        << platform.messageTexts().join(u'|').toStdString();
+    if (restoreAsks) EXPECT_TRUE(platform.messages[1].text.startsWith(u"Replace the 3 records"));
     EXPECT_EQ(platform.messages[0].text, kQuestion);
     EXPECT_EQ(platform.messages[0].title, "Tolvern");
     EXPECT_EQ(platform.messages[0].style, style::kSaveDiscardCancel);

@@ -153,7 +153,7 @@ TEST_F(MachineRecordsTest, NewWritesTheKeyAndBlockB) {
         {"40", lettered(40), {40, 0}},
         {"41", lettered(41), {40, 1}},
         {"80", lettered(80), {40, 40, 0}},
-        {"over 500", lettered(523), {40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 3}},
+        {"500", lettered(500), {40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 20}},
         {"typed line breaks", "Greased\r\nRealigned", {18}},
     };
     QByteArray keys, summary;

@@ -74,12 +74,18 @@ TEST_F(ScratchPadTest, NewListsTheTitleAsTypedAndShowsAnEmptyNote) {
     EXPECT_EQ(stored(3).text("rich2"), QString(50, u' '));
 }
 
-TEST_F(ScratchPadTest, LongTextIsStoredCutToThreeThousand) {
+TEST_F(ScratchPadTest, ANoteLongerThanThreeThousandIsRefusedNotCut) {
     const QString text = QString(2990, u'n') + "0123456789ABCDEF";
     add("Long", text);
+    EXPECT_EQ(platform.messageTexts(),
+              QStringList{"The record was not saved: The note holds 3006 characters, a line "
+                          "break counting two, and the record keeps 3000. Shorten it and save "
+                          "again."});
+    EXPECT_TRUE(folder.read("idea.dat").isEmpty()) << "nothing written";
+    EXPECT_EQ(form["rich1"], text) << "what was typed stays";
+    form["rich1"] = text.left(3000);
+    book->dispatch("New");
     EXPECT_EQ(stored(1).text("rich1"), text.left(3000));
-    book->dispatch("First");
-    EXPECT_EQ(form["rich1"], text.left(3000));
 }
 
 TEST_F(ScratchPadTest, ToolbarSearchThatCannotReadStillFocusesTheTitle) {

@@ -393,6 +393,125 @@ TEST_F(DesktopRun, KeyboardOnlyAddFindPrintTileAndExit) {
     EXPECT_EQ(program.process().exitCode(), 0);
 }
 
+// The visible top-level windows whose title matches, in the order X lists them.
+QStringList visibleWindows(const test::VirtualScreen& screen, const QString& titlePattern) {
+    const auto found = screen.xdo({"search", "--onlyvisible", "--name", titlePattern});
+    return found ? found->split(u'\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+// By keyboard alone: the Calculator's "Can't divide by zero" is answered with
+// Enter, and the next keys go on into the Calculator, not into the Parts book
+// open in the frame beside it.
+TEST_F(DesktopRun, KeyboardOnlyTheCalculatorsMessageGivesItsKeysBack) {
+    ProgramRun program(screen_);
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame);
+    program.focus(*frame);
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")));
+    program.keys({"alt+t", "c"});
+    const auto calc = program.window(QStringLiteral("^Calculator$"));
+    ASSERT_TRUE(calc) << "Tools > Calculator opens it";
+    program.focus(*calc);
+
+    program.keys({"7", "slash", "0", "equal"});
+    QStringList shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = visibleWindows(screen_, QStringLiteral("^Calculator$"));
+        return shown.size() == 2;
+    })) << "the message box, titled Calculator, shows";
+    shown.removeAll(*calc);
+    ASSERT_EQ(shown.size(), 1);
+    if (test::haveTool(QStringLiteral("xprop"))) {
+        // The box is the Calculator's own: a window manager gives the
+        // keyboard back to the window the box is transient for.
+        const auto transient = test::run(QStringLiteral("xprop"),
+                                         {"-id", shown.first(), "WM_TRANSIENT_FOR"}, screen_.env());
+        ASSERT_TRUE(transient);
+        const QString hex = transient->section(u'#', 1).trimmed();
+        EXPECT_EQ(hex.toULongLong(nullptr, 16), calc->toULongLong())
+            << transient->toStdString() << " (the Calculator is " << calc->toStdString() << ")";
+    }
+    // A window manager gives a new window the keyboard; here the test does.
+    program.focus(shown.first());
+    screen_.shot(shotPath(QStringLiteral("kb-10-divide-by-zero")));
+    program.keys({"Return"});
+    ASSERT_TRUE(waitFor([&] {
+        return visibleWindows(screen_, QStringLiteral("^Calculator$")).size() == 1;
+    })) << "Enter answers it";
+
+    // No focusing now: the keys go where the box left the keyboard.
+    program.type(QStringLiteral("123"));
+    QTest::qWait(300);
+    const QImage after = screen_.shot(shotPath(QStringLiteral("kb-11-calculator-123")), *calc);
+    EXPECT_EQ(program.title(*frame), QStringLiteral("Tolvern  - [Parts Inventory]"))
+        << "nothing was typed into the book";
+    EXPECT_EQ(readFile(program.path(QStringLiteral("part.dat"))), QByteArray());
+
+    // The same display made on purpose: Escape clears, then 1 2 3.
+    program.focus(*calc);
+    program.keys({"Escape", "1", "2", "3"});
+    QTest::qWait(300);
+    const QImage typed = screen_.shot({}, *calc);
+    ASSERT_FALSE(typed.isNull());
+    EXPECT_TRUE(after == typed) << "the Calculator shows 123 after the message";
+
+    program.focus(*frame);
+    program.keys({"alt+f", "x"});
+    ASSERT_TRUE(waitFor([&] { return program.process().state() == QProcess::NotRunning; }));
+}
+
+// By keyboard alone: records with lone line breaks and a full note, paged
+// through with the Record menu, stay byte for byte as they were (cmp); and
+// Back Up proposes the Backup folder, so Enter makes a real copy there.
+TEST_F(DesktopRun, KeyboardOnlyPagingKeepsEveryByteAndBackUpGoesToTheBackupFolder) {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvern-e2e-XXXXXX"));
+    QByteArray full;  // 1,000 characters, a lone LF ending each 40
+    for (int i = 0; i < 25; ++i) full += QByteArray(39, char('a' + i)) + '\n';
+    const QByteArray book = partsRecord({{50, "Lone LF"}, {200, "first\nsecond"}}) +
+                            partsRecord({{50, "Full note"}, {200, full}, {1600, "left\rright"}}) +
+                            partsRecord({{50, "Lone CR"}, {200, "top\rbottom\r"}});
+    const QString original = folder.filePath(QStringLiteral("original.dat"));
+    {
+        QFile f(original);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(book);
+    }
+    QFile::copy(original, folder.filePath(QStringLiteral("part.dat")));
+    ProgramRun program(screen_, 1.0, folder.path());
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame);
+    program.focus(*frame);
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")));
+
+    // Record > Next, Next, Previous, Previous, Last, First, Next: each by its access key.
+    for (const char* item : {"x", "x", "p", "p", "l", "f", "x"}) {
+        program.keys({"alt+o", QString::fromLatin1(item)});
+        QTest::qWait(200);
+    }
+    screen_.shot(shotPath(QStringLiteral("kb-12-full-note")));
+    const QString data = program.path(QStringLiteral("part.dat"));
+    const auto compared = test::run(QStringLiteral("cmp"), {original, data});
+    EXPECT_TRUE(compared.has_value()) << "cmp finds the data file changed";
+
+    // Record > Back Up...: Enter takes the proposed name in the Backup folder.
+    program.keys({"alt+o", "b"});
+    const auto dialog = program.window(QStringLiteral("^Backup To:$"));
+    ASSERT_TRUE(dialog) << "the backup dialog opens";
+    program.focus(*dialog);
+    program.keys({"Return"});
+    const QString copy = program.path(QStringLiteral("Backup/part.dat"));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(copy).size() == book.size(); }))
+        << "the backup is made in the Backup folder";
+    EXPECT_TRUE(test::run(QStringLiteral("cmp"), {original, copy}).has_value());
+    screen_.shot(shotPath(QStringLiteral("kb-13-backed-up")));
+
+    program.focus(*frame);
+    program.keys({"alt+f", "x"});
+    ASSERT_TRUE(waitFor([&] { return program.process().state() == QProcess::NotRunning; }));
+}
+
 // Printer Setup's PDF choice and Window > Tile are still there after a
 // restart: Record > Print asks for a PDF file in the folder chosen, and a book
 // opens tiled.

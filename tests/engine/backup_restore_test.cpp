@@ -52,7 +52,52 @@ TEST_F(BackupTest, RoundTripRestoresTheBookAsItWasBackedUp) {
     EXPECT_EQ(form["Description"], "Valve");
     EXPECT_EQ(platform.dialogs.at(1).title, "Restore From:");
     EXPECT_EQ(platform.dialogs.at(1).startName, stick.path("part.dat")) << "the last name chosen";
-    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(platform.messageTexts(), QStringList{"Replace the 4 records of Parts Inventory with "
+                                                   "the 3 records of " +
+                                                   stick.path("part.dat") + "?"});
+    EXPECT_EQ(platform.messages.at(0).style, style::kQuestionYesNo);
+    EXPECT_EQ(platform.announcements,
+              (QStringList{"Backed up 3 records to " + stick.path("part.dat"),
+                           "Restored 3 records from " + stick.path("part.dat")}));
+}
+
+TEST_F(BackupTest, BothDialogsStartInTheBackupFolderWithTheFilesName) {
+    platform.fileChoices = {std::nullopt, std::nullopt};
+    book->dispatch("Back");
+    book->dispatch("Store");
+    ASSERT_EQ(platform.dialogs.size(), 2u);
+    for (const auto& d : platform.dialogs) {
+        EXPECT_EQ(d.startName, folder.path("Backup/part.dat")) << d.title.toStdString();
+        EXPECT_EQ(d.filter, "part.dat|part.dat");
+    }
+    EXPECT_TRUE(platform.announcements.isEmpty()) << "nothing was copied";
+}
+
+TEST_F(BackupTest, RestoreAnsweredNoChangesNothingAndKeepsTheForm) {
+    stick.write("other.dat", QByteArray(kRecordLen, 'o'));
+    book->dispatch("First");
+    book->dispatch("Next");
+    form["Notes"] = "typed, not saved";
+    platform.fileChoices.push_back(stick.path("other.dat"));
+    platform.buttons.push_back(Button::No);
+    book->dispatch("Store");
+    EXPECT_EQ(platform.messageTexts(), QStringList{"Replace the 3 records of Parts Inventory with "
+                                                   "the 1 record of " +
+                                                   stick.path("other.dat") + "?"});
+    EXPECT_EQ(folder.read("part.dat"), data);
+    EXPECT_EQ(book->currentRecord(), 2);
+    EXPECT_EQ(form["Notes"], "typed, not saved");
+    EXPECT_TRUE(platform.announcements.isEmpty());
+    EXPECT_TRUE(book->isOpen());
+
+    // Yes replaces the book and says so.
+    platform.fileChoices.push_back(stick.path("other.dat"));
+    platform.buttons.push_back(Button::Yes);
+    book->dispatch("Store");
+    EXPECT_EQ(folder.read("part.dat"), QByteArray(kRecordLen, 'o'));
+    EXPECT_EQ(book->recordCount(), 1);
+    EXPECT_EQ(platform.announcements,
+              QStringList{"Restored 1 record from " + stick.path("other.dat")});
 }
 
 TEST_F(BackupTest, BackupOverwritesWithoutAsking) {
@@ -119,11 +164,27 @@ TEST_F(BackupTest, AnOddLengthFileIsCopiedUnchangedAndCountedByRounding) {
     EXPECT_EQ(book->recordCount(), 2);  // 1.5 records and a byte
 }
 
-TEST_F(BackupTest, PickingTheBooksOwnFileCopiesNothing) {
-    platform.fileChoices.push_back(folder.path("part.dat"));
-    book->dispatch("Store");
-    EXPECT_EQ(folder.read("part.dat"), data);
-    EXPECT_TRUE(platform.messages.empty());
+TEST_F(BackupTest, PickingTheBooksOwnFileCopiesNothingAndSaysSo) {
+    const struct {
+        const char* key;
+        QString said;
+    } cases[] = {
+        {"Back", "The backup was not made: that file is the book's own data file."},
+        {"Store", "The restore was not made: that file is the book's own data file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        book->dispatch("First");
+        book->dispatch("Next");
+        platform.messages.clear();
+        platform.fileChoices.push_back(folder.path("part.dat"));
+        book->dispatch(c.key);
+        EXPECT_EQ(folder.read("part.dat"), data);
+        EXPECT_EQ(platform.messages, (std::vector<test::ShownMessage>{{c.said, 48, "Tolvern"}}));
+        EXPECT_TRUE(platform.announcements.isEmpty());
+        EXPECT_EQ(book->currentRecord(), 1) << "the book shows its record 1, as after a cancel";
+        EXPECT_TRUE(book->isOpen());
+    }
 }
 
 TEST_F(BackupTest, AFailedRestoreLeavesTheOldFileWhole) {

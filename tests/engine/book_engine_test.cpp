@@ -300,5 +300,55 @@ TEST_F(EngineTest, DeleteInterruptedAtAnyStepKeepsEveryRecord) {
     }
 }
 
+TEST_F(EngineTest, AMultiLineTextShownAndSavedUnchangedKeepsItsBytes) {
+    // Spaces at the start of a note, a lone LF, a lone CR: what the record
+    // holds goes back as it was when nobody changed the field.
+    BookRecord r;
+    for (const FieldDef& f : partsDefinition().fields) r.store(f.member, {});
+    r.store("Partnum", "P-1");
+    r.store("Description", "Valve");
+    r.store("Notes", "  indented\nnext\rlast");
+    r.store("locate", "   ");
+    const QByteArray bytes(r.data(), kRecordLen);
+    folder.write("part.dat", bytes + bytes);
+    auto book = open();
+    EXPECT_EQ(form["Notes"], "indented\nnext\rlast") << "shown without the spaces";
+    book->dispatch("Next");
+    book->dispatch("Prev");
+    EXPECT_EQ(folder.read("part.dat"), bytes + bytes);
+
+    // A changed note is stored as it now reads.
+    form["Notes"] = "changed";
+    book->dispatch("Next");
+    EXPECT_EQ(stored(1).text("Notes").trimmed(), "changed");
+}
+
+TEST_F(EngineTest, AMultiLineTextLongerThanItsMemberIsNeverCut) {
+    auto book = open();
+    add(*book, "P-1", "Valve");
+    add(*book, "P-2", "Pump");
+    book->dispatch("First");
+    const QByteArray before = folder.read("part.dat");
+    form["Notes"] = QString(1001, u'n');
+    book->dispatch("Next");
+    EXPECT_EQ(platform.messageTexts(),
+              QStringList{"The record was not saved: Notes holds 1001 characters, a line break "
+                          "counting two, and the record keeps 1000. Shorten it and save again."});
+    EXPECT_EQ(book->currentRecord(), 1) << "nothing moves";
+    EXPECT_EQ(form["Notes"], QString(1001, u'n')) << "what was typed stays";
+    EXPECT_EQ(form.focused, "Notes");
+
+    book->dispatch("Last");
+    form["Description"] = "Hose";
+    form["locate"] = QString(1001, u'l');
+    book->dispatch("New");
+    EXPECT_EQ(platform.messages.size(), 2u);
+    EXPECT_TRUE(
+        platform.messages.back().text.startsWith("The record was not saved: Location On "
+                                                 "Machine holds 1001 characters"));
+    EXPECT_EQ(folder.read("part.dat"), before) << "no record, no empty record";
+    EXPECT_FALSE(folder.read("parts.lst").contains("Hose")) << "no list line";
+}
+
 }  // namespace
 }  // namespace tolvern

@@ -135,6 +135,15 @@ TEST_P(FailedWrite, SaysWhatWasNotDoneAndKeepsTheFilesAndTheTyping) {
     std::vector<test::ShownMessage> expected;
     if (std::string(action.key) == "Delete")
         expected.push_back({"Delete this Record?", style::kYesNo, "Tolvern"});
+    if (std::string(action.key) == "Store") {
+        const auto records = [](int n) {
+            return QString::number(n) + (n == 1 ? " record" : " records");
+        };
+        const int theirs = recordCountFromLength(stick.read("restore.dat").size());
+        expected.push_back({"Replace the " + records(count) + " of Parts Inventory with the " +
+                                records(theirs) + " of " + stick.path("restore.dat") + "?",
+                            style::kQuestionYesNo, "Tolvern"});
+    }
     expected.push_back(test::failureMessage(action.notDone, failure.why));
     EXPECT_EQ(platform.messages, expected);
     EXPECT_TRUE(fs.log().contains(action.failing)) << "the fault was met";

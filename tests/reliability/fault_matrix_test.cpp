@@ -273,9 +273,13 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
 
             // The action ends as the book says; a failed write says so once.
             std::vector<test::ShownMessage> shown, failedWrite;
-            for (const auto& m : run->platform.messages)
+            for (const auto& m : run->platform.messages) {
+                if (m.text.startsWith(u"Replace the ")) continue;  // the restore's question
                 (m.style == style::kCritical ? failedWrite : shown).push_back(m);
+            }
             ASSERT_LE(failedWrite.size(), 1u);
+            QStringList shownTexts;
+            for (const auto& m : shown) shownTexts << m.text;
             const bool reported = !failedWrite.empty();
             const bool savedButNoEmptyRecord =
                 reported && failedWrite[0].text.startsWith(u"The record was saved, but");
@@ -291,14 +295,15 @@ TEST_P(FaultMatrix, EveryFailingStepEndsTheActionAndLosesNothing) {
             if (!copies) {
                 EXPECT_TRUE(isPrefix(shown, probeMessages)) << "no message of its own";
             } else if (kind == FileErrorKind::NotReady && copyStep) {
-                ASSERT_EQ(run->platform.messageTexts(), QStringList{"Disk not ready."});
+                ASSERT_EQ(shownTexts, QStringList{"Disk not ready."});
                 EXPECT_EQ(filesOf(folder, stick), done) << "OK tried the step again";
             } else if (kind == FileErrorKind::NotFound &&
-                       step == QStringLiteral("copy ") + source) {
+                       (step == QStringLiteral("copy ") + source ||
+                        step == QStringLiteral("length restore.dat"))) {
                 const QString notFound = std::string(action.name) == "Back"
                                              ? QStringLiteral("File Not Found.")
                                              : def.restoreNotFoundMessage;
-                EXPECT_EQ(run->platform.messageTexts(), QStringList{notFound});
+                EXPECT_EQ(shownTexts, QStringList{notFound});
             } else {
                 for (const auto& m : shown)
                     EXPECT_TRUE(m.text == u"Disk not ready." && kind == FileErrorKind::NotReady)

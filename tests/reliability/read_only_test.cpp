@@ -91,6 +91,9 @@ TEST_F(ReadOnlyTest, AReadOnlyDataFileIsShownAndNothingChangesIt) {
                   EXPECT_EQ(platform.messageTexts(),
                             (QStringList{"The record was not saved" + why, "Delete this Record?",
                                          "The record was not deleted" + why,
+                                         "Replace the 3 records of Parts Inventory with the 1 "
+                                         "record of " +
+                                             stick.path("copy.dat") + "?",
                                          "The backup was not restored" + why,
                                          "The record was not saved" + why}))
                       << "every failed write says so";

@@ -211,7 +211,8 @@ TEST_F(PrintWindowTest, LongLineWrapsAtTheRightMargin) {
 
 class FailingPrinter : public test::ScriptedPlatform {
   public:
-    void print(const PrintDocument&) override {
+    using ScriptedPlatform::print;
+    void print(QObject*, const PrintDocument&) override {
         ++attempts;
         throw PrintError("the printer cannot start");
     }

@@ -36,9 +36,11 @@ namespace {
 // Remembers whether the Search window was still open when a message showed.
 class WatchingPlatform : public test::ScriptedPlatform {
   public:
-    Button messageBox(const QString& text, int style, const QString& title) override {
+    using ScriptedPlatform::messageBox;
+    Button messageBox(QObject* asker, const QString& text, int style,
+                      const QString& title) override {
         searchOpenAtMessage.push_back(watched && watched->isVisible());
-        return ScriptedPlatform::messageBox(text, style, title);
+        return ScriptedPlatform::messageBox(asker, text, style, title);
     }
     QPointer<QWidget> watched;
     std::vector<bool> searchOpenAtMessage;

@@ -131,8 +131,9 @@ TEST_F(HostileFilesTest, ALinkedDataFileIsChangedWhereItLeadsAndStaysALink) {
         << "no temporary, staging or journal file beside the link";
     EXPECT_EQ(elsewhere.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"stock.dat"});
-    EXPECT_TRUE(platform.messages.size() == 1 &&
-                platform.messages[0].text.startsWith("Delete this Record?"));
+    ASSERT_EQ(platform.messages.size(), 2u) << "Delete's question, the restore's";
+    EXPECT_TRUE(platform.messages[0].text.startsWith("Delete this Record?"));
+    EXPECT_TRUE(platform.messages[1].text.startsWith("Replace the "));
 }
 
 TEST_F(HostileFilesTest, TheJournalOfALinkedDataFileIsTheOneBesideWhereItLeads) {

@@ -2,7 +2,9 @@
 
 namespace tolvern::test {
 
-Button ScriptedPlatform::messageBox(const QString& text, int style, const QString& title) {
+Button ScriptedPlatform::messageBox(QObject* asker, const QString& text, int style,
+                                    const QString& title) {
+    askers.push_back(asker);
     messages.push_back({text, style, title.isEmpty() ? kAppTitle : title});
     if (!buttons.empty()) {
         const Button b = buttons.front();
@@ -14,7 +16,8 @@ Button ScriptedPlatform::messageBox(const QString& text, int style, const QStrin
     return (kind == 4 || kind == 3) ? Button::Yes : Button::Ok;
 }
 
-QString ScriptedPlatform::inputBox(const QString& prompt, const QString& title) {
+QString ScriptedPlatform::inputBox(QObject* asker, const QString& prompt, const QString& title) {
+    askers.push_back(asker);
     inputPrompts.push_back({prompt, title});
     if (inputs.empty()) return {};
     const QString answer = inputs.front();
@@ -22,8 +25,10 @@ QString ScriptedPlatform::inputBox(const QString& prompt, const QString& title) 
     return answer;
 }
 
-std::optional<QString> ScriptedPlatform::saveFileDialog(const QString& title, const QString& filter,
+std::optional<QString> ScriptedPlatform::saveFileDialog(QObject* asker, const QString& title,
+                                                        const QString& filter,
                                                         const QString& startName) {
+    askers.push_back(asker);
     dialogs.push_back({title, filter, startName});
     if (fileChoices.empty()) return std::nullopt;
     const bool chosen = fileChoices.front().has_value();

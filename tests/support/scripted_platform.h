@@ -20,12 +20,24 @@ struct ShownMessage {
 
 class ScriptedPlatform : public Platform {
   public:
-    Button messageBox(const QString& text, int style, const QString& title = {}) override;
-    QString inputBox(const QString& prompt, const QString& title) override;
-    std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
-                                          const QString& startName) override;
+    using Platform::announce;
+    using Platform::inputBox;
+    using Platform::messageBox;
+    using Platform::openFileDialog;
+    using Platform::print;
+    using Platform::saveFileDialog;
+
+    Button messageBox(QObject* asker, const QString& text, int style,
+                      const QString& title) override;
+    QString inputBox(QObject* asker, const QString& prompt, const QString& title) override;
+    std::optional<QString> saveFileDialog(QObject* asker, const QString& title,
+                                          const QString& filter, const QString& startName) override;
     void printerSetup() override { ++printerSetups; }
-    void print(const PrintDocument& doc) override { printed.push_back(doc); }
+    void print(QObject*, const PrintDocument& doc) override { printed.push_back(doc); }
+    void announce(QObject* asker, const QString& text) override {
+        announcements << text;
+        askers.push_back(asker);
+    }
     void preview(const PrintDocument& doc, const QString& caption, PdfTarget) override {
         previewed.push_back({doc, caption});
     }
@@ -55,8 +67,11 @@ class ScriptedPlatform : public Platform {
     std::deque<QString> inputs;
     std::deque<std::optional<QString>> fileChoices;
 
-    // What was asked.
+    // What was asked, and by which window (none: the main window), every
+    // message, input, dialog and announcement in turn.
     std::vector<ShownMessage> messages;
+    std::vector<QObject*> askers;
+    QStringList announcements;
     struct Input {
         QString prompt, title;
     };
