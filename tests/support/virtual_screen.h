@@ -51,9 +51,11 @@ class VirtualScreen {
         if (!haveTool(QStringLiteral("Xvfb"))) return QStringLiteral("Xvfb is not installed");
         xvfb_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
         // -displayfd: the server takes a free display and writes its number here.
+        // -noreset: without it the server starts over when its last client
+        // leaves, and a program started in that moment cannot connect.
         xvfb_.setArguments({"-displayfd", "1", "-screen", "0",
                             QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                            "-nolisten", "tcp"});
+                            "-nolisten", "tcp", "-noreset"});
         xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
         xvfb_.setStandardErrorFile(QProcess::nullDevice());
         xvfb_.start();
