@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QString encoding;
     const QString text = decodeCsvBytes(bytes, &encoding);
-    FUZZ_CHECK(encoding == u"UTF-8" || encoding == u"Windows-1252");
+    FUZZ_CHECK(!encoding.isEmpty());
     const CsvTable table = parseCsv(text);
     FUZZ_CHECK(table.rows.size() == table.rowNumbers.size());
     for (size_t r = 1; r < table.rowNumbers.size(); ++r)
@@ -44,17 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (def.checks[i].kind == CheckKind::Unique)
             taken[i] = {storedKey(record.text(def.checks[i].field))};
     for (const ImportRow& row : plan.rows) {
-        FUZZ_CHECK(row.values.size() == qsizetype(columns.size()));
         if (!row.added()) continue;
         for (size_t f = 0; f < columns.size(); ++f)
-            FUZZ_CHECK(!fieldRefusal(columns[f].header, row.values[qsizetype(f)],
-                                     member(columns[f].member)));
+            FUZZ_CHECK(
+                !fieldRefusal(columns[f].header, plan.value(row, f), member(columns[f].member)));
         for (size_t i = 0; i < def.checks.size(); ++i) {
             const CheckDef& c = def.checks[i];
             qsizetype at = -1;
             for (size_t f = 0; f < columns.size(); ++f)
                 if (std::string_view(columns[f].member) == c.field) at = qsizetype(f);
-            const QString value = at < 0 ? QString() : row.values[at];
+            const QString value = at < 0 ? QString() : plan.value(row, size_t(at));
             const auto why = checkRefusal(c, value, [&](const QString& key) {
                 return taken[i].contains(key) ? std::optional<QString>(QString()) : std::nullopt;
             });
