@@ -82,6 +82,10 @@ class VirtualScreen {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("DISPLAY"), display_);
         e.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // No session bus, as in the suite: libdbus would fork to launch one,
+        // and a child hung before its exec keeps the program's lock file.
+        e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                 QStringLiteral("unix:path=/dev/null/no-session-bus"));
         return e;
     }
 
