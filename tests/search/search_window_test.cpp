@@ -27,6 +27,7 @@
 #include "tests/search/type_ahead_cases.h"
 #include "tests/search/window_checks.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -630,8 +631,8 @@ TEST_F(SearchWindowTest, HundredThousandEntriesLoadAtOnce) {
     std::cout << "[ timing ] load and sort 100000 entries: " << loadMs
               << " ms; two typed letters: " << typeMs << " ms\n";
     // Generous bounds: a list sorted per inserted entry takes minutes.
-    EXPECT_LT(loadMs, 5000);
-    EXPECT_LT(typeMs, 1000);
+    EXPECT_LT(loadMs, test::timeLimitMs(5000));
+    EXPECT_LT(typeMs, test::timeLimitMs(1000));
 }
 
 TEST_F(SearchWindowTest, AFortyMegabyteLineIsListedCutAndCompletesWhole) {
@@ -666,8 +667,8 @@ TEST_F(SearchWindowTest, AFortyMegabyteLineIsListedCutAndCompletesWhole) {
     EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nBolt\r\n");
     std::cout << "[ timing ] a 40 MB line: listed in " << loadMs << " ms, two letters in " << typeMs
               << " ms\n";
-    EXPECT_LT(loadMs, 5000);
-    EXPECT_LT(typeMs, 5000);
+    EXPECT_LT(loadMs, test::timeLimitMs(5000));
+    EXPECT_LT(typeMs, test::timeLimitMs(5000));
 }
 
 }  // namespace
