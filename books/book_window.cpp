@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionFrame>
@@ -236,6 +237,7 @@ void BookWindow::makeFields() {
             w = edit;
         }
         trackEdits(w);
+        w->installEventFilter(this);
         w->setObjectName(member);
         boxes_.insert(member, w);
         if (!f.label.isEmpty()) {
@@ -480,6 +482,36 @@ void BookWindow::closeEvent(QCloseEvent* event) {
     }
     if (engine_) engine_->unload();
     QWidget::closeEvent(event);
+}
+
+bool BookWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        // After the scroll area has brought the box itself into view.
+        QPointer<QWidget> box = qobject_cast<QWidget*>(watched);
+        QMetaObject::invokeMethod(
+            this,
+            [this, box] {
+                if (box) showWithLabel(box);
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BookWindow::showWithLabel(QWidget* box) {
+    auto* scroll = findChild<QScrollArea*>();
+    QLabel* caption = labels_.value(box->objectName());
+    if (!scroll || !caption || !scroll->widget()) return;
+    QWidget* page = scroll->widget();
+    const QRect both = QRect(box->mapTo(page, QPoint(0, 0)), box->size())
+                           .united(QRect(caption->mapTo(page, QPoint(0, 0)), caption->size()));
+    QScrollBar* bar = scroll->horizontalScrollBar();
+    const int view = scroll->viewport()->width();
+    if (both.width() > view) return;  // the box alone, as the scroll area shows it
+    if (both.left() < bar->value())
+        bar->setValue(both.left());
+    else if (both.right() >= bar->value() + view)
+        bar->setValue(both.right() - view + 1);
 }
 
 void BookWindow::changeEvent(QEvent* event) {

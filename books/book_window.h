@@ -82,6 +82,7 @@ class BookWindow : public QWidget, public BookForm {
     void setFieldOrder(std::initializer_list<std::string_view> members);
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     WindowPlatform platform_;  // the engine's, so its dialogs belong to this window
 
@@ -93,6 +94,9 @@ class BookWindow : public QWidget, public BookForm {
     void run(const QString& key);
     // Marks the window modified when the user, not ShowRecord, changes a box.
     void trackEdits(QWidget* box);
+    // A form wider than its window scrolls to the box that takes the focus;
+    // its label comes into view with it where both fit.
+    void showWithLabel(QWidget* box);
     // Every record shown (whoever asked for it) reaches the status bar once.
     void notifyPositionLater();
 

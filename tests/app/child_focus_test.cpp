@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <functional>
+#include <vector>
 
 #include "gui/modified_mark.h"
 #include "tests/app/active_frame.h"
@@ -87,27 +88,31 @@ class ChildFocusTest : public test::ActiveFrameTest {
         EXPECT_EQ(titleWithMark(frame).toStdString(), title.toStdString());
     }
 
+    struct Way {
+        const char* name;
+        std::function<void(BookWindow*)> to;
+    };
+    // Each way to bring a book to the front; Go To looks for `goToKey`.
+    std::vector<Way> ways(const QString& goToKey = {}) {
+        return {
+            {"Ctrl+Tab", [this](BookWindow*) { ctrlTab({}); }},
+            {"Ctrl+Shift+Tab", [this](BookWindow*) { ctrlTab(Qt::ShiftModifier); }},
+            {"Window menu", [this](BookWindow* b) { windowMenu(b); }},
+            {"toolbar", [this](BookWindow* b) { frame.dispatch(b == parts ? "Parts" : "Book"); }},
+            {"File menu",
+             [this](BookWindow* b) {
+                 frame.findChild<QAction*>(b == parts ? "mnureport" : "mnuBook")->trigger();
+             }},
+            {"Go To", [this, goToKey](BookWindow* b) { goTo(b, goToKey); }},
+        };
+    }
+
     BookWindow* parts = nullptr;
     BookWindow* address = nullptr;
 };
 
 TEST_F(ChildFocusTest, SixSwitchesEachWayLeaveTheFocusWhereItWas) {
-    using Switch = std::function<void(BookWindow*)>;
-    const struct {
-        const char* name;
-        Switch to;
-    } ways[] = {
-        {"Ctrl+Tab", [&](BookWindow*) { ctrlTab({}); }},
-        {"Ctrl+Shift+Tab", [&](BookWindow*) { ctrlTab(Qt::ShiftModifier); }},
-        {"Window menu", [&](BookWindow* b) { windowMenu(b); }},
-        {"toolbar", [&](BookWindow* b) { frame.dispatch(b == parts ? "Parts" : "Book"); }},
-        {"File menu",
-         [&](BookWindow* b) {
-             frame.findChild<QAction*>(b == parts ? "mnureport" : "mnuBook")->trigger();
-         }},
-        {"Go To", [&](BookWindow* b) { goTo(b); }},
-    };
-    for (const auto& way : ways) {
+    for (const auto& way : ways()) {
         for (BookWindow* start : {parts, address}) {
             SCOPED_TRACE(std::string(way.name) + " from " +
                          start->definition().caption.toStdString());
@@ -150,22 +155,6 @@ TEST_F(ChildFocusTest, TheFrameTitleShowsTheMarkOfTheChildInFrontAfterEverySwitc
     book("Form5")->parentWidget()->close();
     frame.dispatch("Book");
     address = book("Form4");
-    using Switch = std::function<void(BookWindow*)>;
-    const struct {
-        const char* name;
-        Switch to;
-    } ways[] = {
-        {"Ctrl+Tab", [&](BookWindow*) { ctrlTab({}); }},
-        {"Ctrl+Shift+Tab", [&](BookWindow*) { ctrlTab(Qt::ShiftModifier); }},
-        {"Window menu", [&](BookWindow* b) { windowMenu(b); }},
-        {"toolbar", [&](BookWindow* b) { frame.dispatch(b == parts ? "Parts" : "Book"); }},
-        {"File menu",
-         [&](BookWindow* b) {
-             frame.findChild<QAction*>(b == parts ? "mnureport" : "mnuBook")->trigger();
-         }},
-        // A key no record holds: the book comes to the front and saves nothing.
-        {"Go To", [&](BookWindow* b) { goTo(b, QStringLiteral("No such key")); }},
-    };
     const QString withEdit = QStringLiteral("Tolvern  - [Parts Inventory*]");
     const QString without = QStringLiteral("Tolvern  - [Address Book]");
     const auto windowList = [&] {
@@ -176,7 +165,8 @@ TEST_F(ChildFocusTest, TheFrameTitleShowsTheMarkOfTheChildInFrontAfterEverySwitc
             if (a->property("windowList").toBool() && !a->isSeparator()) entries << a->text();
         return entries;
     };
-    for (const auto& way : ways) {
+    // A Go To key no record holds: the book comes to the front and saves nothing.
+    for (const auto& way : ways(QStringLiteral("No such key"))) {
         for (BookWindow* start : {parts, address}) {
             SCOPED_TRACE(std::string(way.name) + " from " +
                          start->definition().caption.toStdString());

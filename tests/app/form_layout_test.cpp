@@ -21,6 +21,7 @@
 #include "books/book_window.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/virtual_screen.h"
 
 namespace tolvern {
 namespace {
@@ -168,6 +169,24 @@ TEST_P(PartsKeysTest, ShowTheirFullWidthTextWhole) {
         EXPECT_EQ(box->text(), k.text);
         EXPECT_GE(textRoom(box), box->fontMetrics().horizontalAdvance(k.text))
             << "the box is " << box->width() << " wide";
+    }
+
+    // Tab into each key from the box before it: the form scrolls to show the
+    // box and its label together.
+    auto* scroll = parts->findChild<QScrollArea*>();
+    for (const char* member : {"Description", "Partnum"}) {
+        SCOPED_TRACE(member);
+        QWidget* box = parts->box(member);
+        QLabel* caption = parts->label(member);
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        box->setFocus(Qt::TabFocusReason);
+        const auto inView = [&](QWidget* w) {
+            const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            return scroll->viewport()->rect().contains(r);
+        };
+        test::waitFor([&] { return inView(caption) && inView(box); });
+        EXPECT_TRUE(inView(box));
+        EXPECT_TRUE(inView(caption)) << "the label beside it shows";
     }
     frame.mdiArea()->closeAllSubWindows();
 }
