@@ -5,6 +5,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "gui/modified_mark.h"
+
 namespace tolvern {
 namespace {
 
@@ -14,14 +16,14 @@ class OwnWindowAccessible : public QAccessibleWidget {
     explicit OwnWindowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
 };
 
-// A child window of the frame: named by its title; behind the active
+// A child window of the frame: named by its title with the modified mark; behind the active
 // maximized child it is not showing, and the active one is marked active.
 class ChildWindowAccessible : public QAccessibleWidget {
   public:
     explicit ChildWindowAccessible(QMdiSubWindow* w) : QAccessibleWidget(w, QAccessible::Window) {}
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return sub()->windowTitle().remove(QStringLiteral("[*]"));
+        if (t == QAccessible::Name) return titleWithMark(*sub());
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {

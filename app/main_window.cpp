@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "books/book_catalog.h"
 #include "engine/attempt.h"
 #include "gui/child_focus.h"
+#include "gui/modified_mark.h"
 #include "gui/window_placement.h"
 #include "platform/qt/icons.h"
 #include "reports/reports_menu.h"
@@ -133,6 +135,12 @@ MainWindow::MainWindow(Platform& platform, FileSystem& fs, const QDir& folder, Q
     position_ = new QLabel(this);
     statusBar()->addPermanentWidget(position_);
     connect(registry_, &WindowRegistry::opened, this, &MainWindow::trackPosition);
+    connect(registry_, &WindowRegistry::opened, this, [this](QWidget* window) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+            sub->installEventFilter(this);
+    });
+    connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::announceNamesLater);
+    connect(this, &QWidget::windowTitleChanged, this, &MainWindow::announceNamesLater);
     // The session ends (log out, shut down): the same question as Exit,
     // where the session manager lets us ask; Cancel stops the logout.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
@@ -168,6 +176,29 @@ void MainWindow::trackPosition(QWidget* window) {
     position_->setText(QStringLiteral("Record %1 of %2")
                            .arg(book->engine().currentRecord())
                            .arg(book->engine().recordCount()));
+}
+
+void MainWindow::announceNamesLater() {
+    if (markPending_) return;
+    markPending_ = true;
+    QMetaObject::invokeMethod(this, &MainWindow::announceNames, Qt::QueuedConnection);
+}
+
+void MainWindow::announceNames() {
+    // Qt puts the maximized child's mark into the frame's title and each
+    // child's into its name (app/accessibility), but tells a screen reader
+    // of neither: told here once the action is done, so the mark that
+    // showing a record sets and clears is no change to announce.
+    markPending_ = false;
+    QList<QWidget*> named{this};
+    for (QMdiSubWindow* sub : area_->subWindowList()) named << sub;
+    for (QWidget* w : std::as_const(named)) {
+        const QString name = titleWithMark(*w);
+        if (w->property("announcedName").toString() == name) continue;
+        w->setProperty("announcedName", name);
+        QAccessibleEvent changed(w, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void MainWindow::makeToolbar() {
@@ -288,8 +319,7 @@ void MainWindow::fillWindowMenu() {
     int n = 1;
     for (QMdiSubWindow* sub : subs) {
         QAction* a =
-            windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle().replace(
-                QStringLiteral("[*]"), sub->isWindowModified() ? QStringLiteral("*") : QString())));
+            windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(titleWithMark(*sub)));
         a->setProperty("windowList", true);
         a->setCheckable(true);
         a->setChecked(sub == area_->activeSubWindow());
@@ -343,6 +373,18 @@ void MainWindow::exitProgram() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (qobject_cast<QMdiSubWindow*>(watched)) {
+        switch (event->type()) {
+            case QEvent::ModifiedChange:
+            case QEvent::WindowStateChange:
+            case QEvent::WindowTitleChange:
+                announceNamesLater();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
     // A right click on the frame's empty background opens the File menu there.
     if (watched == area_->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);

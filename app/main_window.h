@@ -43,6 +43,10 @@ class MainWindow : public QMainWindow {
     void open(const QString& formName);
     void exitProgram();
     void trackPosition(QWidget* window);
+    // A modified mark that came or went in the frame's title or a child's
+    // name is announced to a screen reader.
+    void announceNamesLater();
+    void announceNames();
 
     Platform& platform_;
     QMdiArea* area_;
@@ -53,6 +57,7 @@ class MainWindow : public QMainWindow {
     QMenu* recordMenu_ = nullptr;
     QLabel* position_ = nullptr;
     bool settled_ = false;  // settleBooks() said yes for the coming end
+    bool markPending_ = false;
 };
 
 }  // namespace tolvern

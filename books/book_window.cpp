@@ -8,12 +8,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/modified_mark.h"
 #include "gui/read_only.h"
 #include "gui/toolbar_names.h"
 #include "platform/qt/icons.h"
@@ -141,6 +144,7 @@ BookWindow::BookWindow(const BookDefinition& def, Platform& platform, FileSystem
     setObjectName(def.formName);
     // Qt's modified mark shows unsaved edits: "Parts Inventory*".
     setWindowTitle(def.caption + QStringLiteral("[*]"));
+    setAccessibleName(titleWithMark(*this));
 }
 
 BookWindow::~BookWindow() {
@@ -233,6 +237,7 @@ void BookWindow::makeFields() {
             w = edit;
         }
         trackEdits(w);
+        w->installEventFilter(this);
         w->setObjectName(member);
         boxes_.insert(member, w);
         if (!f.label.isEmpty()) {
@@ -362,6 +367,28 @@ void BookWindow::notifyPositionLater() {
         Qt::QueuedConnection);
 }
 
+int wholeTextWidth(const QLineEdit& box, int characters) {
+    // As QLineEdit sizes its hint: the text, its margins, then the frame the
+    // style draws around it.
+    const QMargins margins = box.textMargins();
+    // A digit is wider than the average letter: a full-width part number,
+    // or a description in mixed case, fits whole.
+    const int text = box.fontMetrics().horizontalAdvance(QString(characters, u'0')) + 2 * 2 +
+                     margins.left() + margins.right() + 1;  // the cursor at the end
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    return box.style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, box.sizeHint().height()), &box)
+        .width();
+}
+
+void BookWindow::keepWholeText(std::initializer_list<std::string_view> members) {
+    for (std::string_view m : members)
+        if (auto* edit = qobject_cast<QLineEdit*>(box(m)))
+            edit->setMinimumWidth(wholeTextWidth(*edit, edit->maxLength()));
+}
+
 void BookWindow::setFieldOrder(std::initializer_list<std::string_view> members) {
     QWidget* before = nullptr;
     for (std::string_view m : members) {
@@ -390,10 +417,12 @@ QString BookWindow::fieldText(MemberName field) const {
 void BookWindow::setFieldText(MemberName field, const QString& text) {
     notifyPositionLater();
     // A change the record does not hold yet, unless ShowRecord is filling
-    // the form (it clears the mark when done); the order marker is the
-    // reorder rule's own, no edit.
+    // the form (it clears the mark when done). The reorder rule's marker
+    // counts once it differs from the record's: a part it puts on the order
+    // list is saved, or asked about, like a typed edit; one the file already
+    // marks stays as it is.
     showing_ = true;
-    if (field != "Od") setWindowModified(true);
+    if (field != "Od" || text != storedMarker_) setWindowModified(true);
     QWidget* w = box(field);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(text);
@@ -405,6 +434,11 @@ void BookWindow::setFieldText(MemberName field, const QString& text) {
         if (field == "Od") nameOrderMarker(l);
     }
     showing_ = false;
+}
+
+void BookWindow::matchesStoredRecord() {
+    if (box("Od")) storedMarker_ = fieldText("Od");
+    setWindowModified(false);
 }
 
 void BookWindow::focusField(MemberName field) {
@@ -448,6 +482,55 @@ void BookWindow::closeEvent(QCloseEvent* event) {
     }
     if (engine_) engine_->unload();
     QWidget::closeEvent(event);
+}
+
+bool BookWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        // After the scroll area has brought the box itself into view.
+        QPointer<QWidget> box = qobject_cast<QWidget*>(watched);
+        QMetaObject::invokeMethod(
+            this,
+            [this, box] {
+                if (box) showWithLabel(box);
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BookWindow::showWithLabel(QWidget* box) {
+    auto* scroll = findChild<QScrollArea*>();
+    QLabel* caption = labels_.value(box->objectName());
+    if (!scroll || !caption || !scroll->widget()) return;
+    QWidget* page = scroll->widget();
+    const QRect both = QRect(box->mapTo(page, QPoint(0, 0)), box->size())
+                           .united(QRect(caption->mapTo(page, QPoint(0, 0)), caption->size()));
+    QScrollBar* bar = scroll->horizontalScrollBar();
+    const int view = scroll->viewport()->width();
+    if (both.width() > view) return;  // the box alone, as the scroll area shows it
+    if (both.left() < bar->value())
+        bar->setValue(both.left());
+    else if (both.right() >= bar->value() + view)
+        bar->setValue(both.right() - view + 1);
+}
+
+void BookWindow::changeEvent(QEvent* event) {
+    // A screen reader hears the window's name with its mark, kept current.
+    // Named once the action is done: showing a record sets and clears the
+    // mark, which is no change to announce.
+    if ((event->type() == QEvent::ModifiedChange || event->type() == QEvent::WindowTitleChange) &&
+        !namePending_) {
+        namePending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                namePending_ = false;
+                const QString name = titleWithMark(*this);
+                if (accessibleName() != name) setAccessibleName(name);
+            },
+            Qt::QueuedConnection);
+    }
+    QWidget::changeEvent(event);
 }
 
 }  // namespace tolvern

@@ -13,6 +13,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QToolBar;
 class QVBoxLayout;
 
@@ -44,7 +45,7 @@ class BookWindow : public QWidget, public BookForm {
     QString labelCaption(MemberName field) const override;
     void closeForm() override;
     void showInFront() override;
-    void matchesStoredRecord() override { setWindowModified(false); }
+    void matchesStoredRecord() override;
     bool hasUnsavedEdits() const override { return isWindowModified(); }
 
     // Before the window closes: the save question where the form holds
@@ -73,9 +74,15 @@ class BookWindow : public QWidget, public BookForm {
   protected:
     // Places the boxes and labels in `page`; the boxes exist already.
     virtual void layoutForm(QWidget* page) = 0;
+    // These one-line boxes stay wide enough for their member's full width
+    // of text in the window's font (the keys users read whole); the form
+    // scrolls before it cuts them.
+    void keepWholeText(std::initializer_list<std::string_view> members);
     // Tab goes through the boxes in this order (reading order).
     void setFieldOrder(std::initializer_list<std::string_view> members);
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     WindowPlatform platform_;  // the engine's, so its dialogs belong to this window
 
@@ -87,6 +94,9 @@ class BookWindow : public QWidget, public BookForm {
     void run(const QString& key);
     // Marks the window modified when the user, not ShowRecord, changes a box.
     void trackEdits(QWidget* box);
+    // A form wider than its window scrolls to the box that takes the focus;
+    // its label comes into view with it where both fit.
+    void showWithLabel(QWidget* box);
     // Every record shown (whoever asked for it) reaches the status bar once.
     void notifyPositionLater();
 
@@ -102,7 +112,13 @@ class BookWindow : public QWidget, public BookForm {
     bool unloaded_ = false;
     bool closeAnswered_ = false;  // readyToClose() said yes for the coming close
     bool positionPending_ = false;
+    bool namePending_ = false;
+    QString storedMarker_;  // the order marker as the record on file holds it
 };
+
+// The width of a one-line box that shows `characters` characters of typed
+// text (digits, mixed-case words) in its font whole.
+int wholeTextWidth(const QLineEdit& box, int characters);
 
 // A multi-line box's text with CR LF line breaks, as the record stores them.
 QString multiLineText(const QString& plain);

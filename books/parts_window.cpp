@@ -44,6 +44,9 @@ class PartsWindow : public BookWindow {
         for (const char* m : {"qty", "dat"})
             box(m)->setMaximumWidth(
                 box(m)->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
+        // The part number and the description are what a user looks for:
+        // shown whole wherever the window has room, scrolled to where not.
+        keepWholeText({"Partnum", "Description"});
         grid->setRowStretch(4, 1);
         for (int c : {1, 3}) grid->setColumnStretch(c, 3);
         grid->setColumnStretch(5, 2);

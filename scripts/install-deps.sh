@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   dpkg-dev file lintian appstream man-db
   bindfs
+  dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 missing=()
 for p in "${packages[@]}"; do

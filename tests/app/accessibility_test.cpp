@@ -1,4 +1,5 @@
-// What a screen reader gets: labels that carry their values in their names,
+// What a screen reader gets: book windows named with their modified mark,
+// labels that carry their values in their names,
 // same-caption boxes told apart, our own windows as frames, the child
 // windows behind a maximized one not showing, the bolt a button, and the
 // buttons that have nothing to act on yet disabled.
@@ -14,8 +15,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
 
 #include "tests/app/active_frame.h"
+#include "tests/support/virtual_screen.h"
 
 namespace tolvern {
 namespace {
@@ -80,6 +83,63 @@ TEST_F(AccessibilityTest, TheOrderMarkerIsNamedByItsState) {
     parts->engine().dispatch("Prev");
     ASSERT_EQ(marker->text(), "");
     EXPECT_EQ(name(marker), "Not on the order list");
+}
+
+TEST_F(AccessibilityTest, ABookWindowIsNamedWithItsModifiedMark) {
+    BookWindow* parts = open("Parts", "Form1");
+    ASSERT_TRUE(parts);
+    parts->setFieldText("Description", "Gate valve");
+    parts->engine().dispatch("New");
+    parts->engine().dispatch("First");
+    auto* sub = qobject_cast<QMdiSubWindow*>(parts->parentWidget());
+    ASSERT_TRUE(sub);
+    // The book, its child window and the frame it fills, as a screen reader names them.
+    const auto names = [&] { return QStringList{name(parts), name(sub), name(&frame)}; };
+    const auto namedSo = [&](const QString& mark) {
+        const QStringList want{"Parts Inventory" + mark, "Parts Inventory" + mark,
+                               "Tolvern  - [Parts Inventory" + mark + "]"};
+        test::waitFor([&] { return names() == want; });
+        EXPECT_EQ(names().join(u'|').toStdString(), want.join(u'|').toStdString());
+    };
+    namedSo("");
+
+    auto* description = qobject_cast<QLineEdit*>(parts->box("Description"));
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } ways[] = {
+        {"saved by Next", [&] { parts->toolbarAction("Next")->trigger(); }},
+        {"given up",
+         [&] {
+             platform.buttons.push_back(Button::Discard);
+             parts->toolbarAction("First")->trigger();
+         }},
+        {"saved at the question",
+         [&] {
+             platform.buttons.push_back(Button::Save);
+             parts->toolbarAction("Last")->trigger();
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        parts->engine().dispatch("First");
+        description->setFocus();
+        QTest::keyClick(description, Qt::Key_End);
+        QTest::keyClicks(description, " DN50");
+        namedSo("*");
+        w.leave();
+        namedSo("");
+    }
+
+    // A second book in front is named without the first one's mark.
+    QTest::keyClicks(parts->box("Partnum"), "P-1");
+    namedSo("*");
+    BookWindow* address = open("Book", "Form4");
+    ASSERT_TRUE(address);
+    test::waitFor([&] { return name(&frame) == "Tolvern  - [Address Book]"; });
+    EXPECT_EQ(name(&frame), "Tolvern  - [Address Book]");
+    EXPECT_EQ(name(address), "Address Book");
+    EXPECT_EQ(name(sub), "Parts Inventory*") << "the one behind keeps its own";
 }
 
 TEST_F(AccessibilityTest, BoxesWithTheSameCaptionHaveDistinctNames) {

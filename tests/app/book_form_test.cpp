@@ -142,7 +142,7 @@ TEST_F(BookFormTest, TypingMarksTheTitleModifiedAndNextClearsIt) {
     EXPECT_FALSE(parts->isWindowModified());
 }
 
-TEST_F(BookFormTest, TheDateButtonsStampIsAnUnsavedChangeTheOrderMarkerIsNot) {
+TEST_F(BookFormTest, TheDateButtonsStampIsAnUnsavedChange) {
     BookWindow* machines = open("Form3");
     ASSERT_FALSE(machines->isWindowModified());
     auto* date = qobject_cast<QAbstractButton*>(
@@ -151,15 +151,79 @@ TEST_F(BookFormTest, TheDateButtonsStampIsAnUnsavedChangeTheOrderMarkerIsNot) {
     date->click();
     EXPECT_FALSE(machines->fieldText("rec4").isEmpty());
     EXPECT_TRUE(machines->isWindowModified());
+}
 
-    BookWindow* parts = open("Form1");
-    parts->setFieldText("Description", "Seal kit");
-    parts->setFieldText("qty", "3");
-    parts->setFieldText("dat", "5");
-    parts->engine().dispatch("New");
-    parts->engine().dispatch("Prev");  // shows the part, then the rule marks it
-    EXPECT_EQ(parts->fieldText("Od"), "****");
-    EXPECT_FALSE(parts->isWindowModified());
+// A stored part as an earlier program wrote it, with its quantities and
+// order marker, and the empty record after it.
+QByteArray partWithMarker(const char* qty, const char* least, const char* marker) {
+    BookRecord part, empty;
+    for (const FieldDef& f : partsDefinition().fields) {
+        part.store(f.member, {});
+        empty.store(f.member, {});
+    }
+    part.store("Partnum", QStringLiteral("SK-7"));
+    part.store("Description", QStringLiteral("Seal kit"));
+    part.store("qty", QString::fromLatin1(qty));
+    part.store("dat", QString::fromLatin1(least));
+    part.store("Od", QString::fromLatin1(marker));
+    return QByteArray(part.data(), BookRecord::size()) +
+           QByteArray(empty.data(), BookRecord::size());
+}
+
+TEST_F(BookFormTest, TheReorderMarkIsAnUnsavedChangeOnlyWhereItChangedTheRecord) {
+    const struct {
+        const char* qty;
+        const char* least;
+        const char* stored;  // the marker on file
+        const char* shown;   // the marker once the rule ran
+        bool changed;        // the rule changed the record: leaving it asks
+        Button answer;       // to the question, where there is one
+    } cases[] = {
+        {"3", "5", "", "****", true, Button::Save},
+        {"3", "5", "", "****", true, Button::Discard},
+        {"3", "5", "****", "****", false, Button::Ok},
+        {"5", "5", "****", "", true, Button::Save},
+        {"5", "5", "", "", false, Button::Ok},
+        {"", "5", "", "", false, Button::Ok},
+        {"", "5", "****", "****", false, Button::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.qty) + " of " + c.least + ", stored '" + c.stored + "'");
+        const QByteArray file = partWithMarker(c.qty, c.least, c.stored);
+        folder.write("part.dat", file);
+        QFile::remove(folder.path("order.txt"));
+        platform.messages.clear();
+        BookWindow* parts = open("Form1");  // its load shows record 1 and runs the rule
+        ASSERT_TRUE(parts);
+        auto* sub = qobject_cast<QMdiSubWindow*>(parts->parentWidget());
+        EXPECT_EQ(parts->fieldText("Od"), c.shown);
+        EXPECT_EQ(parts->isWindowModified(), c.changed);
+        EXPECT_EQ(sub->isWindowModified(), c.changed) << "the child's title carries the mark";
+        EXPECT_EQ(folder.exists("order.txt"), c.stored[0] == 0 && c.shown[0] != 0);
+
+        const qsizetype told = platform.messages.size();
+        if (c.changed) platform.buttons.push_back(c.answer);
+        parts->toolbarAction("Last")->trigger();  // leaves the record without saving it
+        const QStringList asked = platform.messageTexts().mid(told);
+        EXPECT_EQ(asked,
+                  c.changed ? QStringList{"Save the changes to this record?"} : QStringList{});
+        EXPECT_EQ(parts->engine().currentRecord(), 2);
+
+        const QByteArray after = folder.read("part.dat");
+        if (c.changed && c.answer == Button::Save) {
+            BookRecord saved;
+            std::copy_n(after.constData(), kRecordLen, saved.data());
+            EXPECT_EQ(saved.text("Od").trimmed(), c.shown) << "the marker was saved";
+            EXPECT_EQ(saved.text("Description").trimmed(), "Seal kit");
+            EXPECT_TRUE(after.mid(kRecordLen) == file.mid(kRecordLen));
+        } else {
+            EXPECT_TRUE(after == file) << "every byte kept";
+        }
+        sub->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(frame.registry().window("Form1"));
+    }
 }
 
 TEST_F(BookFormTest, TileStacksTheChildrenFullWidthOneAboveTheOther) {

@@ -1,8 +1,10 @@
 // The focus stays where the user left it in each book window, however the
 // user switches between them: Ctrl+Tab both ways, the Window menu, the
-// toolbar, the File menu, the Search window's "Go To:".
+// toolbar, the File menu, the Search window's "Go To:"; and the frame's
+// title shows the modified mark of the child in front, never another's.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -13,8 +15,11 @@
 #include <QRadioButton>
 #include <QTest>
 #include <functional>
+#include <vector>
 
+#include "gui/modified_mark.h"
 #include "tests/app/active_frame.h"
+#include "tests/support/virtual_screen.h"
 
 namespace tolvern {
 namespace {
@@ -54,21 +59,52 @@ class ChildFocusTest : public test::ActiveFrameTest {
     void windowMenu(BookWindow* to) {
         auto* menu = frame.findChild<QMenu*>("mnuwin");
         emit menu->aboutToShow();  // fills in the list of windows
+        const QString caption = to->definition().caption;
         for (QAction* a : menu->actions())
-            if (a->property("windowList").toBool() && a->text().endsWith(to->definition().caption))
+            if (a->property("windowList").toBool() &&
+                (a->text().endsWith(caption) || a->text().endsWith(caption + u'*')))
                 return a->trigger();
         ADD_FAILURE() << "no Window menu item for " << to->definition().caption.toStdString();
     }
-    void goTo(BookWindow* to) {
+    // With no key: the record each book holds.
+    void goTo(BookWindow* to, const QString& key = {}) {
         frame.dispatch("Search2");
         QWidget* search = frame.registry().window("frmListSearch");
         ASSERT_TRUE(search);
         search->findChild<QRadioButton*>(to == parts ? "Option1" : "Option2")->setChecked(true);
-        search->findChild<QLineEdit*>("txtSearch")->setText(to == parts ? "Gate valve" : "Acme");
+        search->findChild<QLineEdit*>("txtSearch")
+            ->setText(!key.isEmpty() ? key
+                      : to == parts  ? "Gate valve"
+                                     : "Acme");
         search->findChild<QPushButton*>("Command1")->click();
         QApplication::processEvents();
         QApplication::setActiveWindow(&frame);
         QApplication::processEvents();
+    }
+
+    // The frame's title as the user reads it, once it holds `title`.
+    void expectTitle(const QString& title) {
+        test::waitFor([&] { return titleWithMark(frame) == title; });
+        EXPECT_EQ(titleWithMark(frame).toStdString(), title.toStdString());
+    }
+
+    struct Way {
+        const char* name;
+        std::function<void(BookWindow*)> to;
+    };
+    // Each way to bring a book to the front; Go To looks for `goToKey`.
+    std::vector<Way> ways(const QString& goToKey = {}) {
+        return {
+            {"Ctrl+Tab", [this](BookWindow*) { ctrlTab({}); }},
+            {"Ctrl+Shift+Tab", [this](BookWindow*) { ctrlTab(Qt::ShiftModifier); }},
+            {"Window menu", [this](BookWindow* b) { windowMenu(b); }},
+            {"toolbar", [this](BookWindow* b) { frame.dispatch(b == parts ? "Parts" : "Book"); }},
+            {"File menu",
+             [this](BookWindow* b) {
+                 frame.findChild<QAction*>(b == parts ? "mnureport" : "mnuBook")->trigger();
+             }},
+            {"Go To", [this, goToKey](BookWindow* b) { goTo(b, goToKey); }},
+        };
     }
 
     BookWindow* parts = nullptr;
@@ -76,22 +112,7 @@ class ChildFocusTest : public test::ActiveFrameTest {
 };
 
 TEST_F(ChildFocusTest, SixSwitchesEachWayLeaveTheFocusWhereItWas) {
-    using Switch = std::function<void(BookWindow*)>;
-    const struct {
-        const char* name;
-        Switch to;
-    } ways[] = {
-        {"Ctrl+Tab", [&](BookWindow*) { ctrlTab({}); }},
-        {"Ctrl+Shift+Tab", [&](BookWindow*) { ctrlTab(Qt::ShiftModifier); }},
-        {"Window menu", [&](BookWindow* b) { windowMenu(b); }},
-        {"toolbar", [&](BookWindow* b) { frame.dispatch(b == parts ? "Parts" : "Book"); }},
-        {"File menu",
-         [&](BookWindow* b) {
-             frame.findChild<QAction*>(b == parts ? "mnureport" : "mnuBook")->trigger();
-         }},
-        {"Go To", [&](BookWindow* b) { goTo(b); }},
-    };
-    for (const auto& way : ways) {
+    for (const auto& way : ways()) {
         for (BookWindow* start : {parts, address}) {
             SCOPED_TRACE(std::string(way.name) + " from " +
                          start->definition().caption.toStdString());
@@ -114,6 +135,70 @@ TEST_F(ChildFocusTest, SixSwitchesEachWayLeaveTheFocusWhereItWas) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClicks(QApplication::focusWidget(), " DN50");
     EXPECT_EQ(qobject_cast<QLineEdit*>(parts->box("Description"))->text(), "Gate valve DN50");
+}
+
+TEST_F(ChildFocusTest, TheFrameTitleShowsTheMarkOfTheChildInFrontAfterEverySwitch) {
+    // Parts holds an unsaved edit, the Address Book none; both maximized.
+    switchTo(parts);
+    QTest::keyClick(parts->box("Description"), Qt::Key_End);
+    QTest::keyClicks(parts->box("Description"), " DN50");
+    ASSERT_TRUE(parts->isWindowModified());
+    ASSERT_FALSE(address->isWindowModified());
+    // A book opened anew over the modified one shows no mark of its own.
+    address->parentWidget()->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame.dispatch("Work");
+    expectTitle(QStringLiteral("Tolvern  - [Scratch Pad]"));
+    frame.dispatch("Parts");
+    expectTitle(QStringLiteral("Tolvern  - [Parts Inventory*]"));
+    book("Form5")->parentWidget()->close();
+    frame.dispatch("Book");
+    address = book("Form4");
+    const QString withEdit = QStringLiteral("Tolvern  - [Parts Inventory*]");
+    const QString without = QStringLiteral("Tolvern  - [Address Book]");
+    const auto windowList = [&] {
+        auto* menu = frame.findChild<QMenu*>("mnuwin");
+        emit menu->aboutToShow();
+        QStringList entries;
+        for (QAction* a : menu->actions())
+            if (a->property("windowList").toBool() && !a->isSeparator()) entries << a->text();
+        return entries;
+    };
+    // A Go To key no record holds: the book comes to the front and saves nothing.
+    for (const auto& way : ways(QStringLiteral("No such key"))) {
+        for (BookWindow* start : {parts, address}) {
+            SCOPED_TRACE(std::string(way.name) + " from " +
+                         start->definition().caption.toStdString());
+            switchTo(start);
+            for (int i = 0; i < 4; ++i) {
+                BookWindow* to = active() == parts ? address : parts;
+                way.to(to);
+                ASSERT_EQ(active(), to) << "switch " << i + 1;
+                ASSERT_TRUE(frame.mdiArea()->activeSubWindow()->isMaximized());
+                const QString expected = to == parts ? withEdit : without;
+                expectTitle(expected);
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(&frame)->text(QAccessible::Name),
+                          expected)
+                    << "a screen reader hears the same title";
+                EXPECT_EQ(windowList(), (QStringList{"&1 Parts Inventory*", "&2 Address Book"}));
+            }
+        }
+    }
+    EXPECT_TRUE(parts->isWindowModified()) << "no switch saved or dropped the edit";
+
+    // Saved or given up, the mark leaves the title; not maximized, the
+    // frame's own title stands.
+    switchTo(parts);
+    for (Button answer : {Button::Save, Button::Discard}) {
+        platform.buttons.push_back(answer);
+        parts->toolbarAction("First")->trigger();
+        expectTitle(QStringLiteral("Tolvern  - [Parts Inventory]"));
+        QTest::keyClicks(parts->box("Partnum"), "P-9");
+        expectTitle(withEdit);
+    }
+    frame.mdiArea()->activeSubWindow()->showNormal();
+    expectTitle(QStringLiteral("Tolvern "));
 }
 
 TEST_F(ChildFocusTest, AWindowOpenedFreshFocusesItsFirstField) {

@@ -47,7 +47,8 @@ class ProgramRun {
   public:
     explicit ProgramRun(const test::VirtualScreen& screen, double scale = 1.0,
                         const QString& folder = {}, const QStringList& args = {},
-                        std::shared_ptr<UserFolders> user = {})
+                        std::shared_ptr<UserFolders> user = {},
+                        const QProcessEnvironment& extra = {})
         : screen_(screen),
           dir_(folder.isEmpty() ? folder_.path() : folder),
           user_(user ? std::move(user) : std::make_shared<UserFolders>()) {
@@ -61,6 +62,7 @@ class ProgramRun {
         env.insert(QStringLiteral("CUPS_SERVER"),
                    user_->runtime.filePath(QStringLiteral("no-printing.sock")));
         if (scale != 1.0) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        env.insert(extra);
         QFile::setPermissions(user_->runtime.path(), QFileDevice::ReadOwner |
                                                          QFileDevice::WriteOwner |
                                                          QFileDevice::ExeOwner);
@@ -222,6 +224,130 @@ class DesktopRun : public ::testing::Test {
 
     test::VirtualScreen screen_;
 };
+
+// A session bus and the accessibility bus of the test's own, for the
+// program and a screen reader's reading of it; each process stopped by its
+// own id when done.
+class ScreenReaderBus {
+  public:
+    ~ScreenReaderBus() {
+        for (QProcess* p : {&launcher_, &bus_}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->terminate();
+            if (!p->waitForFinished(5000)) p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    // The reason when it cannot start.
+    std::optional<QString> start() {
+        const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+        if (!test::haveTool(QStringLiteral("dbus-daemon")) || !QFile::exists(launcher))
+            return QStringLiteral("dbus-daemon or the AT-SPI bus launcher is not installed");
+        const auto probe = test::run(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Atspi', '2.0')")},
+            QProcessEnvironment::systemEnvironment());
+        if (!probe) return QStringLiteral("python3 with the AT-SPI bindings is not installed");
+        bus_.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address=1")});
+        if (!waitFor([&] { return bus_.canReadLine() || bus_.state() == QProcess::NotRunning; }))
+            return QStringLiteral("the session bus did not start");
+        address_ = QString::fromLocal8Bit(bus_.readLine()).trimmed();
+        if (address_.isEmpty()) return QStringLiteral("the session bus gave no address");
+        // Its bus socket in a folder of its own, never a running desktop's.
+        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner);
+        QProcessEnvironment launcherEnv = env(QProcessEnvironment::systemEnvironment());
+        launcherEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        launcher_.setProcessEnvironment(launcherEnv);
+        launcher_.start(launcher, {});
+        if (!launcher_.waitForStarted(60000))
+            return QStringLiteral("the bus launcher did not start");
+        return std::nullopt;
+    }
+    // `base` on this session bus, with the program's accessibility always on.
+    QProcessEnvironment env(QProcessEnvironment base) const {
+        base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        base.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        base.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        return base;
+    }
+    // "role<TAB>name" of every named object of every program on the bus,
+    // as a screen reader walks them.
+    QStringList names() const {
+        static const char* walk = R"(
+import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+def walk(node, depth):
+    if node is None or depth > 40:
+        return
+    try:
+        name = node.get_name()
+        if name:
+            print(node.get_role_name() + '\t' + name)
+        for i in range(node.get_child_count()):
+            walk(node.get_child_at_index(i), depth + 1)
+    except Exception:
+        pass
+walk(Atspi.get_desktop(0), 0)
+)";
+        const auto out = test::run(QStringLiteral("/usr/bin/python3"),
+                                   {QStringLiteral("-c"), QString::fromLatin1(walk)},
+                                   env(QProcessEnvironment::systemEnvironment()));
+        return out ? out->split(u'\n', Qt::SkipEmptyParts) : QStringList{};
+    }
+
+  private:
+    QTemporaryDir runtime_;
+    QProcess bus_, launcher_;
+    QString address_;
+};
+
+// What a screen reader reads from outside the program, over AT-SPI: the
+// book window's modified mark coming and going, the frame's title with it,
+// a labelled text box, a calculator key by what it does.
+TEST_F(DesktopRun, AScreenReaderReadsTheNamesFromOutside) {
+    ScreenReaderBus bus;
+    if (auto why = bus.start()) GTEST_SKIP() << why->toStdString();
+    ProgramRun program(screen_, 1.0, {}, {}, {}, bus.env(QProcessEnvironment()));
+    const auto frame = program.window(QStringLiteral("^Tolvern"));
+    ASSERT_TRUE(frame) << "the main window shows";
+    program.focus(*frame);
+    const auto hears = [&](const QStringList& wanted) {
+        QStringList names;
+        const bool all = waitFor([&] {
+            names = bus.names();
+            for (const QString& w : wanted)
+                if (!names.contains(w)) return false;
+            return true;
+        });
+        return all ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "heard:\n"
+                                                   << names.join(u'\n').toStdString();
+    };
+
+    program.keys({"alt+f", "p"});
+    ASSERT_TRUE(program.waitForTitle(*frame, QStringLiteral("Tolvern  - [Parts Inventory]")));
+    EXPECT_TRUE(
+        hears({QStringLiteral("frame\tParts Inventory"), QStringLiteral("text\tPart Number:"),
+               QStringLiteral("text\tSupplier telephone")}));
+    program.type(QStringLiteral("P-1"));
+    EXPECT_TRUE(hears({QStringLiteral("frame\tParts Inventory*"),
+                       QStringLiteral("frame\tTolvern  - [Parts Inventory*]")}))
+        << "the book's name carries the mark";
+    program.keys({"Tab", "Tab", "Tab"});
+    program.type(QStringLiteral("Ball valve"));
+    program.keys({"ctrl+n"});  // New writes the record and shows an empty one: the mark goes
+    EXPECT_TRUE(hears({QStringLiteral("frame\tParts Inventory"),
+                       QStringLiteral("frame\tTolvern  - [Parts Inventory]")}));
+
+    program.keys({"alt+t", "c"});
+    ASSERT_TRUE(program.window(QStringLiteral("^Calculator")));
+    EXPECT_TRUE(hears(
+        {QStringLiteral("push button\tMultiply"), QStringLiteral("push button\tClear Entry")}));
+}
 
 TEST_F(DesktopRun, AddAPartAndFindItAgainWithTheSearchWindow) {
     ProgramRun program(screen_);
