@@ -164,6 +164,72 @@ bool ReorderModel::groupOrderHolds(std::size_t g) const {
            !groupBefore(groups[g + 1], naturalSortKey(groups[g + 1].supplier), groups[g], key);
 }
 
+namespace {
+
+// A line as the sort sees it: its key's first eight code units in two
+// numbers (a figure in the first), so that most comparisons read no more
+// than the entry; its key's length, its record, and where the line stood.
+struct SortEntry {
+    std::uint64_t head[2];
+    std::uint32_t keyLength;
+    int record;
+    std::uint32_t at;
+};
+
+constexpr std::size_t kHeadUnits = 8;
+
+void fillHead(SortEntry& e, const std::u16string& key) {
+    // Missing units count as 0, below any unit: a key that ends sooner
+    // comes first, as in the plain order of the keys.
+    for (std::size_t h = 0; h < 2; ++h) {
+        std::uint64_t part = 0;
+        for (std::size_t i = 4 * h; i < 4 * h + 4; ++i)
+            part = (part << 16) | (i < key.size() ? std::uint64_t(key[i]) : 0);
+        e.head[h] = part;
+    }
+}
+
+}  // namespace
+
+void ReorderModel::sortLines(const std::vector<ReorderLine>& lines,
+                             std::vector<std::size_t>& order) const {
+    std::vector<SortEntry> entries(lines.size());
+    const bool text = isText(sortColumn_), byNumber = !text && sorted();
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const ReorderLine& line = lines[l];
+        SortEntry& e = entries[l];
+        if (text) {
+            fillHead(e, line.sortKey);
+        } else {
+            // Biased, so that the figures order as unsigned numbers.
+            e.head[0] = byNumber ? std::uint64_t(std::int64_t(numberOf(line, sortColumn_)) +
+                                                 (std::int64_t(1) << 32))
+                                 : 0;
+            e.head[1] = 0;
+        }
+        e.keyLength = std::uint32_t(line.sortKey.size());
+        e.record = line.record;
+        e.at = std::uint32_t(l);
+    }
+    // The same order as lineBefore: a total order, as records differ.
+    const bool down = sortOrder_ == Qt::DescendingOrder;
+    const auto compare = [&](const SortEntry& a, const SortEntry& b) {
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
+        if (!text) return 0;
+        if (a.keyLength <= kHeadUnits && b.keyLength <= kHeadUnits)
+            return (a.keyLength > b.keyLength) - (a.keyLength < b.keyLength);
+        return lines[a.at].sortKey.compare(lines[b.at].sortKey);
+    };
+    std::sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
+        const int c = compare(a, b);
+        if (c != 0) return down ? c > 0 : c < 0;
+        return a.record < b.record;
+    });
+    order.resize(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].at;
+}
+
 ReorderModel::Moves ReorderModel::applySort() {
     Moves moves;
     auto& groups = report_.groups;
@@ -175,7 +241,7 @@ ReorderModel::Moves ReorderModel::applySort() {
     moves.line.resize(groupCount);
     std::vector<SupplierGroup> reordered;
     reordered.reserve(groupCount);
-    std::vector<int> lineOrder;
+    std::vector<std::size_t> lineOrder;
     for (std::size_t n = 0; n < groupCount; ++n) {
         const auto g = static_cast<std::size_t>(order[n]);
         moves.group[g] = static_cast<int>(n);
@@ -183,21 +249,14 @@ ReorderModel::Moves ReorderModel::applySort() {
         std::vector<ReorderLine>& lines = group.lines;
         if (newKeys)
             for (ReorderLine& l : lines) makeKey(l);
-        lineOrder.resize(lines.size());
-        for (std::size_t l = 0; l < lines.size(); ++l) lineOrder[l] = int(l);
-        // lineBefore is a total order (records differ): no stable sort needed.
-        std::sort(lineOrder.begin(), lineOrder.end(), [&](int a, int b) {
-            return lineBefore(lines[std::size_t(a)], lines[std::size_t(b)]);
-        });
+        sortLines(lines, lineOrder);
         std::vector<int>& moved = moves.line[g];
         moved.assign(lines.size(), 0);
-        std::vector<ReorderLine> inOrder;
-        inOrder.reserve(lines.size());
-        for (std::size_t k = 0; k < lineOrder.size(); ++k) {
-            const auto l = static_cast<std::size_t>(lineOrder[k]);
-            moved[l] = static_cast<int>(k);
-            inOrder.push_back(std::move(lines[l]));
-        }
+        for (std::size_t k = 0; k < lineOrder.size(); ++k) moved[lineOrder[k]] = int(k);
+        // Each line read once in turn, written where it goes.
+        std::vector<ReorderLine> inOrder(lines.size());
+        for (std::size_t l = 0; l < lines.size(); ++l)
+            inOrder[std::size_t(moved[l])] = std::move(lines[l]);
         lines = std::move(inOrder);
         reordered.push_back(std::move(group));
     }

@@ -61,6 +61,8 @@ class ReorderModel : public QAbstractItemModel {
     bool sorted() const;
     void makeKey(ReorderLine& line) const;
     bool lineBefore(const ReorderLine& a, const ReorderLine& b) const;
+    // The lines' indexes in the order lineBefore gives them.
+    void sortLines(const std::vector<ReorderLine>& lines, std::vector<std::size_t>& order) const;
     bool groupBefore(const SupplierGroup& a, const std::u16string& keyA, const SupplierGroup& b,
                      const std::u16string& keyB) const;
     // The groups' indexes in the order shown.

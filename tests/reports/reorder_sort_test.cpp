@@ -12,16 +12,58 @@ namespace {
 
 // Numbers, leading zeros, case, accents, digits of other scripts, a pair
 // of surrogates, blanks and nothing at all.
-const QStringList kAwkward = {
-    "",        "0",        "00",       "000",       "1",          "01",
-    "001",     "9",        "10",       "010",       "P-9",        "P-10",
-    "p-10",    "P-010",    "P-10a",    "P-10A",     "P10",        "P 10",
-    "a",       "A",        "b",        "B",         u8"é",        u8"É",
-    "e",       "E",        u8"ß",      "SS",        "ss",         u8"Ä",
-    u8"ä",     "z",        "Z",        "A1B2",      "A01B02",     "A1B10",
-    "-",       "_",        "~",        "9z",        "9-",         "x99999999999999999999",
-    "x100000000000000000000",          u8"\u0663",  u8"\uFF11",   u8"\U0001F600",
-    " ",       "a b",      "a  b",     "0x",        "0 ",         "/"};
+const QStringList kAwkward = {"",
+                              "0",
+                              "00",
+                              "000",
+                              "1",
+                              "01",
+                              "001",
+                              "9",
+                              "10",
+                              "010",
+                              "P-9",
+                              "P-10",
+                              "p-10",
+                              "P-010",
+                              "P-10a",
+                              "P-10A",
+                              "P10",
+                              "P 10",
+                              "a",
+                              "A",
+                              "b",
+                              "B",
+                              u8"é",
+                              u8"É",
+                              "e",
+                              "E",
+                              u8"ß",
+                              "SS",
+                              "ss",
+                              u8"Ä",
+                              u8"ä",
+                              "z",
+                              "Z",
+                              "A1B2",
+                              "A01B02",
+                              "A1B10",
+                              "-",
+                              "_",
+                              "~",
+                              "9z",
+                              "9-",
+                              "x99999999999999999999",
+                              "x100000000000000000000",
+                              u8"\u0663",
+                              u8"\uFF11",
+                              u8"\U0001F600",
+                              " ",
+                              "a b",
+                              "a  b",
+                              "0x",
+                              "0 ",
+                              "/"};
 
 int sign(int c) {
     return (c > 0) - (c < 0);
@@ -114,8 +156,7 @@ std::vector<std::vector<int>> shownOrder(const ReorderReport& r,
         records.emplace_back();
         int was = 0;
         for (std::size_t k = 0; k < old.size(); ++k)
-            if (std::find(old[k].begin() + 1, old[k].end(), g.lines.front().record) !=
-                old[k].end())
+            if (std::find(old[k].begin() + 1, old[k].end(), g.lines.front().record) != old[k].end())
                 was = -int(k + 1);
         records.back().push_back(was);
         for (const ReorderLine& l : g.lines) records.back().push_back(l.record);
