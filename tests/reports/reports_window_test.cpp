@@ -725,13 +725,16 @@ TEST_F(ReportsMenuTest, ReorderReportLooksAgainOnlyAtTheRecordSaved) {
             buildReorderReport(PosixFileSystem::instance(), folder.path("part.dat"), QLocale::c()));
         expected.model.sort(1, Qt::DescendingOrder);
         const QStringList wanted = rowsOf(expected.model.report());
-        QTest::qWaitFor([&] { return rowsOf(w->report()) == wanted; }, 60000);
+        (void)QTest::qWaitFor([&] { return rowsOf(w->report()) == wanted; }, 60000);
         EXPECT_EQ(rowsOf(w->report()), wanted) << what.toStdString();
-        if (group("(No supplier)").isValid())
+        if (group("(No supplier)").isValid()) {
             EXPECT_FALSE(view->isExpanded(group("(No supplier)"))) << what.toStdString();
-        for (int g = 0; g < model->rowCount(); ++g)
-            if (model->index(g, 0).data().toString() != "(No supplier)")
+        }
+        for (int g = 0; g < model->rowCount(); ++g) {
+            if (model->index(g, 0).data().toString() != "(No supplier)") {
                 EXPECT_TRUE(view->isExpanded(model->index(g, 0))) << what.toStdString();
+            }
+        }
         EXPECT_EQ(view->currentIndex(), part("P-2")) << what.toStdString();
     }
 }
