@@ -138,15 +138,14 @@ void PrintWindow::print() {
                    loadListBytes(fs_, folder_.filePath(option.listFile)));
 }
 
-void printListBytes(Platform& platform, const QString& title, const QByteArray& bytes) {
-    if (bytes.isEmpty()) return;
+PrintPieces listPrintPieces(const QString& title, const QByteArray& bytes) {
     // A few pages a piece: a list of millions of lines is never held as
     // text, laid out or painted whole.
     constexpr qint64 kLinesAPiece = 2000;
     PrintPieces pieces;
     pieces.title = title;
     pieces.total = bytes.count('\r') + (bytes.endsWith('\r') || bytes.endsWith("\r\n") ? 0 : 1);
-    pieces.make = [&](const PrintPieces::Piece& piece) {
+    pieces.make = [bytes](const PrintPieces::Piece& piece) {
         // No font of its own: the printer's current one serves.
         PrintDocument doc;
         qint64 done = 0;
@@ -158,6 +157,12 @@ void printListBytes(Platform& platform, const QString& title, const QByteArray& 
         });
         if (!doc.ops().empty()) piece(doc, done);
     };
+    return pieces;
+}
+
+void printListBytes(Platform& platform, const QString& title, const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    const PrintPieces pieces = listPrintPieces(title, bytes);
     attempt([&] { platform.printPieces(nullptr, pieces); });
 }
 

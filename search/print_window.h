@@ -61,5 +61,7 @@ class PrintWindow : public QWidget {
 // piece with progress and Cancel; nothing for an empty list. The Print
 // window's print-out.
 void printListBytes(Platform& platform, const QString& title, const QByteArray& bytes);
+// The pieces of that print-out.
+PrintPieces listPrintPieces(const QString& title, const QByteArray& bytes);
 
 }  // namespace tolvern
