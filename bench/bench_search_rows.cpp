@@ -47,10 +47,11 @@ double sortCommand(const QString& path) {
 
 // The peak resident memory of a child holding the Search window, with or
 // without the folder's "parts.lst" loaded into it.
-double searchPeak(const QString& folder, bool load) {
+double searchPeak(const QString& folder, bool load, const QString& printTo = {}) {
     QProcess child;
     QStringList args{folder};
     if (load) args << QStringLiteral("--load");
+    if (!printTo.isEmpty()) args << QStringLiteral("--print") << printTo;
     child.start(QStringLiteral(TOLVERN_SEARCH_CHILD), args);
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
         throw std::runtime_error("the Search window's child failed");
@@ -241,6 +242,17 @@ void searchRows(Table& table, const QDir& folder, int runs) {
                 3, [&] { return searchPeak(dir, true); }, [&] { return searchPeak(dir, false); });
             table.add({"Peak memory, Search window (vs empty)", size, peak.ours, peak.reference,
                        Unit::Bytes, (peak.reference + 3 * file) / peak.reference, "+3x file"});
+            // The Print window holding "rec.lst" and printing it to a PDF file.
+            progress("printing the list of " + size + " lines to a PDF file");
+            const QString pdf = QDir(dir).filePath("rec.pdf");
+            const double list = double(QFileInfo(summaries).size());
+            const Pair printed = measurePair(
+                3, [&] { return searchPeak(dir, false, pdf); },
+                [&] { return searchPeak(dir, false); });
+            if (!QFileInfo(pdf).isFile()) throw std::runtime_error("no PDF file was printed");
+            table.add({"Peak memory, list printed to PDF (vs empty window)", size, printed.ours,
+                       printed.reference, Unit::Bytes,
+                       (printed.reference + 2 * list) / printed.reference, "+2x file"});
         }
 
         // The Print window's loading: the lines in file order into its list model.

@@ -145,7 +145,7 @@ void benchImportMemory(Table& table, const QDir& folder) {
     const auto& def = partsDefinition();
     // The whole import as the Reports menu runs it, keys, file, plan and writes.
     const auto peak = test::peakMemoryOf([&] {
-        std::future<BookKeys> ahead = readBookKeysAhead(fs, def, data);
+        auto ahead = readBookKeysAhead(fs, def, data);
         const CsvTable rows = readCsvFile(fs, csv);
         const BookKeys keys = ahead.get();
         const ImportPlan plan =

@@ -5,8 +5,11 @@
 #include <QMdiArea>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
+#include <algorithm>
 #include <stdexcept>
 
+#include "app/main_window.h"
+#include "books/book_window.h"
 #include "engine/text_rules.h"
 #include "gui/window_registry.h"
 #include "reports/reorder_window.h"
@@ -73,6 +76,27 @@ double timeSorts(QAbstractItemModel& sorted, int& turn) {
     return secondsSince(start);
 }
 
+// The report's parts as records of "part.dat" in the folder.
+QString writeReportBook(const QString& folder, int parts) {
+    const ReorderReport lines = makeReport(parts);
+    QFile file(QDir(folder).filePath(QStringLiteral("part.dat")));
+    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write part.dat");
+    for (const SupplierGroup& g : lines.groups)
+        for (const ReorderLine& l : g.lines) {
+            const QByteArray number = l.partNumber.toUtf8(), bin = l.bin.toUtf8();
+            const QByteArray supplier = g.supplier.toUtf8();
+            const QByteArray qty = QByteArray::number(l.quantity);
+            const QByteArray min = QByteArray::number(l.minimum);
+            const BookRecord r =
+                test::partRecord({number.constData(), "Part", supplier.constData(), "555-0100",
+                                  bin.constData(), qty.constData(), min.constData()});
+            if (file.write(r.data(), BookRecord::size()) != BookRecord::size())
+                throw std::runtime_error("cannot write part.dat");
+        }
+    file.close();
+    return file.fileName();
+}
+
 }  // namespace
 
 Pair measureReportSort(int parts, int runs) {
@@ -96,22 +120,7 @@ Pair measureReportSort(int parts, int runs) {
 }
 
 Pair measureReportRefresh(const QString& folder, int parts, int runs) {
-    const ReorderReport lines = makeReport(parts);
-    QFile file(QDir(folder).filePath(QStringLiteral("part.dat")));
-    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write part.dat");
-    for (const SupplierGroup& g : lines.groups)
-        for (const ReorderLine& l : g.lines) {
-            const QByteArray number = l.partNumber.toUtf8(), bin = l.bin.toUtf8();
-            const QByteArray supplier = g.supplier.toUtf8();
-            const QByteArray qty = QByteArray::number(l.quantity);
-            const QByteArray min = QByteArray::number(l.minimum);
-            const BookRecord r =
-                test::partRecord({number.constData(), "Part", supplier.constData(), "555-0100",
-                                  bin.constData(), qty.constData(), min.constData()});
-            file.write(r.data(), BookRecord::size());
-        }
-    file.close();
-
+    const QString path = writeReportBook(folder, parts);
     test::ScriptedPlatform platform;
     QWidget frame;
     QMdiArea area(&frame);
@@ -129,9 +138,95 @@ Pair measureReportRefresh(const QString& folder, int parts, int runs) {
             QApplication::processEvents();
             return secondsSince(start);
         },
+        [&] { return timeOnce([&] { buildReorderReport(ctx.fs, path, QLocale::c()); }); });
+}
+
+Pair measureReportKeySort(int parts, int runs) {
+    ReorderModel ours;
+    ours.setReport(makeReport(parts));
+    ours.sort(kBinColumn, Qt::AscendingOrder);  // makes the keys of the column
+    // The reference's keys, made beforehand: each group's, with its records.
+    using Keyed = std::vector<std::pair<std::u16string, int>>;
+    std::vector<Keyed> keys;
+    for (const SupplierGroup& g : ours.report().groups) {
+        keys.emplace_back();
+        for (const ReorderLine& l : g.lines)
+            keys.back().emplace_back(naturalSortKey(l.bin), l.record);
+    }
+    int oursTurn = 0, referenceTurn = 0;
+    std::vector<Keyed> work;
+    return measurePair(
+        runs,
         [&] {
-            return timeOnce([&] { buildReorderReport(ctx.fs, file.fileName(), QLocale::c()); });
+            const Qt::SortOrder order = (oursTurn++ % 2) ? Qt::AscendingOrder : Qt::DescendingOrder;
+            return timeOnce([&] { ours.sort(kBinColumn, order); });
+        },
+        [&] {
+            const bool down = referenceTurn++ % 2 == 0;
+            work = keys;  // not timed: the keys as they stand before a sort
+            return timeOnce([&] {
+                for (Keyed& k : work)
+                    std::sort(k.begin(), k.end(), [down](const auto& a, const auto& b) {
+                        const int c = a.first.compare(b.first);
+                        if (c != 0) return down ? c > 0 : c < 0;
+                        return a.second < b.second;
+                    });
+            });
         });
+}
+
+Pair measureReportSave(const QString& folder, int parts, int runs) {
+    writeReportBook(folder, parts);
+    test::ScriptedPlatform platform;
+    // The same book in two frames: one with the report beside the book, one
+    // with the book alone.
+    MainWindow withReport(platform, PosixFileSystem::instance(), QDir(folder));
+    MainWindow alone(platform, PosixFileSystem::instance(), QDir(folder));
+    withReport.resize(1024, 768);
+    withReport.show();
+    alone.show();
+    withReport.dispatch(QStringLiteral("Parts"));
+    alone.dispatch(QStringLiteral("Parts"));
+    auto* report = qobject_cast<ReorderWindow*>(withReport.registry().open("frmReorder"));
+    auto* book = qobject_cast<BookWindow*>(withReport.registry().window("Form1"));
+    auto* bookAlone = qobject_cast<BookWindow*>(alone.registry().window("Form1"));
+    if (!report || !book || !bookAlone) throw std::runtime_error("the windows did not open");
+    withReport.mdiArea()->tileSubWindows();
+    QApplication::processEvents();
+    if (report->report().lineCount() != parts) throw std::runtime_error("the report lost parts");
+    int changes = 0;
+    QObject::connect(report->view()->model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    // Each save types a new quantity, still below the minimum, and Next
+    // saves it; the report changes the row where it stands.
+    const auto save = [&](BookWindow& b) {
+        if (b.engine().currentRecord() >= parts) b.engine().first();
+        const bool one = b.fieldText("qty").trimmed() == QLatin1String("1");
+        b.setFieldText("qty", one ? QStringLiteral("2") : QStringLiteral("1"));
+        b.engine().next();
+    };
+    const Pair p = measurePair(
+        runs,
+        [&] {
+            const int before = changes;
+            const auto start = Clock::now();
+            save(*book);
+            while (changes == before) {
+                if (secondsSince(start) > 60) throw std::runtime_error("the report did not follow");
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            QApplication::processEvents();  // its row painted
+            return secondsSince(start);
+        },
+        [&] {
+            const auto start = Clock::now();
+            save(*bookAlone);
+            QApplication::processEvents();
+            return secondsSince(start);
+        });
+    // The frames' windows close before the frames go, as in the program.
+    withReport.mdiArea()->closeAllSubWindows();
+    alone.mdiArea()->closeAllSubWindows();
+    return p;
 }
 
 }  // namespace tolvern::bench

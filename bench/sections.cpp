@@ -49,6 +49,8 @@ constexpr int kBookSizes[] = {1000, 10000, 100000, 1000000};
 constexpr int kLargestBook = 1000000;
 // The largest book, Delete's temporary copy of it and the reference's copy.
 constexpr double kLargestBookNeeds = 3.2 * kLargestBook * kRecordLen;
+// The largest book the reorder report's save runs on.
+constexpr int kReportBook = 400000;
 // The book the CSV import adds to.
 constexpr int kImportBook = 100000;
 
@@ -387,6 +389,29 @@ void Bench::reports() {
     const Pair refresh = measureReportRefresh(folderFor("report"), kParts, runsFor(0.3));
     table_.add({"Reorder report window refresh (vs the scan of the book)", sizeText(kParts),
                 refresh.ours, refresh.reference, Unit::Seconds, 3.0});
+    // The report over the large books: its sort on keys made once against
+    // std::sort of the same keys, and a save with the report shown.
+    for (const int n : {10000, 100000, kReportBook, kLargestBook}) {
+        progress("sorting the reorder report of " + sizeText(n) + " parts on its keys");
+        const Pair keySort = measureReportKeySort(n, runsFor(n * 0.5e-6));
+        table_.add({"Reorder report sort on its keys (vs std::sort of the keys)", sizeText(n),
+                    keySort.ours, keySort.reference, Unit::Seconds,
+                    n >= 100000 ? std::optional(1.25) : std::nullopt});
+    }
+    for (const int n : {10000, 100000, kReportBook}) {
+        if (freeBytes(root_.path()) < 1.1 * n * kRecordLen || (opt_.skipLargest && n > 100000)) {
+            table_.note("the save with the reorder report shown is left out at " + sizeText(n) +
+                        " parts: no room");
+            continue;
+        }
+        progress("saving a part with the reorder report of " + sizeText(n) + " parts shown");
+        const QString folder = folderFor(QString("report-save-%1").arg(n));
+        const Pair save = measureReportSave(folder, n, std::max(opt_.runs, 25));
+        table_.add({"Save with the reorder report shown (vs the save without)", sizeText(n),
+                    save.ours, save.reference, Unit::Seconds,
+                    n >= 100000 ? std::optional(1.5) : std::nullopt});
+        QDir(folder).removeRecursively();
+    }
     const bool room =
         !opt_.skipLargest && freeBytes(root_.path()) >= 1.1 * kLargestBook * kRecordLen;
     if (!room) table_.note("the reliability report runs on 10,000 repairs (no room for 100,000)");

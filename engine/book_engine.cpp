@@ -66,9 +66,11 @@ void BookEngine::guarded(Action&& action) {
 }
 
 void BookEngine::notifyChange() {
-    if (!wrote_) return;
+    if (!wrote_ && saved_.empty()) return;
+    if (wrote_) saved_.clear();  // more than saves: the views read it all
     wrote_ = false;
     if (changed_) changed_();
+    saved_.clear();
 }
 
 template <class Action>
@@ -261,7 +263,7 @@ void BookEngine::SaveRecord() {
         const QString held = RecordBuffer.text(f.member);
         RecordBuffer.store(f.member, f.multiLine && text == trimSpaces(held) ? held : text);
     }
-    wrote_ = true;
+    saved_.push_back(CurrentRecord);
     FileNum.write(CurrentRecord, RecordBuffer);
     keys_.recordWritten(CurrentRecord, RecordBuffer);
     form_.matchesStoredRecord();

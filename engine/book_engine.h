@@ -95,6 +95,10 @@ class BookEngine {
     // Called after an action that wrote the data file (a record saved,
     // deleted, restored or imported), for views that show the book's records.
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+    // While the listener runs: the records the action saved in place, when
+    // that was all it wrote; empty when it changed the file otherwise (New,
+    // Delete, restore, import), so that a view reads the whole book again.
+    const std::vector<int>& savedRecords() const { return saved_; }
 
     // State, for windows and tests.
     int currentRecord() const { return CurrentRecord; }
@@ -189,7 +193,8 @@ class BookEngine {
     QDir folder_;
     QString lastDialogName_;
     std::function<void()> changed_;
-    bool wrote_ = false;  // the data file changed during the action
+    bool wrote_ = false;      // the data file changed during the action, beyond saves
+    std::vector<int> saved_;  // the records saved in place during the action
     bool toldNotADataFile_ = false;
     bool toldUndoNotApplied_ = false;
     // What the running action has not done if a write fails now; its message says so.

@@ -1,5 +1,6 @@
 #include "engine/text_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolvern {
@@ -78,6 +79,28 @@ int naturalCompare(QStringView a, QStringView b) {
     }
     const qsizetype restA = a.size() - i, restB = b.size() - j;
     return restA == restB ? 0 : (restA < restB ? -1 : 1);
+}
+
+std::u16string naturalSortKey(QStringView text) {
+    std::u16string key;
+    key.reserve(std::size_t(text.size()) + 2);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isAsciiDigit(text[i])) {
+            key.push_back(text[i].toCaseFolded().unicode());
+            ++i;
+            continue;
+        }
+        qsizetype start = i;
+        while (i < text.size() && isAsciiDigit(text[i])) ++i;
+        while (i - start > 1 && text[start] == u'0') ++start;
+        key.push_back(u'0');
+        // A run longer than a code unit can count is cut there: no field
+        // holds one.
+        key.push_back(char16_t(std::min<qsizetype>(i - start, 0xFFFF)));
+        for (qsizetype k = start; k < i; ++k) key.push_back(text[k].unicode());
+    }
+    return key;
 }
 
 }  // namespace tolvern

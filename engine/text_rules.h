@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 namespace tolvern {
 
@@ -30,5 +31,12 @@ QString dateStamp(const QLocale& locale, const QDate& date);
 // Runs of digits compare by their value (leading zeros aside), other
 // characters case-blind. Negative, zero or positive like QString::compare.
 int naturalCompare(QStringView a, QStringView b);
+// A key whose plain order (code unit by code unit) is naturalCompare's:
+// computed once a row, it lets a sort compare keys instead of texts. Each
+// character stands as its case-folded code unit; a run of digits as '0',
+// then its length without leading zeros, then those digits. No other
+// character folds to an ASCII digit, so a run falls where its first digit
+// would against any other character.
+std::u16string naturalSortKey(QStringView text);
 
 }  // namespace tolvern

@@ -27,6 +27,23 @@ class PrintError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A print-out too long to hold whole (a list of millions of lines), made
+// piece by piece: make(piece) calls piece(document, done) with each piece
+// in turn, `done` of `total` counting how far it has come. Its pieces hold
+// no pictures; the first piece's reaches decide the scale of every page.
+struct PrintPieces {
+    QString title;
+    qint64 total = 0;
+    using Piece = std::function<void(const PrintDocument& piece, qint64 done)>;
+    std::function<void(const Piece& piece)> make;
+};
+
+// The user cancelled a print-out while it was made: nothing was printed.
+class PrintCancelled : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Message-box styles by number, as the books give them.
 namespace style {
 inline constexpr int kOk = 0;
@@ -91,6 +108,9 @@ class Platform {
     // where the printer is one). Throws on failure.
     virtual void print(QObject* asker, const PrintDocument& doc) = 0;
     void print(const PrintDocument& doc) { print(nullptr, doc); }
+    // The same for a print-out made piece by piece, with progress and a
+    // Cancel. Here: the pieces joined into one document, printed as above.
+    virtual void printPieces(QObject* asker, const PrintPieces& pieces);
     // Where a PDF of a preview goes, asked over the preview (`asker`); none
     // when the user cancels.
     using PdfTarget = std::function<std::optional<QString>(QObject* asker)>;

@@ -1,5 +1,7 @@
 #include "platform/print_document.h"
 
+#include "platform/platform.h"
+
 namespace tolvern {
 
 PrintDocument& PrintDocument::add(PrintOp op) {
@@ -27,6 +29,19 @@ PrintDocument& PrintDocument::underline(bool on) {
     PrintFont f = current_;
     f.underline = on;
     return font(f);
+}
+
+PrintDocument& PrintDocument::append(const PrintDocument& piece) {
+    for (const PrintOp& op : piece.ops()) add(op);
+    reaches_.insert(reaches_.end(), piece.reaches().begin(), piece.reaches().end());
+    return *this;
+}
+
+void Platform::printPieces(QObject* asker, const PrintPieces& pieces) {
+    PrintDocument whole;
+    whole.setTitle(pieces.title);
+    pieces.make([&](const PrintDocument& piece, qint64) { whole.append(piece); });
+    print(asker, whole);
 }
 
 PrintDocument& PrintDocument::emptyLines(int n) {

@@ -70,6 +70,8 @@ class PrintDocument {
         return add(print_op::Picture{svg, aspect, caption});
     }
     PrintDocument& emptyLines(int n);
+    // The operations and reaches of `piece` after this one's.
+    PrintDocument& append(const PrintDocument& piece);
     // A whole line: the text, then a line end.
     PrintDocument& line(const QString& t) { return text(t).lineEnd(); }
 

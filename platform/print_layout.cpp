@@ -22,6 +22,15 @@ class Layout {
         pages_.back().endY = y_;
         return std::move(pages_);
     }
+    // The pages before the one being filled, which nothing changes any more.
+    std::vector<PrintPage> takeFinished() {
+        std::vector<PrintPage> done;
+        if (pages_.size() < 2) return done;
+        done.reserve(pages_.size() - 1);
+        for (std::size_t i = 0; i + 1 < pages_.size(); ++i) done.push_back(std::move(pages_[i]));
+        pages_.erase(pages_.begin(), pages_.end() - 1);
+        return done;
+    }
 
   private:
     void apply(const print_op::SetFont& o) { font_ = o.font; }
@@ -257,16 +266,59 @@ class Layout {
     bool afterTab_ = false;  // the next text stands at a tab stop
 };
 
+bool isEmptyPage(const PrintPage& page) {
+    return page.items.empty() && page.pictures.empty();
+}
+
 }  // namespace
+
+struct PageStream::State {
+    State(PrintMetrics& m, const PrintFont& f) : layout(m, f) {}
+    Layout layout;
+    // Empty pages held back: a page break right at the end leaves no empty
+    // last page behind, one in the middle stays.
+    std::vector<PrintPage> empty;
+    bool anyGiven = false;
+};
+
+PageStream::PageStream(PrintMetrics& metrics, const PrintFont& startFont)
+    : state_(std::make_unique<State>(metrics, startFont)) {}
+
+PageStream::~PageStream() = default;
+
+void PageStream::give(std::vector<PrintPage> pages, const PageSink& sink) {
+    for (PrintPage& page : pages) {
+        if (isEmptyPage(page)) {
+            state_->empty.push_back(std::move(page));
+            continue;
+        }
+        for (PrintPage& e : state_->empty) sink(e);
+        state_->empty.clear();
+        sink(page);
+        state_->anyGiven = true;
+    }
+}
+
+void PageStream::add(const PrintDocument& piece, const PageSink& sink) {
+    for (const PrintOp& op : piece.ops()) state_->layout.run(op);
+    give(state_->layout.takeFinished(), sink);
+}
+
+void PageStream::finish(const PageSink& sink) {
+    std::vector<PrintPage> last = state_->layout.take();
+    give(std::move(last), sink);
+    // A print-out of empty pages only still has its first.
+    if (!state_->anyGiven && !state_->empty.empty()) sink(state_->empty.front());
+    state_->empty.clear();
+}
 
 std::vector<PrintPage> layoutDocument(const PrintDocument& doc, PrintMetrics& metrics,
                                       const PrintFont& startFont) {
-    Layout layout(metrics, startFont);
-    for (const PrintOp& op : doc.ops()) layout.run(op);
-    auto pages = layout.take();
-    // A page break right at the end leaves no empty last page behind.
-    while (pages.size() > 1 && pages.back().items.empty() && pages.back().pictures.empty())
-        pages.pop_back();
+    std::vector<PrintPage> pages;
+    PageStream stream(metrics, startFont);
+    const PageSink keep = [&](PrintPage& page) { pages.push_back(std::move(page)); };
+    stream.add(doc, keep);
+    stream.finish(keep);
     return pages;
 }
 

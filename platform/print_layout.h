@@ -3,6 +3,8 @@
 // line ends and page breaks, measuring with a Metrics of the surface.
 
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/print_document.h"
@@ -53,6 +55,26 @@ struct PrintPage {
 // cannot hold it; the grid shows it as its caption in brackets.
 std::vector<PrintPage> layoutDocument(const PrintDocument& doc, PrintMetrics& metrics,
                                       const PrintFont& startFont = {});
+
+// The same layout of a print-out given piece by piece: each page goes to
+// the sink once the layout has moved past it, so that a print-out of
+// millions of lines never stands laid out whole. The pages are those
+// layoutDocument gives the pieces joined. A picture's page may go out after
+// its piece is gone: the pieces of a stream hold no pictures.
+using PageSink = std::function<void(PrintPage& page)>;
+class PageStream {
+  public:
+    PageStream(PrintMetrics& metrics, const PrintFont& startFont = {});
+    ~PageStream();
+    void add(const PrintDocument& piece, const PageSink& sink);
+    // The pages left.
+    void finish(const PageSink& sink);
+
+  private:
+    void give(std::vector<PrintPage> pages, const PageSink& sink);
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The factor a surface draws `doc` at so that every text it reaches for
 // (PrintDocument::reach) ends inside the page: the page width over the widest

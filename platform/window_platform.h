@@ -41,6 +41,9 @@ class WindowPlatform final : public Platform {
     void print(QObject* asker, const PrintDocument& doc) override {
         base_.print(asker ? asker : window_, doc);
     }
+    void printPieces(QObject* asker, const PrintPieces& pieces) override {
+        base_.printPieces(asker ? asker : window_, pieces);
+    }
     void preview(const PrintDocument& doc, const QString& caption,
                  PdfTarget askPdfTarget) override {
         base_.preview(doc, caption, std::move(askPdfTarget));

@@ -9,9 +9,25 @@
 
 namespace tolvern {
 
+namespace {
+
+// Past this many records saved since the last refresh, one pass over the
+// book costs less than looking at each.
+constexpr std::size_t kMostRechecked = 4096;
+
+}  // namespace
+
 BookWatch::BookWatch(AppContext& ctx, QWidget* report, const QString& dataFile,
                      std::function<void()> refresh)
-    : QObject(report), report_(report), dataFile_(dataFile), refresh_(std::move(refresh)) {
+    : BookWatch(ctx, report, dataFile, std::move(refresh), nullptr) {}
+
+BookWatch::BookWatch(AppContext& ctx, QWidget* report, const QString& dataFile,
+                     std::function<void()> refresh, Recheck recheck)
+    : QObject(report),
+      report_(report),
+      dataFile_(dataFile),
+      refresh_(std::move(refresh)),
+      recheck_(std::move(recheck)) {
     for (const BookEntry& entry : bookCatalog())
         if (entry.definition().dataFile == dataFile)
             watch(ctx.registry.window(entry.definition().formName));
@@ -25,6 +41,14 @@ void BookWatch::watch(QWidget* window) {
 }
 
 void BookWatch::schedule() {
+    // Read now: the engine forgets what it saved once the signal returns.
+    auto* book = qobject_cast<BookWindow*>(sender());
+    const std::vector<int> saved = book ? book->engine().savedRecords() : std::vector<int>{};
+    if (saved.empty() || !recheck_)
+        whole_ = true;
+    else
+        saved_.insert(saved.begin(), saved.end());
+    if (saved_.size() > kMostRechecked) whole_ = true;
     auto* sub = qobject_cast<QMdiSubWindow*>(report_->parentWidget());
     if (sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub) {
         const auto windows = sub->mdiArea()->subWindowList();
@@ -47,7 +71,7 @@ void BookWatch::schedule() {
         [this] {
             pending_ = false;
             stale_ = false;
-            refresh_();
+            bringUpToDate();
         },
         Qt::QueuedConnection);
 }
@@ -55,7 +79,18 @@ void BookWatch::schedule() {
 void BookWatch::refreshIfStale() {
     if (!stale_) return;
     stale_ = false;
-    refresh_();
+    bringUpToDate();
+}
+
+void BookWatch::bringUpToDate() {
+    const bool whole = whole_;
+    std::set<int> saved;
+    saved.swap(saved_);
+    whole_ = false;
+    if (whole)
+        refresh_();
+    else if (!saved.empty())
+        recheck_(saved);
 }
 
 }  // namespace tolvern

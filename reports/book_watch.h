@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <functional>
+#include <set>
 
 #include "gui/app_context.h"
 
@@ -19,16 +20,26 @@ class BookWatch : public QObject {
     // sub-window's child).
     BookWatch(AppContext& ctx, QWidget* report, const QString& dataFile,
               std::function<void()> refresh);
+    // Where the book only saved records in place, `recheck` gets their
+    // numbers instead of a whole refresh.
+    using Recheck = std::function<void(const std::set<int>& records)>;
+    BookWatch(AppContext& ctx, QWidget* report, const QString& dataFile,
+              std::function<void()> refresh, Recheck recheck);
 
   private:
     void watch(QWidget* window);
     void schedule();
     void refreshIfStale();
+    void bringUpToDate();
     QWidget* report_;
     QString dataFile_;
     std::function<void()> refresh_;
+    Recheck recheck_;
     bool pending_ = false;
     bool stale_ = false;  // the book wrote while the report stood behind it
+    // What the coming refresh must look at: the records saved, or all.
+    std::set<int> saved_;
+    bool whole_ = false;
 };
 
 }  // namespace tolvern

@@ -20,13 +20,13 @@ QStringList lineCells(const ReorderLine& l) {
             QString::number(l.shortfall())};
 }
 
+}  // namespace
+
 bool supplierBefore(const SupplierGroup& a, const SupplierGroup& b) {
     if (a.supplier.isEmpty() != b.supplier.isEmpty()) return b.supplier.isEmpty();
     const int c = QString::compare(a.supplier, b.supplier, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a.supplier < b.supplier;
 }
-
-}  // namespace
 
 int ReorderReport::lineCount() const {
     int n = 0;
@@ -34,44 +34,94 @@ int ReorderReport::lineCount() const {
     return n;
 }
 
-ReorderReport buildReorderReport(FileSystem& fs, const QString& dataPath, const QLocale& locale) {
-    const MemberInfo& partnum = member("Partnum");
-    const MemberInfo& description = member("Description");
-    const MemberInfo& dealer = member("Dealer");
-    const MemberInfo& te = member("te");
-    const MemberInfo& bin = member("txtbin");
-    const MemberInfo& qty = member("qty");
-    const MemberInfo& dat = member("dat");
-    RecordScan scan(fs, dataPath,
-                    {"Partnum", "Description", "Dealer", "te", "txtbin", "qty", "dat"});
+namespace {
 
+const std::vector<std::string_view> kReorderMembers = {"Partnum", "Description", "Dealer", "te",
+                                                       "txtbin",  "qty",         "dat"};
+
+// The reorder check's rule: both whole numbers, quantity below minimum.
+std::optional<ReorderLine> lineOf(const BookRecord& record, int n, const QLocale& locale) {
+    static const MemberInfo& qty = member("qty");
+    static const MemberInfo& dat = member("dat");
+    const auto quantity = toWholeNumber16(locale, trimSpaces(record.text(qty)));
+    if (!quantity) return std::nullopt;
+    const auto minimum = toWholeNumber16(locale, trimSpaces(record.text(dat)));
+    if (!minimum || *quantity >= *minimum) return std::nullopt;
+    static const MemberInfo& partnum = member("Partnum");
+    static const MemberInfo& description = member("Description");
+    static const MemberInfo& dealer = member("Dealer");
+    static const MemberInfo& te = member("te");
+    static const MemberInfo& bin = member("txtbin");
+    ReorderLine line;
+    line.record = n;
+    line.supplier = trimSpaces(record.text(dealer));
+    line.telephone = trimSpaces(record.text(te));
+    line.partNumber = trimSpaces(record.text(partnum));
+    line.description = trimSpaces(record.text(description));
+    line.bin = trimSpaces(record.text(bin));
+    line.quantity = *quantity;
+    line.minimum = *minimum;
+    return line;
+}
+
+}  // namespace
+
+QString supplierKey(const QString& supplier) {
+    return supplier.toUpper();
+}
+
+void SupplierGroup::takeHeadingFromLines() {
+    const ReorderLine* first = nullptr;
+    const ReorderLine* withTelephone = nullptr;
+    for (const ReorderLine& l : lines) {
+        if (!first || l.record < first->record) first = &l;
+        if (!l.telephone.isEmpty() && (!withTelephone || l.record < withTelephone->record))
+            withTelephone = &l;
+    }
+    if (first) supplier = first->supplier;
+    telephone = withTelephone ? withTelephone->telephone : QString();
+}
+
+ReorderReport buildReorderReport(FileSystem& fs, const QString& dataPath, const QLocale& locale) {
+    RecordScan scan(fs, dataPath, kReorderMembers);
     ReorderReport report;
     report.recordsScanned = scan.recordCount();
-    QHash<QString, std::size_t> groupOf;  // by the supplier in upper case
+    QHash<QString, std::size_t> groupOf;  // by supplierKey
     BookRecord record;
     for (int n = 1; n <= scan.recordCount(); ++n) {
         scan.read(n, record);
-        // The reorder check's rule: both whole numbers, quantity below minimum.
-        const auto quantity = toWholeNumber16(locale, trimSpaces(record.text(qty)));
-        if (!quantity) continue;
-        const auto minimum = toWholeNumber16(locale, trimSpaces(record.text(dat)));
-        if (!minimum || *quantity >= *minimum) continue;
-
-        const QString supplier = trimSpaces(record.text(dealer));
-        const QString key = supplier.toUpper();
+        std::optional<ReorderLine> line = lineOf(record, n, locale);
+        if (!line) continue;
+        const QString key = supplierKey(line->supplier);
         auto it = groupOf.find(key);
         if (it == groupOf.end()) {
             it = groupOf.insert(key, report.groups.size());
-            report.groups.push_back({supplier, {}, {}});
+            report.groups.push_back({line->supplier, {}, {}});
         }
         SupplierGroup& group = report.groups[*it];
-        if (group.telephone.isEmpty()) group.telephone = trimSpaces(record.text(te));
-        group.lines.push_back({n, trimSpaces(record.text(partnum)),
-                               trimSpaces(record.text(description)), trimSpaces(record.text(bin)),
-                               *quantity, *minimum});
+        if (group.telephone.isEmpty()) group.telephone = line->telephone;
+        group.lines.push_back(std::move(*line));
     }
     std::stable_sort(report.groups.begin(), report.groups.end(), supplierBefore);
     return report;
+}
+
+std::vector<std::optional<ReorderLine>> readReorderLines(FileSystem& fs, const QString& dataPath,
+                                                         const std::vector<int>& records,
+                                                         const QLocale& locale) {
+    RecordScan scan(fs, dataPath, kReorderMembers);
+    std::vector<std::optional<ReorderLine>> lines;
+    lines.reserve(records.size());
+    BookRecord buffer;
+    for (const int n : records) {
+        if (n < 1 || n > scan.recordCount()) {
+            lines.emplace_back();
+            continue;
+        }
+        scan.read(n, buffer);
+        lines.push_back(lineOf(buffer, n, locale));
+    }
+    return lines;
 }
 
 QString supplierCaption(const SupplierGroup& group) {

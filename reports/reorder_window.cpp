@@ -30,35 +30,16 @@ bool isNumeric(int column) {
     return column >= 3;
 }
 
-// How two parts compare under a column.
-int compareLines(const ReorderLine& a, const ReorderLine& b, int column) {
-    auto number = [](int x, int y) { return x < y ? -1 : (x > y ? 1 : 0); };
-    switch (column) {
-        case 0:
-            return naturalCompare(a.partNumber, b.partNumber);
-        case 1:
-            return naturalCompare(a.description, b.description);
-        case 2:
-            return naturalCompare(a.bin, b.bin);
-        case 3:
-            return number(a.quantity, b.quantity);
-        case 4:
-            return number(a.minimum, b.minimum);
-        default:
-            return number(a.shortfall(), b.shortfall());
-    }
+bool isText(int column) {
+    return column >= 0 && column < 3;
 }
 
-// The order that sorting on `column` gives the items, as indexes into them;
-// ties keep their order.
-template <class Item, class Less>
-std::vector<int> sortedOrder(const std::vector<Item>& items, Less less) {
-    std::vector<int> order(items.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return less(items[static_cast<std::size_t>(a)], items[static_cast<std::size_t>(b)]);
-    });
-    return order;
+const QString& textOf(const ReorderLine& l, int column) {
+    return column == 0 ? l.partNumber : (column == 1 ? l.description : l.bin);
+}
+
+int numberOf(const ReorderLine& l, int column) {
+    return column == 3 ? l.quantity : (column == 4 ? l.minimum : l.shortfall());
 }
 
 QString partsCount(int n) {
@@ -94,6 +75,7 @@ QString summaryOf(const ReorderReport& r) {
 void ReorderModel::setReport(ReorderReport report) {
     beginResetModel();
     report_ = std::move(report);
+    keyColumn_ = -1;
     applySort();
     endResetModel();
 }
@@ -121,55 +103,296 @@ void ReorderModel::sort(int column, Qt::SortOrder order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+bool ReorderModel::sorted() const {
+    return sortColumn_ >= 0 && sortColumn_ < kColumnCount;
+}
+
+void ReorderModel::makeKey(ReorderLine& l) const {
+    if (isText(sortColumn_))
+        l.sortKey = naturalSortKey(textOf(l, sortColumn_));
+    else
+        l.sortKey.clear();
+}
+
+// Ties keep record order, the order the report is read in: the rows stand
+// as a fresh read of the book sorted by the column would put them.
+bool ReorderModel::lineBefore(const ReorderLine& a, const ReorderLine& b) const {
+    int c = 0;
+    if (isText(sortColumn_))
+        c = a.sortKey.compare(b.sortKey);
+    else if (sorted())
+        c = numberOf(a, sortColumn_) - numberOf(b, sortColumn_);
+    if (c != 0) return sortOrder_ == Qt::DescendingOrder ? c > 0 : c < 0;
+    return a.record < b.record;
+}
+
+// Suppliers follow the first column, whose text they are, and stay
+// alphabetical under the others; those without a name stand last. Ties
+// keep the report's own order of suppliers.
+bool ReorderModel::groupBefore(const SupplierGroup& a, const std::u16string& keyA,
+                               const SupplierGroup& b, const std::u16string& keyB) const {
+    if (sorted()) {
+        if (a.supplier.isEmpty() != b.supplier.isEmpty()) return b.supplier.isEmpty();
+        const int c = keyA.compare(keyB);
+        if (c != 0) return sortOrder_ == Qt::DescendingOrder && sortColumn_ == 0 ? c > 0 : c < 0;
+    }
+    return supplierBefore(a, b);
+}
+
+std::vector<int> ReorderModel::groupOrder() const {
+    const auto& groups = report_.groups;
+    // Each key made once a group, then the sort compares keys only.
+    std::vector<std::u16string> keys(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) keys[g] = naturalSortKey(groups[g].supplier);
+    std::vector<int> order(groups.size());
+    for (std::size_t g = 0; g < order.size(); ++g) order[g] = int(g);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto x = std::size_t(a), y = std::size_t(b);
+        if (groupBefore(groups[x], keys[x], groups[y], keys[y])) return true;
+        if (groupBefore(groups[y], keys[y], groups[x], keys[x])) return false;
+        return a < b;
+    });
+    return order;
+}
+
+bool ReorderModel::groupOrderHolds(std::size_t g) const {
+    const auto& groups = report_.groups;
+    const std::u16string key = naturalSortKey(groups[g].supplier);
+    if (g > 0 && groupBefore(groups[g], key, groups[g - 1], naturalSortKey(groups[g - 1].supplier)))
+        return false;
+    return g + 1 == groups.size() ||
+           !groupBefore(groups[g + 1], naturalSortKey(groups[g + 1].supplier), groups[g], key);
+}
+
+namespace {
+
+// A line as the sort sees it: its key's first eight code units in two
+// numbers (a figure in the first), so that most comparisons read no more
+// than the entry; its key's length, its record, and where the line stood.
+struct SortEntry {
+    std::uint64_t head[2];
+    std::uint32_t keyLength;
+    int record;
+    std::uint32_t at;
+};
+
+constexpr std::size_t kHeadUnits = 8;
+
+void fillHead(SortEntry& e, const std::u16string& key) {
+    // Missing units count as 0, below any unit: a key that ends sooner
+    // comes first, as in the plain order of the keys.
+    for (std::size_t h = 0; h < 2; ++h) {
+        std::uint64_t part = 0;
+        for (std::size_t i = 4 * h; i < 4 * h + 4; ++i)
+            part = (part << 16) | (i < key.size() ? std::uint64_t(key[i]) : 0);
+        e.head[h] = part;
+    }
+}
+
+}  // namespace
+
+void ReorderModel::sortLines(const std::vector<ReorderLine>& lines,
+                             std::vector<std::size_t>& order) const {
+    std::vector<SortEntry> entries(lines.size());
+    const bool text = isText(sortColumn_), byNumber = !text && sorted();
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const ReorderLine& line = lines[l];
+        SortEntry& e = entries[l];
+        if (text) {
+            fillHead(e, line.sortKey);
+        } else {
+            // Biased, so that the figures order as unsigned numbers.
+            e.head[0] = byNumber ? std::uint64_t(std::int64_t(numberOf(line, sortColumn_)) +
+                                                 (std::int64_t(1) << 32))
+                                 : 0;
+            e.head[1] = 0;
+        }
+        e.keyLength = std::uint32_t(line.sortKey.size());
+        e.record = line.record;
+        e.at = std::uint32_t(l);
+    }
+    // The same order as lineBefore: a total order, as records differ.
+    const bool down = sortOrder_ == Qt::DescendingOrder;
+    const auto compare = [&](const SortEntry& a, const SortEntry& b) {
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
+        if (!text) return 0;
+        if (a.keyLength <= kHeadUnits && b.keyLength <= kHeadUnits)
+            return (a.keyLength > b.keyLength) - (a.keyLength < b.keyLength);
+        return lines[a.at].sortKey.compare(lines[b.at].sortKey);
+    };
+    std::sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
+        const int c = compare(a, b);
+        if (c != 0) return down ? c > 0 : c < 0;
+        return a.record < b.record;
+    });
+    order.resize(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].at;
+}
+
 ReorderModel::Moves ReorderModel::applySort() {
     Moves moves;
     auto& groups = report_.groups;
-    if (sortColumn_ < 0 || sortColumn_ >= kColumnCount) {
-        // Unsorted: everything stays.
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            moves.group.push_back(static_cast<int>(g));
-            moves.line.emplace_back();
-            for (std::size_t l = 0; l < groups[g].lines.size(); ++l)
-                moves.line.back().push_back(static_cast<int>(l));
-        }
-        return moves;
-    }
-    const bool descending = sortOrder_ == Qt::DescendingOrder;
-    // Suppliers follow the first column, whose text they are, and stay
-    // alphabetical under the others; those without a name stand last.
-    const bool groupsDescending = descending && sortColumn_ == 0;
-    const std::vector<int> groupOrder =
-        sortedOrder(groups, [&](const SupplierGroup& a, const SupplierGroup& b) {
-            if (a.supplier.isEmpty() != b.supplier.isEmpty()) return b.supplier.isEmpty();
-            const int c = naturalCompare(a.supplier, b.supplier);
-            return groupsDescending ? c > 0 : c < 0;
-        });
-    moves.group.assign(groups.size(), 0);
-    moves.line.resize(groups.size());
-    std::vector<SupplierGroup> sorted;
-    sorted.reserve(groups.size());
-    for (std::size_t n = 0; n < groupOrder.size(); ++n) {
-        const auto g = static_cast<std::size_t>(groupOrder[n]);
+    const std::size_t groupCount = groups.size();
+    const std::vector<int> order = groupOrder();
+    const bool newKeys = keyColumn_ != sortColumn_;
+    keyColumn_ = sortColumn_;
+    moves.group.assign(groupCount, 0);
+    moves.line.resize(groupCount);
+    std::vector<SupplierGroup> reordered;
+    reordered.reserve(groupCount);
+    std::vector<std::size_t> lineOrder;
+    for (std::size_t n = 0; n < groupCount; ++n) {
+        const auto g = static_cast<std::size_t>(order[n]);
         moves.group[g] = static_cast<int>(n);
         SupplierGroup& group = groups[g];
-        const std::vector<int> lineOrder =
-            sortedOrder(group.lines, [&](const ReorderLine& a, const ReorderLine& b) {
-                const int c = compareLines(a, b, sortColumn_);
-                return descending ? c > 0 : c < 0;
-            });
-        moves.line[g].assign(group.lines.size(), 0);
-        std::vector<ReorderLine> lines;
-        lines.reserve(group.lines.size());
-        for (std::size_t k = 0; k < lineOrder.size(); ++k) {
-            const auto l = static_cast<std::size_t>(lineOrder[k]);
-            moves.line[g][l] = static_cast<int>(k);
-            lines.push_back(std::move(group.lines[l]));
-        }
-        group.lines = std::move(lines);
-        sorted.push_back(std::move(group));
+        std::vector<ReorderLine>& lines = group.lines;
+        if (newKeys)
+            for (ReorderLine& l : lines) makeKey(l);
+        sortLines(lines, lineOrder);
+        std::vector<int>& moved = moves.line[g];
+        moved.assign(lines.size(), 0);
+        for (std::size_t k = 0; k < lineOrder.size(); ++k) moved[lineOrder[k]] = int(k);
+        // Each line read once in turn, written where it goes.
+        std::vector<ReorderLine> inOrder(lines.size());
+        for (std::size_t l = 0; l < lines.size(); ++l)
+            inOrder[std::size_t(moved[l])] = std::move(lines[l]);
+        lines = std::move(inOrder);
+        reordered.push_back(std::move(group));
     }
-    groups = std::move(sorted);
+    groups = std::move(reordered);
     return moves;
+}
+
+QModelIndex ReorderModel::updateRecord(int record, std::optional<ReorderLine> now) {
+    auto& groups = report_.groups;
+    std::optional<std::pair<std::size_t, std::size_t>> at;
+    for (std::size_t g = 0; g < groups.size() && !at; ++g)
+        for (std::size_t l = 0; l < groups[g].lines.size(); ++l)
+            if (groups[g].lines[l].record == record) {
+                at.emplace(g, l);
+                break;
+            }
+    if (!at && !now) return {};
+    if (now) makeKey(*now);
+    if (at && now) {
+        const auto [g, l] = *at;
+        SupplierGroup& group = groups[g];
+        std::vector<ReorderLine>& lines = group.lines;
+        const QModelIndex parent = index(int(g), 0);
+        if (lines[l].sameAs(*now)) return {};
+        const bool staysHere = supplierKey(lines[l].supplier) == supplierKey(now->supplier) &&
+                               (l == 0 || lineBefore(lines[l - 1], *now)) &&
+                               (l + 1 == lines.size() || lineBefore(*now, lines[l + 1]));
+        if (staysHere) {
+            // The common save: the row changes where it stands.
+            const QString supplier = group.supplier, telephone = group.telephone;
+            lines[l] = std::move(*now);
+            group.takeHeadingFromLines();
+            emit dataChanged(index(int(l), 0, parent), index(int(l), kColumnCount - 1, parent));
+            if (group.supplier == supplier && group.telephone == telephone) return {};
+            if (groupOrderHolds(g)) {
+                emit dataChanged(parent, index(int(g), kColumnCount - 1));
+                return {};
+            }
+            // Spelt anew, the supplier stands elsewhere among the others.
+            restructure(std::nullopt, std::nullopt);
+            return {};
+        }
+    }
+    return index(restructure(at ? std::optional(record) : std::nullopt, std::move(now)), 0);
+}
+
+int ReorderModel::restructure(std::optional<int> takeOut, std::optional<ReorderLine> putIn) {
+    auto& groups = report_.groups;
+    emit layoutAboutToBeChanged();
+    // What each row the view holds on to stands for: a supplier, or a record.
+    struct Held {
+        bool isGroup = false;
+        QString group;
+        int record = 0;
+        int column = 0;
+    };
+    const QModelIndexList before = persistentIndexList();
+    std::vector<Held> held;
+    held.reserve(std::size_t(before.size()));
+    for (const QModelIndex& i : before) {
+        if (i.internalId() == kSupplierRow)
+            held.push_back(
+                {true, supplierKey(groups[std::size_t(i.row())].supplier), 0, i.column()});
+        else
+            held.push_back({false,
+                            {},
+                            groups[i.internalId() - 1].lines[std::size_t(i.row())].record,
+                            i.column()});
+    }
+
+    if (takeOut) {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            auto& lines = groups[g].lines;
+            const auto it = std::find_if(lines.begin(), lines.end(), [&](const ReorderLine& l) {
+                return l.record == *takeOut;
+            });
+            if (it == lines.end()) continue;
+            lines.erase(it);
+            if (lines.empty())
+                groups.erase(groups.begin() + std::ptrdiff_t(g));
+            else
+                groups[g].takeHeadingFromLines();
+            break;
+        }
+    }
+    std::optional<QString> added;  // the key of a supplier new to the report
+    if (putIn) {
+        const QString key = supplierKey(putIn->supplier);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const SupplierGroup& x) {
+            return supplierKey(x.supplier) == key;
+        });
+        if (group == groups.end()) {
+            group = groups.insert(groups.end(), SupplierGroup{});
+            added = key;
+        }
+        auto& lines = group->lines;
+        const auto at = std::upper_bound(
+            lines.begin(), lines.end(), *putIn,
+            [&](const ReorderLine& a, const ReorderLine& b) { return lineBefore(a, b); });
+        lines.insert(at, std::move(*putIn));
+        group->takeHeadingFromLines();
+    }
+    const std::vector<int> order = groupOrder();
+    std::vector<SupplierGroup> reordered;
+    reordered.reserve(groups.size());
+    for (const int g : order) reordered.push_back(std::move(groups[std::size_t(g)]));
+    groups = std::move(reordered);
+
+    // Where those rows went; the rows of a part no longer shown go.
+    QHash<QString, int> groupRow;
+    QHash<int, std::pair<int, int>> recordRow;
+    for (const Held& h : held)
+        if (!h.isGroup) recordRow.insert(h.record, {-1, -1});
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        groupRow.insert(supplierKey(groups[g].supplier), int(g));
+        const auto& lines = groups[g].lines;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            const auto it = recordRow.find(lines[l].record);
+            if (it != recordRow.end()) *it = {int(g), int(l)};
+        }
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const Held& h : held) {
+        if (h.isGroup) {
+            const int g = groupRow.value(h.group, -1);
+            after << (g < 0 ? QModelIndex() : createIndex(g, h.column, kSupplierRow));
+        } else {
+            const auto [g, l] = recordRow.value(h.record);
+            after << (g < 0 ? QModelIndex()
+                            : createIndex(l, h.column, static_cast<quintptr>(g) + 1));
+        }
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return added ? groupRow.value(*added, -1) : -1;
 }
 
 const ReorderLine* ReorderModel::line(const QModelIndex& index) const {
@@ -315,7 +538,9 @@ ReorderWindow::ReorderWindow(AppContext& ctx, QWidget* parent)
     refresh();
 
     // Fresh figures whenever the Parts book writes its file, opened now or later.
-    new BookWatch(ctx_, this, QStringLiteral("part.dat"), [this] { refresh(); });
+    new BookWatch(
+        ctx_, this, QStringLiteral("part.dat"), [this] { refresh(); },
+        [this](const std::set<int>& records) { recheck(records); });
 }
 
 void ReorderWindow::refresh() {
@@ -333,6 +558,7 @@ void ReorderWindow::refresh() {
                                         ctx_.platform.locale());
              }))
         problem = QStringLiteral("\"part.dat\" could not be read.");
+    whole_ = problem.isEmpty();
     model_->setReport(std::move(report));
     view_->expandAll();
     // Columns as wide as their contents, so the figures stand beside the
@@ -350,6 +576,23 @@ void ReorderWindow::refresh() {
     QGuiApplication::restoreOverrideCursor();
 
     summary_->setText(problem.isEmpty() ? summaryOf(model_->report()) : problem);
+}
+
+void ReorderWindow::recheck(const std::set<int>& records) {
+    if (!whole_) return refresh();  // nothing to build on
+    std::vector<std::optional<ReorderLine>> lines;
+    const std::vector<int> numbers(records.begin(), records.end());
+    if (!attempt([&] {
+            lines = readReorderLines(ctx_.fs, ctx_.folder.filePath(QStringLiteral("part.dat")),
+                                     numbers, ctx_.platform.locale());
+        }))
+        return refresh();  // says what went wrong
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        // A supplier new to the report opens as the others are.
+        const QModelIndex added = model_->updateRecord(numbers[i], std::move(lines[i]));
+        if (added.isValid()) view_->expand(added);
+    }
+    summary_->setText(summaryOf(model_->report()));
 }
 
 void ReorderWindow::closeWindow() {

@@ -6,6 +6,8 @@
 
 #include <QAbstractItemModel>
 #include <QWidget>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "gui/app_context.h"
@@ -26,6 +28,12 @@ class ReorderModel : public QAbstractItemModel {
     void setReport(ReorderReport report);
     // In the order shown.
     const ReorderReport& report() const { return report_; }
+    // Puts what record `record` gives the report now (its line, or none) in
+    // place of what the report showed for it: its row changed, added or
+    // taken out where the sort in force puts it, the other rows left as
+    // they are. The row of its supplier where the report did not have that
+    // supplier before (its row is new), else none.
+    QModelIndex updateRecord(int record, std::optional<ReorderLine> now);
     // The part a row stands for; none for a supplier's row.
     const ReorderLine* line(const QModelIndex& index) const;
 
@@ -50,8 +58,24 @@ class ReorderModel : public QAbstractItemModel {
         std::vector<std::vector<int>> line;
     };
     Moves applySort();
+    bool sorted() const;
+    void makeKey(ReorderLine& line) const;
+    bool lineBefore(const ReorderLine& a, const ReorderLine& b) const;
+    // The lines' indexes in the order lineBefore gives them.
+    void sortLines(const std::vector<ReorderLine>& lines, std::vector<std::size_t>& order) const;
+    bool groupBefore(const SupplierGroup& a, const std::u16string& keyA, const SupplierGroup& b,
+                     const std::u16string& keyB) const;
+    // The groups' indexes in the order shown.
+    std::vector<int> groupOrder() const;
+    // Group g stands where the sort puts it among its neighbours.
+    bool groupOrderHolds(std::size_t g) const;
+    // Takes out the line of one record and puts another in, then the groups
+    // in their order, as one change of the layout; the row of the group
+    // made for `putIn` (-1: none made).
+    int restructure(std::optional<int> takeOut, std::optional<ReorderLine> putIn);
 
     ReorderReport report_;
+    int keyColumn_ = -1;  // the column the lines' sort keys are of
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
@@ -64,6 +88,9 @@ class ReorderWindow : public QWidget {
     // Reads "part.dat" again. Runs by itself after the Parts book writes its
     // file: at once where the report can be seen, else when it comes to the front.
     void refresh();
+    // After the Parts book saved these records in place: each looked at
+    // again, its row changed, added or taken out; the rest stays.
+    void recheck(const std::set<int>& records);
     // In the order shown, which Print and Export CSV follow.
     const ReorderReport& report() const { return model_->report(); }
     QTreeView* view() const { return view_; }
@@ -80,6 +107,7 @@ class ReorderWindow : public QWidget {
     ReorderModel* model_;
     QTreeView* view_;
     QLabel* summary_;
+    bool whole_ = false;  // the report stands for the whole book, read without a problem
 };
 
 }  // namespace tolvern

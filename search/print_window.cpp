@@ -16,6 +16,7 @@
 #include "search/entry_list_model.h"
 #include "search/entry_list_view.h"
 #include "search/search_window.h"
+#include "store/cp1252.h"
 #include "store/list_file.h"
 
 namespace tolvern {
@@ -133,13 +134,36 @@ void PrintWindow::print() {
     const PrintOption& option = printOptions()[chosen_];
     if (refused()) return;
     if (option.emptiesList) model_->clear();
-    const QStringList lines = loadListFile(fs_, folder_.filePath(option.listFile));
-    if (lines.isEmpty()) return;
-    // No font of its own: the printer's current one serves.
-    PrintDocument doc;
-    doc.setTitle(windowTitle() + QStringLiteral(" - ") + option.label.simplified());
-    for (const QString& line : lines) doc.line(line);
-    attempt([&] { platform_.print(doc); });
+    printListBytes(platform_, windowTitle() + QStringLiteral(" - ") + option.label.simplified(),
+                   loadListBytes(fs_, folder_.filePath(option.listFile)));
+}
+
+PrintPieces listPrintPieces(const QString& title, const QByteArray& bytes) {
+    // A few pages a piece: a list of millions of lines is never held as
+    // text, laid out or painted whole.
+    constexpr qint64 kLinesAPiece = 2000;
+    PrintPieces pieces;
+    pieces.title = title;
+    pieces.total = bytes.count('\r') + (bytes.endsWith('\r') || bytes.endsWith("\r\n") ? 0 : 1);
+    pieces.make = [bytes](const PrintPieces::Piece& piece) {
+        // No font of its own: the printer's current one serves.
+        PrintDocument doc;
+        qint64 done = 0;
+        forEachListLine(bytes.constData(), bytes.size(), [&](qsizetype start, qsizetype length) {
+            doc.line(cp1252::decode(bytes.constData() + start, length));
+            if (++done % kLinesAPiece != 0) return;
+            piece(doc, done);
+            doc = PrintDocument();
+        });
+        if (!doc.ops().empty()) piece(doc, done);
+    };
+    return pieces;
+}
+
+void printListBytes(Platform& platform, const QString& title, const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    const PrintPieces pieces = listPrintPieces(title, bytes);
+    attempt([&] { platform.printPieces(nullptr, pieces); });
 }
 
 }  // namespace tolvern

@@ -57,4 +57,11 @@ class PrintWindow : public QWidget {
     bool centred_ = false;
 };
 
+// Prints a list file's bytes, a line of the list a printed line, piece by
+// piece with progress and Cancel; nothing for an empty list. The Print
+// window's print-out.
+void printListBytes(Platform& platform, const QString& title, const QByteArray& bytes);
+// The pieces of that print-out.
+PrintPieces listPrintPieces(const QString& title, const QByteArray& bytes);
+
 }  // namespace tolvern

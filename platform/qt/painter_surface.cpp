@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace tolvern {
 
@@ -107,25 +108,73 @@ double printScale(const PrintDocument& doc, QPaintDevice& device) {
     return fitScale(doc, metrics);
 }
 
+namespace {
+
+// Paints the pages of a print-out as the layout gives them, one at a time.
+class PagePainter {
+  public:
+    PagePainter(QPagedPaintDevice& device, double scale) : device_(device), scale_(scale) {}
+    bool begin() { return painter_.begin(&device_); }
+    bool end() { return painter_.end(); }
+    void paint(const PrintPage& page) {
+        if (pages_++ > 0) device_.newPage();
+        painter_.resetTransform();
+        painter_.scale(scale_, scale_);
+        for (const LineItems& line : linesOf(page)) paintLine(painter_, device_, line);
+        for (const PlacedPicture& p : page.pictures) {
+            QSvgRenderer drawing(p.picture->svg);
+            drawing.render(&painter_, QRectF(0, p.y, p.width, p.height));
+        }
+    }
+    int pages() const { return pages_; }
+
+  private:
+    QPagedPaintDevice& device_;
+    double scale_;
+    QPainter painter_;
+    int pages_ = 0;
+};
+
+}  // namespace
+
 bool paintDocument(const PrintDocument& doc, QPagedPaintDevice& device,
                    const PrintFont& startFont) {
     PainterMetrics metrics(device);
     const double scale = fitScale(doc, metrics);
     ScaledMetrics scaled(metrics, scale);
     const auto pages = layoutDocument(doc, scaled, startFont);
-    QPainter painter;
-    if (!painter.begin(&device)) return false;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0) device.newPage();
-        painter.resetTransform();
-        painter.scale(scale, scale);
-        for (const LineItems& line : linesOf(pages[i])) paintLine(painter, device, line);
-        for (const PlacedPicture& p : pages[i].pictures) {
-            QSvgRenderer drawing(p.picture->svg);
-            drawing.render(&painter, QRectF(0, p.y, p.width, p.height));
-        }
-    }
+    PagePainter painter(device, scale);
+    if (!painter.begin()) return false;
+    for (const PrintPage& page : pages) painter.paint(page);
     return painter.end();
+}
+
+bool paintPieces(const PrintPieces& pieces, QPagedPaintDevice& device, const PrintFont& startFont,
+                 const std::function<void(qint64 done)>& progress) {
+    PainterMetrics metrics(device);
+    std::optional<ScaledMetrics> scaled;
+    std::optional<PageStream> stream;
+    std::optional<PagePainter> painter;
+    bool begun = true;
+    const PageSink paint = [&](PrintPage& page) { painter->paint(page); };
+    const auto take = [&](const PrintDocument& piece, qint64 done) {
+        if (!stream) {
+            // The first piece's reaches decide the scale of every page.
+            const double scale = fitScale(piece, metrics);
+            scaled.emplace(metrics, scale);
+            stream.emplace(*scaled, startFont);
+            painter.emplace(device, scale);
+            begun = painter->begin();
+        }
+        if (!begun) return;
+        stream->add(piece, paint);
+        if (progress) progress(done);
+    };
+    pieces.make(take);
+    if (!stream) take(PrintDocument(), 0);  // no piece: one empty page, as an empty document
+    if (!begun) return false;
+    stream->finish(paint);
+    return painter->end();
 }
 
 }  // namespace tolvern

@@ -325,9 +325,9 @@ std::optional<QString> QtPlatform::askPdfFile(QWidget* owner, const QString& tit
     return chosen;
 }
 
-bool QtPlatform::writePdf(const PrintDocument& doc, const QString& path) {
+bool QtPlatform::writePdf(const QString& title, const Painting& paint, const QString& path) {
     // Written beside the target and renamed over it at the end, so a failed
-    // print leaves a file it replaces as it was.
+    // or cancelled print leaves a file it replaces as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     bool painted = false;
@@ -335,9 +335,9 @@ bool QtPlatform::writePdf(const PrintDocument& doc, const QString& path) {
         QPdfWriter writer(&file);
         writer.setResolution(printer().resolution());
         writer.setPageLayout(printer().pageLayout());
-        writer.setTitle(doc.title());
+        writer.setTitle(title);
         writer.setCreator(kAppTitle);
-        painted = paintDocument(doc, writer, lastFont_);
+        painted = paint(writer);
     }
     return painted && file.commit();
 }
@@ -372,7 +372,95 @@ void QtPlatform::announce(QObject* asker, const QString& text) {
 }
 
 void QtPlatform::print(QObject* asker, const PrintDocument& doc) {
+    const bool done = printThrough(ownerOf(asker), doc.title(), [&](QPagedPaintDevice& device) {
+        return paintDocument(doc, device, lastFont_);
+    });
+    // A document that sets no font of its own prints in the one used last.
+    if (done && doc.hasFont()) lastFont_ = doc.currentFont();
+}
+
+namespace {
+
+constexpr qint64 kBusyCursorAfterMs = 500;
+constexpr qint64 kProgressDialogAfterMs = 2000;
+constexpr qint64 kRepaintEveryMs = 50;
+
+// The progress of a long print-out: a busy cursor after half a second, from
+// two seconds on a dialog with the lines made and a Cancel, modal to every
+// window. Cancel ends the print-out at the next piece.
+class PrintProgress {
+  public:
+    PrintProgress(QWidget* owner, qint64 total) : owner_(owner), total_(total) { clock_.start(); }
+    ~PrintProgress() {
+        if (busy_) QGuiApplication::restoreOverrideCursor();
+    }
+    void step(qint64 done) {
+        const qint64 ms = clock_.elapsed();
+        if (!busy_ && ms >= kBusyCursorAfterMs) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            busy_ = true;
+        }
+        if (ms < kProgressDialogAfterMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return;
+        }
+        if (!dialog_) {
+            dialog_ = std::make_unique<QProgressDialog>(owner_);
+            dialog_->setObjectName(QStringLiteral("frmProgress"));
+            dialog_->setWindowTitle(QStringLiteral("Printing - ") + kAppTitle);
+            dialog_->setCancelButtonText(QStringLiteral("&Cancel"));
+            dialog_->setAutoClose(false);
+            dialog_->setAutoReset(false);
+            dialog_->setMinimumDuration(0);
+            dialog_->setWindowModality(Qt::ApplicationModal);
+            if (auto* bar = dialog_->findChild<QProgressBar*>())
+                bar->setAccessibleName(QStringLiteral("Printing"));
+            dialog_->setRange(0, int(std::clamp<qint64>(total_, 0, INT_MAX)));
+            dialog_->show();
+            lastShown_ = ms - kRepaintEveryMs;
+        }
+        if (ms - lastShown_ >= kRepaintEveryMs) {
+            lastShown_ = ms;
+            const QLocale here;
+            dialog_->setLabelText(QStringLiteral("Printing\nLine %1 of %2")
+                                      .arg(here.toString(done), here.toString(total_)));
+            dialog_->setValue(int(std::clamp<qint64>(done, 0, INT_MAX)));
+        }
+        // The dialog takes its Cancel; the other windows wait.
+        QCoreApplication::processEvents();
+        if (dialog_->wasCanceled()) throw PrintCancelled("cancelled");
+    }
+
+  private:
+    QPointer<QWidget> owner_;
+    qint64 total_;
+    QElapsedTimer clock_;
+    qint64 lastShown_ = 0;
+    bool busy_ = false;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
+}  // namespace
+
+void QtPlatform::printPieces(QObject* asker, const PrintPieces& pieces) {
     QWidget* owner = ownerOf(asker);
+    try {
+        PrintProgress progress(owner, pieces.total);
+        printThrough(owner, pieces.title, [&](QPagedPaintDevice& device) {
+            return paintPieces(pieces, device, lastFont_,
+                               [&](qint64 done) { progress.step(done); });
+        });
+    } catch (const PrintCancelled&) {
+        messageBox(owner,
+                   printer().outputFileName().isEmpty()
+                       ? QStringLiteral("Printing was cancelled. The print job was withdrawn: "
+                                        "nothing was printed.")
+                       : QStringLiteral("Printing was cancelled: no PDF file was written."),
+                   style::kInformation, kAppTitle);
+    }
+}
+
+bool QtPlatform::printThrough(QWidget* owner, const QString& title, const Painting& paint) {
     QPrinter& p = printer();
     if (!printerChosen_) {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -386,29 +474,33 @@ void QtPlatform::print(QObject* asker, const PrintDocument& doc) {
             QStringLiteral("No printer is available. Choose a printer or a PDF file in Utilities > "
                            "Printer Setup (Alt+U, then U)."),
             style::kExclamation, kAppTitle);
-        return;
+        return false;
     }
     if (toFile) {
         // Each print-out gets a file of its own, named by the user.
-        const std::optional<QString> path = askPdfFile(owner, doc.title());
-        if (!path) return;
-        if (!writePdf(doc, *path)) {
+        const std::optional<QString> path = askPdfFile(owner, title);
+        if (!path) return false;
+        if (!writePdf(title, paint, *path)) {
             messageBox(owner,
                        QStringLiteral("The PDF file could not be written:\n") +
                            QDir::toNativeSeparators(*path),
                        style::kExclamation, kAppTitle);
-            return;
+            return false;
         }
         p.setOutputFileName(*path);  // its folder is the next one proposed
         announce(owner,
                  QStringLiteral("Print-out saved as PDF: ") + QDir::toNativeSeparators(*path));
     } else {
-        p.setDocName(doc.title().isEmpty() ? kAppTitle : doc.title());
-        if (!paintDocument(doc, p, lastFont_)) throw PrintError("the printer cannot start");
+        p.setDocName(title.isEmpty() ? kAppTitle : title);
+        try {
+            if (!paint(p)) throw PrintError("the printer cannot start");
+        } catch (const PrintCancelled&) {
+            p.abort();  // the job goes no further
+            throw;
+        }
         announce(owner, QStringLiteral("Print-out sent to the printer %1.").arg(p.printerName()));
     }
-    // A document that sets no font of its own prints in the one used last.
-    if (doc.hasFont()) lastFont_ = doc.currentFont();
+    return true;
 }
 
 void QtPlatform::preview(const PrintDocument& doc, const QString& caption, PdfTarget askPdfTarget) {
@@ -603,10 +695,6 @@ void QtPlatform::processEvents() {
 }
 
 namespace {
-
-constexpr qint64 kBusyCursorAfterMs = 500;
-constexpr qint64 kProgressDialogAfterMs = 2000;
-constexpr qint64 kRepaintEveryMs = 50;
 
 // Shown while long work runs. It can neither be cancelled nor closed: the
 // work below it is never cut short half way or started a second time.

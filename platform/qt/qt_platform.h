@@ -5,11 +5,13 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "platform/platform.h"
 
 class QPrinter;
+class QPagedPaintDevice;
 class QProgressDialog;
 class QStatusBar;
 
@@ -50,6 +52,8 @@ class QtPlatform : public Platform {
                                           const QString& filter, const QString& startName) override;
     void printerSetup() override;
     void print(QObject* asker, const PrintDocument& doc) override;
+    // A busy cursor, then a progress dialog with Cancel while it prints.
+    void printPieces(QObject* asker, const PrintPieces& pieces) override;
     void preview(const PrintDocument& doc, const QString& caption, PdfTarget askPdfTarget) override;
     // On the status bar of the asker's frame (or the dialog parent's), and
     // to a screen reader: the bar is named after the text and raises an alert.
@@ -78,7 +82,12 @@ class QtPlatform : public Platform {
     QWidget* ownerOf(QObject* asker) const;
     // The save dialog of a print to PDF, in the folder of the last PDF file.
     std::optional<QString> askPdfFile(QWidget* owner, const QString& title);
-    bool writePdf(const PrintDocument& doc, const QString& path);
+    // Paints a print-out on a device; false when it cannot begin.
+    using Painting = std::function<bool(QPagedPaintDevice& device)>;
+    bool writePdf(const QString& title, const Painting& paint, const QString& path);
+    // To the printer, or to a PDF file asked for where the printer is one;
+    // says what went wrong. True when it was printed.
+    bool printThrough(QWidget* owner, const QString& title, const Painting& paint);
     // On the status bar of the frame that `owner` stands in, or else of the
     // dialog parent, where that is a frame; none without.
     QStatusBar* statusBarFor(QWidget* owner) const;

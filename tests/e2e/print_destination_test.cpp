@@ -16,10 +16,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -49,6 +51,23 @@ void whenModalShows(const std::function<void(QWidget*)>& answer) {
         timer->stop();
         timer->deleteLater();
         if (modal) answer(modal);
+    });
+    timer->start(20);
+}
+
+// Notes the first message box that shows within `ms`, and answers it.
+void whenMessageBoxShows(Seen& box, int ms) {
+    auto* timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, &box, ms] {
+        auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!message && clock->elapsed() < ms) return;
+        timer->stop();
+        timer->deleteLater();
+        if (!message) return;
+        box = {message->windowTitle(), message->text(), message->icon(), box.boxes + 1};
+        message->accept();
     });
     timer->start(20);
 }
@@ -285,6 +304,109 @@ TEST_F(PrintDestinationTest, APdfFileThatCannotBeWrittenIsReportedNotAnnounced) 
     EXPECT_EQ(box.icon, QMessageBox::Warning);
     EXPECT_TRUE(frame.statusBar()->currentMessage().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// A list of `n` numbered lines, printed piece by piece.
+PrintPieces numberedList(int n, int perPiece) {
+    PrintPieces pieces;
+    pieces.title = QStringLiteral("Print - Parts");
+    pieces.total = n;
+    pieces.make = [n, perPiece](const PrintPieces::Piece& piece) {
+        PrintDocument doc;
+        for (int i = 1; i <= n; ++i) {
+            doc.line(QStringLiteral("Line %1 of the list").arg(i));
+            if (i % perPiece == 0 || i == n) {
+                piece(doc, i);
+                doc = PrintDocument();
+            }
+        }
+    };
+    return pieces;
+}
+
+int pdfPages(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!p.waitForFinished(60000)) return -1;
+    static const QRegularExpression pages(QStringLiteral(R"(Pages:\s+(\d+))"));
+    const auto m = pages.match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST_F(PrintDestinationTest, AListPrintedInPiecesGivesThePagesOfTheWholeDocument) {
+    QMainWindow frame;
+    QtPlatform platform;
+    platform.setDialogParent(&frame);
+    choosePdfInPrinterSetup(platform, out_.filePath(QStringLiteral("chosen.pdf")));
+    const QString pieced = out_.filePath(QStringLiteral("pieced.pdf"));
+    const QString whole = out_.filePath(QStringLiteral("whole.pdf"));
+    // Pieces that end inside a page and at no page break.
+    const PrintPieces list = numberedList(437, 37);
+    SaveDialogSeen first;
+    answerSaveDialog(first, Replace::NotAsked, pieced);
+    platform.printPieces(nullptr, list);
+    ASSERT_TRUE(first.shown);
+    PrintDocument joined;
+    joined.setTitle(list.title);
+    list.make([&](const PrintDocument& piece, qint64) { joined.append(piece); });
+    SaveDialogSeen second;
+    answerSaveDialog(second, Replace::NotAsked, whole);
+    platform.print(joined);
+    const QString text = pdfText(pieced);
+    if (text.isEmpty()) GTEST_SKIP() << "pdftotext is missing";
+    EXPECT_TRUE(text.contains("Line 437 of the list"));
+    EXPECT_EQ(text, pdfText(whole));
+    EXPECT_GT(pdfPages(pieced), 1);
+    EXPECT_EQ(pdfPages(pieced), pdfPages(whole));
+}
+
+TEST_F(PrintDestinationTest, CancelDuringALongPrintOutWritesNoPdfAndSaysSo) {
+    QMainWindow frame;
+    QtPlatform platform;
+    platform.setDialogParent(&frame);
+    frame.show();
+    choosePdfInPrinterSetup(platform, out_.filePath(QStringLiteral("chosen.pdf")));
+    const QString target = out_.filePath(QStringLiteral("long.pdf"));
+    SaveDialogSeen seen;
+    answerSaveDialog(seen, Replace::NotAsked, target);
+    // Pieces made slowly, until the progress dialog has been cancelled (at
+    // most a minute).
+    PrintPieces slow;
+    slow.title = QStringLiteral("Print - Parts");
+    slow.total = 1000000;
+    QString progressTitle, progressText;
+    bool cancelled = false;
+    slow.make = [&](const PrintPieces::Piece& piece) {
+        QElapsedTimer clock;
+        clock.start();
+        for (qint64 done = 1; clock.elapsed() < 60000; ++done) {
+            PrintDocument doc;
+            doc.line(QStringLiteral("Line %1").arg(done));
+            piece(doc, done);
+            QThread::msleep(2);
+            auto* dialog = frame.findChild<QProgressDialog*>(QStringLiteral("frmProgress"));
+            if (!dialog || !dialog->isVisible() || cancelled) continue;
+            if (dialog->labelText().isEmpty()) continue;
+            progressTitle = dialog->windowTitle();
+            progressText = dialog->labelText();
+            auto* cancel = dialog->findChild<QPushButton*>();
+            ASSERT_TRUE(cancel);
+            cancelled = true;
+            QTimer::singleShot(0, cancel, &QPushButton::click);
+        }
+    };
+    Seen box;
+    whenMessageBoxShows(box, 60000);
+    platform.printPieces(nullptr, slow);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(progressTitle, "Printing - Tolvern");
+    EXPECT_TRUE(progressText.startsWith("Printing\nLine ")) << progressText.toStdString();
+    EXPECT_EQ(box.boxes, 1);
+    EXPECT_EQ(box.text, "Printing was cancelled: no PDF file was written.");
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(frame.findChild<QProgressDialog*>(QStringLiteral("frmProgress")));
+    EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the busy cursor ends with it";
 }
 
 // Where the first word of the first page stands, in points from the top left.

@@ -42,6 +42,11 @@
 namespace tolvern {
 namespace {
 
+// A model of its own, to sort a report as the window does.
+struct ModelWatch {
+    ReorderModel model;
+};
+
 const std::initializer_list<test::Part> kBook = {
     {"P-1", "Valve", "Grainger", "555-0100", "A1", "3", "5", "Brass, two inch"},
     {"P-2", "Pump", "Acme", "555-0200", "B2", "1", "4"},
@@ -654,6 +659,84 @@ TEST_F(ReportsMenuTest, ReorderReportRefreshesWhenThePartsBookWrites) {
     trigger("mnuimport");
     QCoreApplication::processEvents();
     EXPECT_EQ(w->report().lineCount(), 5);
+}
+
+// The rows of a report in the order shown: each supplier with its
+// telephone, then its records.
+QStringList rowsOf(const ReorderReport& r) {
+    QStringList rows;
+    for (const SupplierGroup& g : r.groups) {
+        QStringList records;
+        for (const ReorderLine& l : g.lines)
+            records << QString::number(l.record) + u':' + l.partNumber + u'/' + l.description;
+        rows << g.supplier + u'|' + g.telephone + u'|' + records.join(u',');
+    }
+    return rows;
+}
+
+TEST_F(ReportsMenuTest, ReorderReportLooksAgainOnlyAtTheRecordSaved) {
+    trigger("mnureorder");
+    ReorderWindow* w = report();
+    frame->dispatch("Parts");
+    BookWindow* book = partsWindow();
+    // Beside the book, so that it follows every save at once.
+    frame->mdiArea()->tileSubWindows();
+    QTreeView* view = w->view();
+    view->sortByColumn(1, Qt::DescendingOrder);
+    QAbstractItemModel* model = view->model();
+    auto group = [&](const QString& name) {
+        return model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly)
+            .value(0);
+    };
+    auto part = [&](const QString& number) -> QModelIndex {
+        for (int g = 0; g < model->rowCount(); ++g)
+            for (int r = 0; r < model->rowCount(model->index(g, 0)); ++r)
+                if (model->index(r, 0, model->index(g, 0)).data().toString() == number)
+                    return model->index(r, 0, model->index(g, 0));
+        return {};
+    };
+    // A refresh would open every supplier again and lose the part chosen.
+    view->collapse(group("(No supplier)"));
+    view->setCurrentIndex(part("P-2"));
+
+    const struct {
+        int record;
+        MemberName member;
+        const char* value;
+    } saves[] = {
+        {3, "qty", "1"},                 // P-3 drops below: a row added to Acme
+        {2, "Description", "Zapper"},    // changed, and first under a descending sort
+        {4, "Description", "Aardvark"},  // changed, and last
+        {1, "Dealer", "Zeta"},           // Grainger goes, Zeta comes
+        {4, "qty", "9"},                 // P-10 rises above: its row goes
+        {3, "Dealer", "acme"},           // the same supplier spelt otherwise
+        {2, "Dealer", "Bolt Co"},        // Acme's spelling now from record 3
+        {2, "te", "555-0900"},           // a telephone for Bolt Co
+        {5, "Dealer", "acme"},           // the last part without a supplier joins acme
+    };
+    for (const auto& s : saves) {
+        const QString what =
+            QStringLiteral("record %1 %2").arg(s.record).arg(QLatin1String(s.member.data()));
+        book->engine().showRecordNumber(s.record);
+        book->setFieldText(s.member, QString::fromLatin1(s.value));
+        book->engine().next();  // saves it
+        ModelWatch expected;
+        expected.model.setReport(
+            buildReorderReport(PosixFileSystem::instance(), folder.path("part.dat"), QLocale::c()));
+        expected.model.sort(1, Qt::DescendingOrder);
+        const QStringList wanted = rowsOf(expected.model.report());
+        (void)QTest::qWaitFor([&] { return rowsOf(w->report()) == wanted; }, 60000);
+        EXPECT_EQ(rowsOf(w->report()), wanted) << what.toStdString();
+        if (group("(No supplier)").isValid()) {
+            EXPECT_FALSE(view->isExpanded(group("(No supplier)"))) << what.toStdString();
+        }
+        for (int g = 0; g < model->rowCount(); ++g) {
+            if (model->index(g, 0).data().toString() != "(No supplier)") {
+                EXPECT_TRUE(view->isExpanded(model->index(g, 0))) << what.toStdString();
+            }
+        }
+        EXPECT_EQ(view->currentIndex(), part("P-2")) << what.toStdString();
+    }
 }
 
 TEST_F(ReportsMenuTest, ExportSaysWhereItGuardedAFormula) {
