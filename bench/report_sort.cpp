@@ -129,7 +129,7 @@ Pair measureReportRefresh(const QString& folder, int parts, int runs) {
     ReorderWindow window(ctx);
     window.show();
     QApplication::processEvents();
-    if (window.report().lineCount() != parts) throw std::runtime_error("the report lost parts");
+    if (window.lineCount() != parts) throw std::runtime_error("the report lost parts");
     return measurePair(
         runs,
         [&] {
@@ -148,7 +148,7 @@ Pair measureReportKeySort(int parts, int runs) {
     // The reference's keys, made beforehand: each group's, with its records.
     using Keyed = std::vector<std::pair<std::u16string, int>>;
     std::vector<Keyed> keys;
-    for (const SupplierGroup& g : ours.report().groups) {
+    for (const SupplierGroup& g : ours.counts().groups) {
         keys.emplace_back();
         for (const ReorderLine& l : g.lines)
             keys.back().emplace_back(naturalSortKey(l.bin), l.record);
@@ -193,7 +193,7 @@ Pair measureReportSave(const QString& folder, int parts, int runs) {
     if (!report || !book || !bookAlone) throw std::runtime_error("the windows did not open");
     withReport.mdiArea()->tileSubWindows();
     QApplication::processEvents();
-    if (report->report().lineCount() != parts) throw std::runtime_error("the report lost parts");
+    if (report->lineCount() != parts) throw std::runtime_error("the report lost parts");
     int changes = 0;
     QObject::connect(report->view()->model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
     // Each save types a new quantity, still below the minimum, and Next

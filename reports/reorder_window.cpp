@@ -75,6 +75,11 @@ QString summaryOf(const ReorderReport& r) {
 void ReorderModel::setReport(ReorderReport report) {
     beginResetModel();
     report_ = std::move(report);
+    shown_.assign(report_.groups.size(), {});
+    for (std::size_t g = 0; g < shown_.size(); ++g) {
+        shown_[g].resize(report_.groups[g].lines.size());
+        for (std::size_t l = 0; l < shown_[g].size(); ++l) shown_[g][l] = std::uint32_t(l);
+    }
     keyColumn_ = -1;
     applySort();
     endResetModel();
@@ -240,8 +245,11 @@ ReorderModel::Moves ReorderModel::applySort() {
     moves.group.assign(groupCount, 0);
     moves.line.resize(groupCount);
     std::vector<SupplierGroup> reordered;
+    std::vector<std::vector<std::uint32_t>> reorderedShown;
     reordered.reserve(groupCount);
+    reorderedShown.reserve(groupCount);
     std::vector<std::size_t> lineOrder;
+    std::vector<int> rowOfLine;
     for (std::size_t n = 0; n < groupCount; ++n) {
         const auto g = static_cast<std::size_t>(order[n]);
         moves.group[g] = static_cast<int>(n);
@@ -250,17 +258,19 @@ ReorderModel::Moves ReorderModel::applySort() {
         if (newKeys)
             for (ReorderLine& l : lines) makeKey(l);
         sortLines(lines, lineOrder);
+        // The lines stay put: only the rows' indexes move.
+        rowOfLine.assign(lines.size(), 0);
+        for (std::size_t k = 0; k < lineOrder.size(); ++k) rowOfLine[lineOrder[k]] = int(k);
+        std::vector<std::uint32_t>& rows = shown_[g];
         std::vector<int>& moved = moves.line[g];
-        moved.assign(lines.size(), 0);
-        for (std::size_t k = 0; k < lineOrder.size(); ++k) moved[lineOrder[k]] = int(k);
-        // Each line read once in turn, written where it goes.
-        std::vector<ReorderLine> inOrder(lines.size());
-        for (std::size_t l = 0; l < lines.size(); ++l)
-            inOrder[std::size_t(moved[l])] = std::move(lines[l]);
-        lines = std::move(inOrder);
+        moved.resize(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) moved[r] = rowOfLine[rows[r]];
+        for (std::size_t k = 0; k < lineOrder.size(); ++k) rows[k] = std::uint32_t(lineOrder[k]);
         reordered.push_back(std::move(group));
+        reorderedShown.push_back(std::move(rows));
     }
     groups = std::move(reordered);
+    shown_ = std::move(reorderedShown);
     return moves;
 }
 
@@ -268,26 +278,26 @@ QModelIndex ReorderModel::updateRecord(int record, std::optional<ReorderLine> no
     auto& groups = report_.groups;
     std::optional<std::pair<std::size_t, std::size_t>> at;
     for (std::size_t g = 0; g < groups.size() && !at; ++g)
-        for (std::size_t l = 0; l < groups[g].lines.size(); ++l)
-            if (groups[g].lines[l].record == record) {
+        for (std::size_t l = 0; l < shown_[g].size(); ++l)
+            if (lineAt(g, l).record == record) {
                 at.emplace(g, l);
                 break;
             }
     if (!at && !now) return {};
     if (now) makeKey(*now);
     if (at && now) {
-        const auto [g, l] = *at;
+        const auto [g, l] = *at;  // its group and row
         SupplierGroup& group = groups[g];
-        std::vector<ReorderLine>& lines = group.lines;
+        const std::vector<std::uint32_t>& rows = shown_[g];
         const QModelIndex parent = index(int(g), 0);
-        if (lines[l].sameAs(*now)) return {};
-        const bool staysHere = supplierKey(lines[l].supplier) == supplierKey(now->supplier) &&
-                               (l == 0 || lineBefore(lines[l - 1], *now)) &&
-                               (l + 1 == lines.size() || lineBefore(*now, lines[l + 1]));
+        if (lineAt(g, l).sameAs(*now)) return {};
+        const bool staysHere = supplierKey(lineAt(g, l).supplier) == supplierKey(now->supplier) &&
+                               (l == 0 || lineBefore(lineAt(g, l - 1), *now)) &&
+                               (l + 1 == rows.size() || lineBefore(*now, lineAt(g, l + 1)));
         if (staysHere) {
             // The common save: the row changes where it stands.
             const QString supplier = group.supplier, telephone = group.telephone;
-            lines[l] = std::move(*now);
+            group.lines[rows[l]] = std::move(*now);
             group.takeHeadingFromLines();
             emit dataChanged(index(int(l), 0, parent), index(int(l), kColumnCount - 1, parent));
             if (group.supplier == supplier && group.telephone == telephone) return {};
@@ -321,10 +331,8 @@ int ReorderModel::restructure(std::optional<int> takeOut, std::optional<ReorderL
             held.push_back(
                 {true, supplierKey(groups[std::size_t(i.row())].supplier), 0, i.column()});
         else
-            held.push_back({false,
-                            {},
-                            groups[i.internalId() - 1].lines[std::size_t(i.row())].record,
-                            i.column()});
+            held.push_back(
+                {false, {}, lineAt(i.internalId() - 1, std::size_t(i.row())).record, i.column()});
     }
 
     if (takeOut) {
@@ -334,11 +342,19 @@ int ReorderModel::restructure(std::optional<int> takeOut, std::optional<ReorderL
                 return l.record == *takeOut;
             });
             if (it == lines.end()) continue;
+            const auto gone = std::uint32_t(it - lines.begin());
             lines.erase(it);
-            if (lines.empty())
+            // Its row goes; the lines after it stand one place sooner.
+            auto& rows = shown_[g];
+            rows.erase(std::find(rows.begin(), rows.end(), gone));
+            for (std::uint32_t& r : rows)
+                if (r > gone) --r;
+            if (lines.empty()) {
                 groups.erase(groups.begin() + std::ptrdiff_t(g));
-            else
+                shown_.erase(shown_.begin() + std::ptrdiff_t(g));
+            } else {
                 groups[g].takeHeadingFromLines();
+            }
             break;
         }
     }
@@ -350,20 +366,29 @@ int ReorderModel::restructure(std::optional<int> takeOut, std::optional<ReorderL
         });
         if (group == groups.end()) {
             group = groups.insert(groups.end(), SupplierGroup{});
+            shown_.emplace_back();
             added = key;
         }
         auto& lines = group->lines;
+        auto& rows = shown_[std::size_t(group - groups.begin())];
         const auto at = std::upper_bound(
-            lines.begin(), lines.end(), *putIn,
-            [&](const ReorderLine& a, const ReorderLine& b) { return lineBefore(a, b); });
-        lines.insert(at, std::move(*putIn));
+            rows.begin(), rows.end(), *putIn,
+            [&](const ReorderLine& a, std::uint32_t b) { return lineBefore(a, lines[b]); });
+        rows.insert(at, std::uint32_t(lines.size()));
+        lines.push_back(std::move(*putIn));
         group->takeHeadingFromLines();
     }
     const std::vector<int> order = groupOrder();
     std::vector<SupplierGroup> reordered;
+    std::vector<std::vector<std::uint32_t>> reorderedShown;
     reordered.reserve(groups.size());
-    for (const int g : order) reordered.push_back(std::move(groups[std::size_t(g)]));
+    reorderedShown.reserve(groups.size());
+    for (const int g : order) {
+        reordered.push_back(std::move(groups[std::size_t(g)]));
+        reorderedShown.push_back(std::move(shown_[std::size_t(g)]));
+    }
     groups = std::move(reordered);
+    shown_ = std::move(reorderedShown);
 
     // Where those rows went; the rows of a part no longer shown go.
     QHash<QString, int> groupRow;
@@ -372,9 +397,8 @@ int ReorderModel::restructure(std::optional<int> takeOut, std::optional<ReorderL
         if (!h.isGroup) recordRow.insert(h.record, {-1, -1});
     for (std::size_t g = 0; g < groups.size(); ++g) {
         groupRow.insert(supplierKey(groups[g].supplier), int(g));
-        const auto& lines = groups[g].lines;
-        for (std::size_t l = 0; l < lines.size(); ++l) {
-            const auto it = recordRow.find(lines[l].record);
+        for (std::size_t l = 0; l < shown_[g].size(); ++l) {
+            const auto it = recordRow.find(lineAt(g, l).record);
             if (it != recordRow.end()) *it = {int(g), int(l)};
         }
     }
@@ -397,8 +421,22 @@ int ReorderModel::restructure(std::optional<int> takeOut, std::optional<ReorderL
 
 const ReorderLine* ReorderModel::line(const QModelIndex& index) const {
     if (!index.isValid() || index.internalId() == kSupplierRow) return nullptr;
-    const auto& lines = report_.groups[index.internalId() - 1].lines;
-    return &lines[static_cast<std::size_t>(index.row())];
+    return &lineAt(index.internalId() - 1, static_cast<std::size_t>(index.row()));
+}
+
+ReorderReport ReorderModel::report() const {
+    ReorderReport shown;
+    shown.recordsScanned = report_.recordsScanned;
+    shown.groups.reserve(report_.groups.size());
+    for (std::size_t g = 0; g < report_.groups.size(); ++g) {
+        const SupplierGroup& group = report_.groups[g];
+        SupplierGroup& copy = shown.groups.emplace_back();
+        copy.supplier = group.supplier;
+        copy.telephone = group.telephone;
+        copy.lines.reserve(group.lines.size());
+        for (const std::uint32_t l : shown_[g]) copy.lines.push_back(group.lines[l]);
+    }
+    return shown;
 }
 
 QModelIndex ReorderModel::index(int row, int column, const QModelIndex& parent) const {
@@ -575,7 +613,7 @@ void ReorderWindow::refresh() {
     view_->header()->setMinimumSectionSize(view_->fontMetrics().averageCharWidth() * 6);
     QGuiApplication::restoreOverrideCursor();
 
-    summary_->setText(problem.isEmpty() ? summaryOf(model_->report()) : problem);
+    summary_->setText(problem.isEmpty() ? summaryOf(model_->counts()) : problem);
 }
 
 void ReorderWindow::recheck(const std::set<int>& records) {
@@ -592,7 +630,7 @@ void ReorderWindow::recheck(const std::set<int>& records) {
         const QModelIndex added = model_->updateRecord(numbers[i], std::move(lines[i]));
         if (added.isValid()) view_->expand(added);
     }
-    summary_->setText(summaryOf(model_->report()));
+    summary_->setText(summaryOf(model_->counts()));
 }
 
 void ReorderWindow::closeWindow() {

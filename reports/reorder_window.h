@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <vector>
@@ -26,8 +27,10 @@ class ReorderModel : public QAbstractItemModel {
     explicit ReorderModel(QObject* parent = nullptr) : QAbstractItemModel(parent) {}
     // Takes a new report, sorted as the last sort asked.
     void setReport(ReorderReport report);
-    // In the order shown.
-    const ReorderReport& report() const { return report_; }
+    // A copy in the order shown, for Print and Export CSV.
+    ReorderReport report() const;
+    // The parts and suppliers counted, whatever their order.
+    const ReorderReport& counts() const { return report_; }
     // Puts what record `record` gives the report now (its line, or none) in
     // place of what the report showed for it: its row changed, added or
     // taken out where the sort in force puts it, the other rows left as
@@ -74,7 +77,13 @@ class ReorderModel : public QAbstractItemModel {
     // made for `putIn` (-1: none made).
     int restructure(std::optional<int> takeOut, std::optional<ReorderLine> putIn);
 
+    // The lines stay where they were read or put in; each group's rows
+    // go through its order, so a sort moves indexes, not lines.
     ReorderReport report_;
+    std::vector<std::vector<std::uint32_t>> shown_;  // a group's row -> its line
+    const ReorderLine& lineAt(std::size_t group, std::size_t row) const {
+        return report_.groups[group].lines[shown_[group][row]];
+    }
     int keyColumn_ = -1;  // the column the lines' sort keys are of
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
@@ -91,8 +100,9 @@ class ReorderWindow : public QWidget {
     // After the Parts book saved these records in place: each looked at
     // again, its row changed, added or taken out; the rest stays.
     void recheck(const std::set<int>& records);
-    // In the order shown, which Print and Export CSV follow.
-    const ReorderReport& report() const { return model_->report(); }
+    // In the order shown, which Print and Export CSV follow (a copy).
+    ReorderReport report() const { return model_->report(); }
+    int lineCount() const { return model_->counts().lineCount(); }
     QTreeView* view() const { return view_; }
     // Shows the part of a row in the Parts Inventory book.
     void openPart(const QModelIndex& index);
