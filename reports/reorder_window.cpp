@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string_view>
 
 #include "books/book_window.h"
 #include "books/parts_book.h"
@@ -173,9 +174,11 @@ namespace {
 
 // A line as the sort sees it: its key's first eight code units in two
 // numbers (a figure in the first), so that most comparisons read no more
-// than the entry; its key's length, its record, and where the line stood.
+// than the entry; its key (read where it stands, not through its line),
+// the key's length, its record, and where the line stood.
 struct SortEntry {
     std::uint64_t head[2];
+    const char16_t* key;
     std::uint32_t keyLength;
     int record;
     std::uint32_t at;
@@ -212,6 +215,7 @@ void ReorderModel::sortLines(const std::vector<ReorderLine>& lines,
                                  : 0;
             e.head[1] = 0;
         }
+        e.key = line.sortKey.data();
         e.keyLength = std::uint32_t(line.sortKey.size());
         e.record = line.record;
         e.at = std::uint32_t(l);
@@ -224,7 +228,8 @@ void ReorderModel::sortLines(const std::vector<ReorderLine>& lines,
         if (!text) return 0;
         if (a.keyLength <= kHeadUnits && b.keyLength <= kHeadUnits)
             return (a.keyLength > b.keyLength) - (a.keyLength < b.keyLength);
-        return lines[a.at].sortKey.compare(lines[b.at].sortKey);
+        return std::u16string_view(a.key, a.keyLength)
+            .compare(std::u16string_view(b.key, b.keyLength));
     };
     std::sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
         const int c = compare(a, b);
