@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
             {
                 QPdfWriter writer(&file);
                 setDefaultMargins(writer);
-                if (!paintPieces(listPrintPieces("Print", loadListBytes(fs, list)), writer, {},
-                                 nullptr))
+                if (!paintPieces(listFilePrintPieces(fs, "Print", list), writer, {}, nullptr))
                     return 1;
             }
             if (!file.commit() || shown.size() == 0) return 1;

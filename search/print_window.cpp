@@ -8,6 +8,10 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 #include "engine/attempt.h"
 #include "gui/option_group.h"
@@ -134,30 +138,130 @@ void PrintWindow::print() {
     const PrintOption& option = printOptions()[chosen_];
     if (refused()) return;
     if (option.emptiesList) model_->clear();
-    printListBytes(platform_, windowTitle() + QStringLiteral(" - ") + option.label.simplified(),
-                   loadListBytes(fs_, folder_.filePath(option.listFile)));
+    printListFile(platform_, fs_, windowTitle() + QStringLiteral(" - ") + option.label.simplified(),
+                  folder_.filePath(option.listFile));
 }
 
+namespace {
+
+// Lines gathered into pieces of a few pages: a list of millions of lines is
+// never held as text, laid out or painted whole.
+class PieceMaker {
+  public:
+    explicit PieceMaker(const PrintPieces::Piece& piece) : piece_(piece) {}
+    void line(const char* bytes, qsizetype length) {
+        // No font of its own: the printer's current one serves.
+        doc_.line(cp1252::decode(bytes, length));
+        if (++done_ % kLinesAPiece != 0) return;
+        piece_(doc_, done_);
+        doc_ = PrintDocument();
+    }
+    void finish() {
+        if (!doc_.ops().empty()) piece_(doc_, done_);
+    }
+
+  private:
+    static constexpr qint64 kLinesAPiece = 2000;
+    const PrintPieces::Piece& piece_;
+    PrintDocument doc_;
+    qint64 done_ = 0;
+};
+
+// The size of the chunks a list file is read in while it prints.
+constexpr qint64 kChunk = qint64(1) << 20;
+
+}  // namespace
+
 PrintPieces listPrintPieces(const QString& title, const QByteArray& bytes) {
-    // A few pages a piece: a list of millions of lines is never held as
-    // text, laid out or painted whole.
-    constexpr qint64 kLinesAPiece = 2000;
     PrintPieces pieces;
     pieces.title = title;
     pieces.total = bytes.count('\r') + (bytes.endsWith('\r') || bytes.endsWith("\r\n") ? 0 : 1);
     pieces.make = [bytes](const PrintPieces::Piece& piece) {
-        // No font of its own: the printer's current one serves.
-        PrintDocument doc;
-        qint64 done = 0;
+        PieceMaker maker(piece);
         forEachListLine(bytes.constData(), bytes.size(), [&](qsizetype start, qsizetype length) {
-            doc.line(cp1252::decode(bytes.constData() + start, length));
-            if (++done % kLinesAPiece != 0) return;
-            piece(doc, done);
-            doc = PrintDocument();
+            maker.line(bytes.constData() + start, length);
         });
-        if (!doc.ops().empty()) piece(doc, done);
+        maker.finish();
     };
     return pieces;
+}
+
+PrintPieces listFilePrintPieces(FileSystem& fs, const QString& title, const QString& path) {
+    try {
+        completeListAppend(fs, path);
+    } catch (const FileError&) {
+        // Not to be completed on disk: the list as it reads with the append.
+        const QByteArray bytes = loadListBytes(fs, path);
+        return bytes.isEmpty() ? PrintPieces{title, 0, {}} : listPrintPieces(title, bytes);
+    }
+    PrintPieces pieces;
+    pieces.title = title;
+    // The lines counted first, for the progress: the file in chunks, as the
+    // print-out reads it, so that memory stays that of a chunk.
+    const auto eachChunk = [&fs, path](const std::function<void(const char*, qint64)>& f) {
+        const auto file = fs.open(path, OpenMode::Read);
+        std::vector<char> chunk(static_cast<std::size_t>(kChunk));
+        for (qint64 at = 0;;) {
+            const qint64 n = file->readAt(at, chunk.data(), kChunk);
+            if (n <= 0) return;
+            f(chunk.data(), n);
+            at += n;
+        }
+    };
+    try {
+        qint64 ends = 0;
+        char last[2] = {0, 0};
+        qint64 size = 0;
+        eachChunk([&](const char* p, qint64 n) {
+            ends += std::count(p, p + n, '\r');
+            last[0] = n > 1 ? p[n - 2] : last[1];
+            last[1] = p[n - 1];
+            size += n;
+        });
+        if (size == 0) return pieces;  // nothing to print
+        pieces.total = ends + (last[1] == '\r' || (last[0] == '\r' && last[1] == '\n') ? 0 : 1);
+    } catch (const FileError&) {
+        return pieces;  // a missing list prints nothing
+    }
+    // Split as forEachListLine splits, with a line or its line end running
+    // over from one chunk into the next.
+    pieces.make = [eachChunk](const PrintPieces::Piece& piece) {
+        PieceMaker maker(piece);
+        QByteArray pending;
+        bool afterCr = false;  // the chunk before ended in a carriage return
+        eachChunk([&](const char* p, qint64 n) {
+            qint64 start = afterCr && p[0] == '\n' ? 1 : 0;
+            afterCr = false;
+            while (start < n) {
+                const void* cr = std::memchr(p + start, '\r', std::size_t(n - start));
+                if (!cr) {
+                    pending.append(p + start, n - start);
+                    return;
+                }
+                const qint64 end = static_cast<const char*>(cr) - p;
+                if (pending.isEmpty()) {
+                    maker.line(p + start, end - start);
+                } else {
+                    pending.append(p + start, end - start);
+                    maker.line(pending.constData(), pending.size());
+                    pending.clear();
+                }
+                start = end + 1;
+                if (start < n && p[start] == '\n') ++start;
+                if (start == n) afterCr = true;
+            }
+        });
+        if (!pending.isEmpty()) maker.line(pending.constData(), pending.size());
+        maker.finish();
+    };
+    return pieces;
+}
+
+void printListFile(Platform& platform, FileSystem& fs, const QString& title, const QString& path) {
+    attempt([&] {
+        const PrintPieces pieces = listFilePrintPieces(fs, title, path);
+        if (pieces.make) platform.printPieces(nullptr, pieces);
+    });
 }
 
 void printListBytes(Platform& platform, const QString& title, const QByteArray& bytes) {

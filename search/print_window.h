@@ -63,5 +63,10 @@ class PrintWindow : public QWidget {
 void printListBytes(Platform& platform, const QString& title, const QByteArray& bytes);
 // The pieces of that print-out.
 PrintPieces listPrintPieces(const QString& title, const QByteArray& bytes);
+// The same print-out of a list file, read in chunks as it is printed rather
+// than held whole beside the list the window shows. A file that cannot be
+// read prints nothing; a read failing on the way throws FileError.
+PrintPieces listFilePrintPieces(FileSystem& fs, const QString& title, const QString& path);
+void printListFile(Platform& platform, FileSystem& fs, const QString& title, const QString& path);
 
 }  // namespace tolvern

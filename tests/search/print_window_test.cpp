@@ -244,5 +244,69 @@ TEST_F(PrintWindowTest, AFortyMegabyteLineIsListedCut) {
     EXPECT_EQ(l->model()->index(2, 0).data().toString(), "");
 }
 
+// The print-out read from the file in chunks gives the lines, pieces and
+// count of the print-out of the whole file's bytes, wherever a line or its
+// line end falls across a chunk.
+TEST(ListFilePrint, ChunkedReadPrintsAsTheWholeBytes) {
+    struct Run {
+        QStringList lines;
+        std::vector<qint64> done;
+        qint64 total = 0;
+        bool prints = false;
+    };
+    const auto run = [](const PrintPieces& pieces) {
+        Run r;
+        r.total = pieces.total;
+        r.prints = bool(pieces.make);
+        if (!pieces.make) return r;
+        pieces.make([&](const PrintDocument& doc, qint64 done) {
+            QStringList lines{QString()};
+            for (const PrintOp& op : doc.ops()) {
+                if (const auto* t = std::get_if<print_op::Text>(&op)) lines.back() += t->text;
+                if (std::holds_alternative<print_op::LineEnd>(op)) lines.append(QString());
+            }
+            lines.removeLast();
+            r.lines += lines;
+            r.done.push_back(done);
+        });
+        return r;
+    };
+    constexpr qsizetype kMiB = qsizetype(1) << 20;
+    const auto filled = [](qsizetype n) {
+        QByteArray b;
+        b.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) b.append(i % 61 == 60 ? '\r' : char('a' + i % 26));
+        return b;
+    };
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"one line", "P-1\r\n"},
+        {"no line end at the end", "a\r\nb"},
+        {"lone carriage returns and a lone line feed", "a\rb\n c\r\r\n\r"},
+        {"CR LF across a chunk", filled(kMiB - 1) + "\r\nnext\r\n"},
+        {"CR at the chunk's end, text after", filled(kMiB - 1) + "\rnext"},
+        {"a line running over two chunks", filled(kMiB - 5) + "longer line\r\nlast"},
+        {"a line longer than a chunk", QByteArray(3 * kMiB, 'w') + "\r\nend\r\n"},
+        {"thousands of lines", QByteArray("line\r\n").repeated(4500)},
+        {"empty", ""},
+    };
+    for (const auto& [what, bytes] : cases) {
+        test::TempFolder folder;
+        folder.write("rec.lst", bytes);
+        const Run whole = run(listPrintPieces("Print", bytes));
+        const Run chunked = run(listFilePrintPieces(PosixFileSystem::instance(), "Print",
+                                                    folder.dir().filePath("rec.lst")));
+        EXPECT_EQ(chunked.prints, !bytes.isEmpty()) << what;
+        if (bytes.isEmpty()) continue;
+        EXPECT_EQ(chunked.total, whole.total) << what;
+        EXPECT_EQ(chunked.lines, whole.lines) << what;
+        EXPECT_EQ(chunked.done, whole.done) << what;
+    }
+    // A missing list prints nothing.
+    test::TempFolder empty;
+    EXPECT_FALSE(run(listFilePrintPieces(PosixFileSystem::instance(), "Print",
+                                         empty.dir().filePath("rec.lst")))
+                     .prints);
+}
+
 }  // namespace
 }  // namespace tolvern
