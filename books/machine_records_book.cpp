@@ -9,12 +9,21 @@ const QString kRule = QString(55, u'_');
 
 }  // namespace
 
+namespace {
+
+// The list files New adds a line to, named once for the definition and the lines.
+constexpr char kRecordList[] = "record.lst";
+constexpr char kRecordBlocks[] = "rec.lst";
+
+}  // namespace
+
 const BookDefinition& machineRecordsDefinition() {
     static const BookDefinition def{
         .formName = "Form3",
         .caption = "Machine Records",
         .dataFile = "record.dat",
         .tempFile = "record.tmp",
+        .listFiles = {kRecordList, kRecordBlocks},
         .restoreNotFoundMessage = "file Not Found. Please Find A Location That Has a Part List.",
         .fields =
             {
@@ -82,8 +91,8 @@ std::vector<ListAppend> MachineRecordsBook::listLines(const BookForm& f) const {
     block += piecesOf40(f.fieldText("rec10"));
     block += {kRule, {}};
     return {
-        {"record.lst", {f.fieldText("rec11")}},
-        {"rec.lst", block},
+        {kRecordList, {f.fieldText("rec11")}},
+        {kRecordBlocks, block},
     };
 }
 

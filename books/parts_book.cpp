@@ -5,12 +5,21 @@
 
 namespace tolvern {
 
+namespace {
+
+// The list files New adds a line to, named once for the definition and the lines.
+constexpr char kPartsList[] = "parts.lst";
+constexpr char kModelList[] = "parts.mdl";
+
+}  // namespace
+
 const BookDefinition& partsDefinition() {
     static const BookDefinition def{
         .formName = "Form1",
         .caption = "Parts Inventory",
         .dataFile = "part.dat",
         .tempFile = "part.tmp",
+        .listFiles = {kPartsList, kModelList},
         .restoreNotFoundMessage = "File Not Found. Please Find A Location That Has a Part List.",
         .fields =
             {
@@ -74,8 +83,8 @@ std::vector<ListAppend> PartsBook::listLines(const BookForm& f) const {
         return f.labelCaption(field) + u' ' + f.fieldText(field);
     };
     return {
-        {"parts.lst", {f.fieldText("Description")}},
-        {"parts.mdl",
+        {kPartsList, {f.fieldText("Description")}},
+        {kModelList,
          {labelled("Partnum"), labelled("Description"), labelled("Dealer"), labelled("te"), {}}},
     };
 }

@@ -27,6 +27,13 @@ static std::vector<CsvColumn> purchaseOrderColumns() {
     return columns;
 }
 
+namespace {
+
+// The list files New adds a line to, named once for the definition and the lines.
+constexpr char kOrderList[] = "po.lst";
+
+}  // namespace
+
 const BookDefinition& purchaseOrdersDefinition() {
     // Text60, Text62, Text63 and Text64 have no box: they ride along untouched.
     static const BookDefinition def{
@@ -34,6 +41,7 @@ const BookDefinition& purchaseOrdersDefinition() {
         .caption = "Purchase Orders",
         .dataFile = "po.dat",
         .tempFile = "po.tmp",
+        .listFiles = {kOrderList},
         .restoreNotFoundMessage = "File Not Found. Please Find A Location That Has a Part List.",
         .fields =
             {
@@ -164,7 +172,7 @@ void PurchaseOrdersBook::stampDate() {
 }
 
 std::vector<ListAppend> PurchaseOrdersBook::listLines(const BookForm& f) const {
-    return {{"po.lst", {f.fieldText("Text2")}}};
+    return {{kOrderList, {f.fieldText("Text2")}}};
 }
 
 PrintDocument PurchaseOrdersBook::printRecord() const {

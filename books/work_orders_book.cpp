@@ -4,12 +4,20 @@
 
 namespace tolvern {
 
+namespace {
+
+// The list files New adds a line to, named once for the definition and the lines.
+constexpr char kWorkOrderList[] = "worder.lst";
+
+}  // namespace
+
 const BookDefinition& workOrdersDefinition() {
     static const BookDefinition def{
         .formName = "Form6",
         .caption = "Work Orders",
         .dataFile = "worder.dat",
         .tempFile = "worder.tmp",
+        .listFiles = {kWorkOrderList},
         .restoreNotFoundMessage = "File Not Found.",
         .fields =
             {
@@ -58,7 +66,7 @@ const BookDefinition& workOrdersDefinition() {
 }
 
 std::vector<ListAppend> WorkOrdersBook::listLines(const BookForm& f) const {
-    return {{"worder.lst", {f.fieldText("order1")}}};
+    return {{kWorkOrderList, {f.fieldText("order1")}}};
 }
 
 PrintDocument WorkOrdersBook::printRecord() const {

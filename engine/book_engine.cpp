@@ -88,17 +88,7 @@ void BookEngine::flushDataFile() {
 }
 
 QStringList BookEngine::ownFiles() const {
-    // The list files a New writes; a blank form names the same files.
-    struct BlankForm : BookForm {
-        QString fieldText(MemberName) const override { return {}; }
-        void setFieldText(MemberName, const QString&) override {}
-        void focusField(MemberName) override {}
-        QString labelCaption(MemberName) const override { return {}; }
-        void closeForm() override {}
-    } blank;
-    QStringList names = {def_.dataFile};
-    for (const ListAppend& a : listLines(blank)) names << a.file;
-    return names;
+    return def_.ownFiles();
 }
 
 void BookEngine::takeBackInterruptedImport(const QString& path) {
@@ -133,14 +123,14 @@ void BookEngine::openDataFile(Keys keys) {
     const QString path = filePath(def_.dataFile);
     if (readOnly()) {
         // What the editing copy left beside the file is its own to finish.
-        const QString target = dataFileTarget(path);
+        const QString target = dataFileTarget(fs_, path);
         refuseUnlessDataFile(path, target);
         FileNum = DataFile::forReading(fs_, target);
         return;
     }
     // An import that a crash cut short is taken back before the book is read.
     takeBackInterruptedImport(path);
-    const QString target = dataFileTarget(path);
+    const QString target = dataFileTarget(fs_, path);
     removeBookLeftovers(fs_, folder_, def_, target);
     refuseUnlessDataFile(path, target);
     FileNum = DataFile(fs_, target);
@@ -162,7 +152,7 @@ void BookEngine::rereadKeys() {
 void BookEngine::refuseUnlessDataFile(const QString& path, const QString& target) {
     // Said once, when the book finds it; later actions end without a word
     // until the data file can be opened again.
-    const auto why = dataFileRefusal(def_.dataFile, path, target);
+    const auto why = dataFileRefusal(fs_, def_.dataFile, path, target);
     if (!why) {
         toldNotADataFile_ = false;
         return;
@@ -671,7 +661,7 @@ QString BookEngine::recordsText(int n) const {
 
 bool BookEngine::refusePicked(const QString& picked, bool isRestore) {
     // A folder, a pipe or a device would hang the window or copy without end.
-    const auto why = pickedNameRefusal(picked, isRestore, def_.dataFile);
+    const auto why = pickedNameRefusal(fs_, picked, isRestore, def_.dataFile);
     if (why) platform_.messageBox(*why, style::kExclamation, kAppTitle);
     return why.has_value();
 }
@@ -767,7 +757,7 @@ void BookEngine::reopenAfterCopy(bool keepForm) {
 void BookEngine::backup() {
     if (!settleEdits()) return;
     FileNum.close();
-    const QString dataPath = dataFileTarget(filePath(def_.dataFile));
+    const QString dataPath = dataFileTarget(fs_, filePath(def_.dataFile));
     bool failedWrite = false;
     QString done;
     try {
@@ -775,7 +765,7 @@ void BookEngine::backup() {
             askCopyTarget(QStringLiteral("Backup To:"), QStringLiteral("The backup was not made"));
         if (chosen && !refusePicked(*chosen, false)) {
             // A link picked as the target: the copy goes where it leads.
-            const QString target = dataFileTarget(*chosen);
+            const QString target = dataFileTarget(fs_, *chosen);
             const QFileInfo info(target);
             const QString partial =
                 info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".backing-up"));
@@ -798,7 +788,7 @@ void BookEngine::restore() {
     FileNum.close();
     // The file a link at the data file's name leads to is replaced, in its
     // own folder; the link stays.
-    const QString dataPath = dataFileTarget(filePath(def_.dataFile));
+    const QString dataPath = dataFileTarget(fs_, filePath(def_.dataFile));
     const QString staging =
         QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
     QString source;

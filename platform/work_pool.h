@@ -11,6 +11,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -100,6 +101,14 @@ class PoolTask {
         state_->run();
         std::unique_lock<std::mutex> hold(state_->guard);
         state_->finished.wait(hold, [&] { return state_->done; });
+    }
+    // Waits at most `most` for the work to end (doing it here, whole, if no
+    // pool thread has begun it); whether it has ended.
+    bool waitFor(std::chrono::milliseconds most) {
+        if (!state_) return true;
+        state_->run();
+        std::unique_lock<std::mutex> hold(state_->guard);
+        return state_->finished.wait_for(hold, most, [&] { return state_->done; });
     }
     Result get() {
         wait();

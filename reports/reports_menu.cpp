@@ -348,7 +348,7 @@ std::optional<QString> askExportTarget(AppContext& ctx, Platform& platform, cons
             return std::nullopt;
         }
     }
-    if (QFileInfo::exists(target)) {
+    if (ctx.fs.exists(target)) {
         const Button b =
             platform.messageBox(QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
                                     .arg(QFileInfo(target).fileName()),

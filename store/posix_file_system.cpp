@@ -404,6 +404,18 @@ void PosixFileSystem::mkdir(const QString& path) {
     if (::mkdir(native(path).constData(), 0777) != 0) fail(path);
 }
 
+PathKind PosixFileSystem::pathKind(const QString& path, bool followLinks) {
+    return tolvern::pathKind(path, followLinks);
+}
+
+std::optional<QString> PosixFileSystem::linkEnd(const QString& path) {
+    return tolvern::linkEnd(path);
+}
+
+QString PosixFileSystem::describeNonFile(const QString& path) {
+    return tolvern::describeNonFile(path);
+}
+
 FileSystem& PosixFileSystem::instance() {
     static PosixFileSystem fs;
     return fs;

@@ -88,6 +88,11 @@ class MemoryFileSystem : public FileSystem {
         return files_[path]->size();
     }
     void mkdir(const QString&) override {}
+    PathKind pathKind(const QString& path, bool) override {
+        return files_.contains(path) ? PathKind::File : PathKind::Missing;
+    }
+    std::optional<QString> linkEnd(const QString& path) override { return path; }
+    QString describeNonFile(const QString&) override { return QStringLiteral("not a file"); }
 
   private:
     QMap<QString, std::shared_ptr<QByteArray>> files_;
