@@ -70,7 +70,7 @@ const BookDefinition& addressDefinition() {
     return def;
 }
 
-std::vector<ListAppend> AddressBook::listLines(const BookForm& f) const {
+std::vector<ListAppend> AddressBook::listLines(const FormValues& f) const {
     // The telephone line is written even when the box is empty, so the
     // summary keeps its two lines a company.
     return {
@@ -79,8 +79,7 @@ std::vector<ListAppend> AddressBook::listLines(const BookForm& f) const {
     };
 }
 
-PrintDocument AddressBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument AddressBook::printRecord(const FormValues& f) const {
     auto labelled = [&](const char* caption, MemberName field) {
         return QString::fromLatin1(caption) + u' ' + f.fieldText(field);
     };

@@ -80,7 +80,7 @@ void MachineRecordsBook::stampDate() {
     form().setFieldText("rec4", dateStamp(platform().locale(), platform().today()));
 }
 
-std::vector<ListAppend> MachineRecordsBook::listLines(const BookForm& f) const {
+std::vector<ListAppend> MachineRecordsBook::listLines(const FormValues& f) const {
     auto labelled = [&](MemberName field) {
         return f.labelCaption(field) + QStringLiteral("  ") + f.fieldText(field);
     };
@@ -96,8 +96,7 @@ std::vector<ListAppend> MachineRecordsBook::listLines(const BookForm& f) const {
     };
 }
 
-PrintDocument MachineRecordsBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument MachineRecordsBook::printRecord(const FormValues& f) const {
     PrintDocument doc;
     doc.font({"Arial", 12, true, true});
     doc.emptyLines(1);

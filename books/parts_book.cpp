@@ -78,7 +78,7 @@ const BookDefinition& partsDefinition() {
     return def;
 }
 
-std::vector<ListAppend> PartsBook::listLines(const BookForm& f) const {
+std::vector<ListAppend> PartsBook::listLines(const FormValues& f) const {
     auto labelled = [&](MemberName field) {
         return f.labelCaption(field) + u' ' + f.fieldText(field);
     };
@@ -110,8 +110,7 @@ void PartsBook::CheckReorder() {
     }
 }
 
-PrintDocument PartsBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument PartsBook::printRecord(const FormValues& f) const {
     PrintDocument doc;
     doc.font({"Arial", 12, true, false});
     struct Line {

@@ -171,12 +171,11 @@ void PurchaseOrdersBook::stampDate() {
     form().setFieldText("Text1", dateStamp(platform().locale(), platform().today()));
 }
 
-std::vector<ListAppend> PurchaseOrdersBook::listLines(const BookForm& f) const {
+std::vector<ListAppend> PurchaseOrdersBook::listLines(const FormValues& f) const {
     return {{kOrderList, {f.fieldText("Text2")}}};
 }
 
-PrintDocument PurchaseOrdersBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument PurchaseOrdersBook::printRecord(const FormValues& f) const {
     PrintDocument doc;
     // Bold and underline stay on to the end.
     doc.font({"Arial", 20, true, true});

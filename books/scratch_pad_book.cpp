@@ -51,12 +51,11 @@ const BookDefinition& scratchPadDefinition() {
     return def;
 }
 
-std::vector<ListAppend> ScratchPadBook::listLines(const BookForm& f) const {
+std::vector<ListAppend> ScratchPadBook::listLines(const FormValues& f) const {
     return {{kScratchList, {f.fieldText("rich2")}}};
 }
 
-PrintDocument ScratchPadBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument ScratchPadBook::printRecord(const FormValues& f) const {
     PrintDocument doc;
     doc.font({"Arial", 12, true, false});
     doc.text("Title:").blanks(1).line(f.fieldText("rich2"));

@@ -65,12 +65,11 @@ const BookDefinition& workOrdersDefinition() {
     return def;
 }
 
-std::vector<ListAppend> WorkOrdersBook::listLines(const BookForm& f) const {
+std::vector<ListAppend> WorkOrdersBook::listLines(const FormValues& f) const {
     return {{kWorkOrderList, {f.fieldText("order1")}}};
 }
 
-PrintDocument WorkOrdersBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument WorkOrdersBook::printRecord(const FormValues& f) const {
     PrintDocument doc;
     doc.font({"Arial", 12, true, true});
     // The number keeps column 75 on every page size: a narrower page prints the

@@ -7,6 +7,7 @@
 #include "engine/attempt.h"
 #include "engine/book_files.h"
 #include "engine/new_rules.h"
+#include "engine/record_draft.h"
 #include "engine/text_rules.h"
 #include "engine/write_failure.h"
 #include "platform/long_work.h"
@@ -220,12 +221,12 @@ void BookEngine::ShowRecord() {
     formStale_ = false;
 }
 
-void BookEngine::refuseOverlong() {
+void BookEngine::refuseOverlong(const FormValues& typed) {
     // A multi-line box holds what the user typed with every line break as CR
     // LF; a text that the record cannot hold whole is never cut silently.
     for (const FieldDef& f : def_.fields) {
         if (!f.multiLine) continue;
-        const qsizetype length = form_.fieldText(f.member).size();
+        const qsizetype length = typed.fieldText(f.member).size();
         const int width = member(f.member).width;
         if (length <= width) continue;
         QString name = f.label.isEmpty() ? QStringLiteral("The note") : f.label;
@@ -243,9 +244,10 @@ void BookEngine::refuseOverlong() {
 
 void BookEngine::SaveRecord() {
     if (readOnly()) return;  // the boxes cannot be edited; the file is the other copy's
-    refuseOverlong();
+    const RecordDraft typed(form_, def_.fields);
+    refuseOverlong(typed);
     for (const FieldDef& f : def_.fields) {
-        const QString text = form_.fieldText(f.member);
+        const QString text = typed.fieldText(f.member);
         // A multi-line text shown and not changed goes back as the member
         // held it, spaces at its start included.
         const QString held = RecordBuffer.text(f.member);
@@ -300,9 +302,9 @@ void BookEngine::focus(MemberName field) {
     if (!field.empty()) form_.focusField(field);
 }
 
-void BookEngine::runChecks() {
+void BookEngine::runChecks(const FormValues& typed) {
     for (const CheckDef& c : def_.checks) {
-        const auto why = checkRefusal(c, form_.fieldText(c.field), [&](const QString& key) {
+        const auto why = checkRefusal(c, typed.fieldText(c.field), [&](const QString& key) {
             return scanForKey(c.field, key) ? std::optional<QString>(QString()) : std::nullopt;
         });
         if (why) refuse(*why);
@@ -375,16 +377,19 @@ void BookEngine::newRecord() {
     if (readOnly()) return;
     unfinished_ = kNotSaved;
     recordAction([&] {
-        refuseOverlong();
-        runChecks();
+        // Read from the window once: the checks, the record and its list
+        // lines are all made of what this reading found.
+        const RecordDraft typed(form_, def_.fields);
+        refuseOverlong(typed);
+        runChecks(typed);
         // The record, the empty record after it and the list lines are
         // written as one change: after a failure or a crash the files hold
         // all of them or none, so no list names a record the book lacks.
         BookRecord record = RecordBuffer;
-        for (const FieldDef& f : def_.fields) record.store(f.member, form_.fieldText(f.member));
+        for (const FieldDef& f : def_.fields) record.store(f.member, typed.fieldText(f.member));
         BookRecord empty = record;
         for (const FieldDef& f : def_.fields) empty.blank(f.member);
-        writeNew(record, empty, listLines(form_));
+        writeNew(record, empty, listLines(typed));
         keys_.recordWritten(CurrentRecord, record);
         keys_.recordWritten(RecordCount + 1, empty);
         unfinished_.clear();
@@ -591,8 +596,9 @@ void BookEngine::fromOutside(const std::function<void()>& step) {
 }
 
 PrintDocument BookEngine::printOut() const {
-    PrintDocument doc = printRecord();
-    const QString key = form_.fieldText(def_.searchMember).trimmed();
+    const RecordDraft shown(form_, def_.fields);
+    PrintDocument doc = printRecord(shown);
+    const QString key = shown.fieldText(def_.searchMember).trimmed();
     doc.setTitle(key.isEmpty() ? def_.caption : def_.caption + QStringLiteral(" - ") + key);
     return doc;
 }
