@@ -33,6 +33,17 @@ class FileError : public std::runtime_error {
     QString path_;
 };
 
+// What the folder says of a file without opening it: enough to see that it
+// changed or was replaced (a new inode).
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // One open file. Closing is the destructor.
 class File {
   public:
@@ -132,6 +143,9 @@ class FileSystem {
     // "a folder", "a named pipe", "a device": what stands at a path that is
     // no regular file, for a message.
     virtual QString describeNonFile(const QString& path) = 0;
+    // The stamp of what stands at path (a link followed); exists is false
+    // where nothing can be looked at there.
+    virtual FileStamp stamp(const QString& path) = 0;
     // Whether this copy only reads the program folder (another copy edits
     // it): every write there is refused, and the books neither save nor
     // complete or take back what the other copy left in a journal.
@@ -159,6 +173,7 @@ class FileSystemWrapper : public FileSystem {
     }
     std::optional<QString> linkEnd(const QString& path) override { return target_.linkEnd(path); }
     QString describeNonFile(const QString& path) override { return target_.describeNonFile(path); }
+    FileStamp stamp(const QString& path) override { return target_.stamp(path); }
     bool readOnly() const override { return target_.readOnly(); }
 
   protected:
@@ -182,6 +197,7 @@ class PosixFileSystem : public FileSystem {
     PathKind pathKind(const QString& path, bool followLinks = true) override;
     std::optional<QString> linkEnd(const QString& path) override;
     QString describeNonFile(const QString& path) override;
+    FileStamp stamp(const QString& path) override;
     bool allowsThreads() const override { return true; }
 
     static FileSystem& instance();

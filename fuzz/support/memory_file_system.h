@@ -93,6 +93,10 @@ class MemoryFileSystem : public FileSystem {
     }
     std::optional<QString> linkEnd(const QString& path) override { return path; }
     QString describeNonFile(const QString&) override { return QStringLiteral("not a file"); }
+    FileStamp stamp(const QString& path) override {
+        if (!files_.contains(path)) return {};
+        return {true, files_[path]->size(), 0, 0, 0};
+    }
 
   private:
     QMap<QString, std::shared_ptr<QByteArray>> files_;

@@ -141,4 +141,9 @@ QString FaultyFileSystem::describeNonFile(const QString& path) {
     return target_.describeNonFile(path);
 }
 
+FileStamp FaultyFileSystem::stamp(const QString& path) {
+    look("stamp", path);
+    return target_.stamp(path);
+}
+
 }  // namespace tolvern::test

@@ -52,7 +52,7 @@ class FaultyFileSystem : public FileSystemWrapper {
     }
     // "op path" of every call so far.
     const QStringList& log() const { return log_; }
-    // "kind path", "link end path", "describe path": every question of what
+    // "kind path", "link end path", "describe path", "stamp path": every question of what
     // stands at a path so far. The real file system never fails these, so
     // they are neither counted nor logged among the calls (failAt and
     // failPath keep numbering and failing the calls that touch a file); only
@@ -79,6 +79,7 @@ class FaultyFileSystem : public FileSystemWrapper {
     PathKind pathKind(const QString& path, bool followLinks = true) override;
     std::optional<QString> linkEnd(const QString& path) override;
     QString describeNonFile(const QString& path) override;
+    FileStamp stamp(const QString& path) override;
     // Calls may come from several threads at once where the file system
     // below allows it and threads(true) was asked for: a book's keys are then
     // read in the background, and a file's pieces on the pool's threads,
