@@ -650,7 +650,7 @@ std::optional<QString> BookEngine::askCopyTarget(const QString& title, const QSt
         readOnly() && firstUse ? QDir::home().filePath(def_.dataFile) : lastDialogName_;
     const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), start);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
-    if (sameFile(*chosen, filePath(def_.dataFile))) {
+    if (sameFile(fs_, *chosen, filePath(def_.dataFile))) {
         // Copied onto itself, nothing happens: the user must not believe otherwise.
         platform_.messageBox(notMade + QStringLiteral(": that file is the book's own data file."),
                              style::kExclamation, kAppTitle);
@@ -700,7 +700,7 @@ void BookEngine::reportMissingSource(const FileError& e, const QString& source,
                                      const QString& message) {
     // Only a missing source file speaks; a missing target folder and every
     // other failure end the operation silently.
-    if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source))
+    if (e.kind() == FileErrorKind::NotFound && sameFile(fs_, e.path(), source))
         platform_.messageBox(message, style::kOkCancel, kAppTitle);
 }
 

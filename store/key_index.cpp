@@ -304,7 +304,13 @@ void KeyIndex::finishBuild(const std::function<void(qint64, qint64)>& progress) 
             read = readKeys(*fs_, path_, b.records, b.members, b.cancel, b.done, &b.total);
         } else {
             bool told = false;
+            const auto since = std::chrono::steady_clock::now();
             while (!b.result.waitFor(std::chrono::milliseconds(20))) {
+                // Where no pool thread has begun it for a while (every one
+                // busy), it is read here, without a display of its progress.
+                if (!b.result.begun() &&
+                    std::chrono::steady_clock::now() - since > std::chrono::seconds(1))
+                    break;
                 if (!progress || b.total.load() == 0) continue;
                 progress(b.done.load(), b.total.load());
                 told = true;

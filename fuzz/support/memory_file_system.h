@@ -95,7 +95,9 @@ class MemoryFileSystem : public FileSystem {
     QString describeNonFile(const QString&) override { return QStringLiteral("not a file"); }
     FileStamp stamp(const QString& path) override {
         if (!files_.contains(path)) return {};
-        return {true, files_[path]->size(), 0, 0, 0};
+        // The bytes' address stands for the inode: one file, one number.
+        const auto& bytes = files_[path];
+        return {true, bytes->size(), 0, quint64(quintptr(bytes.get())), 1};
     }
 
   private:
