@@ -250,10 +250,11 @@ void BookEngine::SaveRecord() {
     refuseOverlong(typed);
     for (const FieldDef& f : def_.fields) {
         const QString text = typed.fieldText(f.member);
-        // A multi-line text shown and not changed goes back as the member
-        // held it, spaces at its start included.
-        const QString held = RecordBuffer.text(f.member);
-        RecordBuffer.store(f.member, f.multiLine && text == trimSpaces(held) ? held : text);
+        // A field shown and not changed keeps the member's bytes as they
+        // were: spaces at its start, NUL padding, bytes the code page leaves
+        // undefined. Only a field the user changed is stored as it reads.
+        if (text == trimSpaces(RecordBuffer.text(f.member))) continue;
+        RecordBuffer.store(f.member, text);
     }
     saved_.push_back(CurrentRecord);
     FileNum.write(CurrentRecord, RecordBuffer);

@@ -381,6 +381,33 @@ TEST_F(EngineTest, AMultiLineTextShownAndSavedUnchangedKeepsItsBytes) {
     EXPECT_EQ(stored(1).text("Notes").trimmed(), "changed");
 }
 
+TEST_F(EngineTest, FieldsNobodyChangedKeepTheirBytesWhenPagedOver) {
+    // What an earlier program may have left in one-line members: spaces at
+    // the start, NUL padding, a byte the code page leaves undefined.
+    BookRecord r;
+    for (const FieldDef& f : partsDefinition().fields) r.store(f.member, {});
+    r.store("Partnum", "  P-1");
+    const MemberInfo& description = member("Description");
+    std::memset(r.data() + description.offset, 0, size_t(description.width));
+    std::memcpy(r.data() + description.offset, "Valve", 5);
+    const MemberInfo& dealer = member("Dealer");
+    r.data()[dealer.offset] = char(0x9D);
+    const QByteArray bytes(r.data(), kRecordLen);
+    folder.write("part.dat", bytes + bytes);
+    auto book = open();
+    EXPECT_EQ(form["Partnum"], "P-1") << "shown without the spaces";
+    for (const char* key : {"Next", "Prev", "Next", "Prev"}) book->dispatch(key);
+    EXPECT_EQ(folder.read("part.dat"), bytes + bytes);
+
+    // A changed field is stored as it now reads; the others keep their bytes.
+    form["Description"] = "Pump";
+    book->dispatch("Next");
+    const BookRecord after = stored(1);
+    EXPECT_EQ(after.text("Description").trimmed(), "Pump");
+    EXPECT_EQ(QByteArray(after.data() + member("Partnum").offset, 5), "  P-1");
+    EXPECT_EQ(after.data()[dealer.offset], char(0x9D));
+}
+
 TEST_F(EngineTest, AMultiLineTextLongerThanItsMemberIsNeverCut) {
     auto book = open();
     add(*book, "P-1", "Valve");
