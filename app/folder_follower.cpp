@@ -31,7 +31,7 @@ FolderFollower::FolderFollower(MainWindow& frame, Platform& platform, ReadOnlyFo
                                const QDir& folder, std::optional<LockHolder> editor)
     : frame_(frame), platform_(platform), fs_(fs), folder_(folder), editor_(std::move(editor)) {
     for (const QString& name : folder_.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        stamps_.insert(name, stampOf(folder_.filePath(name)));
+        stamps_.insert(name, fs_.stamp(folder_.filePath(name)));
     watchFiles();
     // Events come in bursts (a New writes a record, its list lines, a
     // journal): one look after them.
@@ -67,7 +67,7 @@ void FolderFollower::check() {
     if (editing()) return;
     QHash<QString, FileStamp> now;
     for (const QString& name : folder_.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        now.insert(name, stampOf(folder_.filePath(name)));
+        now.insert(name, fs_.stamp(folder_.filePath(name)));
     QStringList changed;
     for (auto it = now.cbegin(); it != now.cend(); ++it)
         if (stamps_.value(it.key()) != it.value()) changed << it.key();

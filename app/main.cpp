@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     remembered.show();
     if (!start.notice.isEmpty())
         platform.messageBox(start.notice, tolvern::style::kInformation, tolvern::kAppTitle);
+    for (const QString& aside : start.setAside)
+        platform.messageBox(aside, tolvern::style::kExclamation, tolvern::kAppTitle);
     // A read-only copy leaves the socket to the copy that edits.
     std::optional<tolvern::RunningCopyServer> later;
     if (!readOnly) later.emplace(copies, [&frame] { tolvern::bringToFront(frame); });

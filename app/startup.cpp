@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "books/book_table.h"
+#include "engine/book_files.h"
 #include "platform/qt/user_settings.h"
 #include "store/batch_append.h"
 
@@ -23,12 +25,20 @@ bool installed(const QString& folder) {
            QFileInfo::exists(folder + QStringLiteral("/../share/applications/tolvern.desktop"));
 }
 
-// The data and list files, as the books and the Search and Print windows name them.
-const char* const kProgramFiles[] = {
-    "part.dat",   "note.dat",  "po.dat",     "record.dat",  "worder.dat", "idea.dat",
-    "parts.lst",  "parts.mdl", "order.txt",  "man.lst",     "mann.lst",   "po.lst",
-    "record.lst", "rec.lst",   "worder.lst", "scratch.lst",
-};
+// The data and list files, as the books and the Search and Print windows
+// name them, and the Parts book's order list.
+QStringList programFiles() {
+    QStringList files;
+    for (const BookKind& book : bookTable()) files << book.definition().ownFiles();
+    files << QStringLiteral("order.txt");
+    return files;
+}
+
+std::vector<const BookDefinition*> everyBook() {
+    std::vector<const BookDefinition*> books;
+    for (const BookKind& book : bookTable()) books.push_back(&book.definition());
+    return books;
+}
 
 // The files that a program folder the user cannot write holds (a data stick
 // with its write-protect switch on, say) come along into the per-user folder
@@ -37,8 +47,7 @@ const char* const kProgramFiles[] = {
 // an undo note comes first, so that the copy completes a write the original
 // still owes, or takes back an import that was cut short.
 void bringAlong(FileSystem& fs, const QDir& from, const QDir& to) {
-    for (const char* name : kProgramFiles) {
-        const QString file = QString::fromLatin1(name);
+    for (const QString& file : programFiles()) {
         const QString journal = u'.' + file + QStringLiteral(".journal");
         try {
             if (!fs.exists(from.filePath(file)) || fs.exists(to.filePath(file))) continue;
@@ -66,6 +75,9 @@ StartupResult startIn(FileSystem& fs, const QString& folder, const QString& brin
     result.lock = lockFolder(result.folder);
     if (!result.lock.file) return result;
     if (!bringFrom.isEmpty()) bringAlong(fs, QDir(bringFrom), result.folder);
+    // A New or import a crash cut short is taken back now, before any window
+    // reads a book's files: only this copy writes the folder from here on.
+    result.setAside = takeBackInterruptedChanges(fs, result.folder, everyBook());
     if (!QDir::setCurrent(folder)) return result;
     try {
         fs.mkdir(result.folder.filePath(QStringLiteral("Backup")));

@@ -17,6 +17,10 @@ struct StartupResult {
     FolderLock lock;
     // Said once the frame is up: something the user should know about the folder.
     QString notice;
+    // Also said then: each undo note of a New or import cut short that did
+    // not fit its book's files and was moved aside (the others were taken
+    // back before any window could read a file).
+    QStringList setAside;
 };
 
 // `programFolder` is the folder of the program file. For an installed copy (a

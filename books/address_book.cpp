@@ -2,12 +2,21 @@
 
 namespace tolvern {
 
+namespace {
+
+// The list files New adds a line to, named once for the definition and the lines.
+constexpr char kNameList[] = "man.lst";
+constexpr char kShortNameList[] = "mann.lst";
+
+}  // namespace
+
 const BookDefinition& addressDefinition() {
     static const BookDefinition def{
         .formName = "Form4",
         .caption = "Address Book",
         .dataFile = "note.dat",
         .tempFile = "note.tmp",
+        .listFiles = {kNameList, kShortNameList},
         .restoreNotFoundMessage =
             "File Not Found. Please Find A Location That Has an Address List.",
         .fields =
@@ -61,17 +70,16 @@ const BookDefinition& addressDefinition() {
     return def;
 }
 
-std::vector<ListAppend> AddressBook::listLines(const BookForm& f) const {
+std::vector<ListAppend> AddressBook::listLines(const FormValues& f) const {
     // The telephone line is written even when the box is empty, so the
     // summary keeps its two lines a company.
     return {
-        {"man.lst", {f.fieldText("Tet1"), f.fieldText("Tet9")}},
-        {"mann.lst", {f.fieldText("Tet1")}},
+        {kNameList, {f.fieldText("Tet1"), f.fieldText("Tet9")}},
+        {kShortNameList, {f.fieldText("Tet1")}},
     };
 }
 
-PrintDocument AddressBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument AddressBook::printRecord(const FormValues& f) const {
     auto labelled = [&](const char* caption, MemberName field) {
         return QString::fromLatin1(caption) + u' ' + f.fieldText(field);
     };

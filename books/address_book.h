@@ -16,8 +16,8 @@ class AddressBook : public BookEngine {
     // The Search window's "Go To:" for the option "Address Book".
 
   protected:
-    std::vector<ListAppend> listLines(const BookForm& f) const override;
-    PrintDocument printRecord() const override;
+    std::vector<ListAppend> listLines(const FormValues& f) const override;
+    PrintDocument printRecord(const FormValues& f) const override;
 };
 
 }  // namespace tolvern

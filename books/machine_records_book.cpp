@@ -9,12 +9,21 @@ const QString kRule = QString(55, u'_');
 
 }  // namespace
 
+namespace {
+
+// The list files New adds a line to, named once for the definition and the lines.
+constexpr char kRecordList[] = "record.lst";
+constexpr char kRecordBlocks[] = "rec.lst";
+
+}  // namespace
+
 const BookDefinition& machineRecordsDefinition() {
     static const BookDefinition def{
         .formName = "Form3",
         .caption = "Machine Records",
         .dataFile = "record.dat",
         .tempFile = "record.tmp",
+        .listFiles = {kRecordList, kRecordBlocks},
         .restoreNotFoundMessage = "file Not Found. Please Find A Location That Has a Part List.",
         .fields =
             {
@@ -71,7 +80,7 @@ void MachineRecordsBook::stampDate() {
     form().setFieldText("rec4", dateStamp(platform().locale(), platform().today()));
 }
 
-std::vector<ListAppend> MachineRecordsBook::listLines(const BookForm& f) const {
+std::vector<ListAppend> MachineRecordsBook::listLines(const FormValues& f) const {
     auto labelled = [&](MemberName field) {
         return f.labelCaption(field) + QStringLiteral("  ") + f.fieldText(field);
     };
@@ -82,13 +91,12 @@ std::vector<ListAppend> MachineRecordsBook::listLines(const BookForm& f) const {
     block += piecesOf40(f.fieldText("rec10"));
     block += {kRule, {}};
     return {
-        {"record.lst", {f.fieldText("rec11")}},
-        {"rec.lst", block},
+        {kRecordList, {f.fieldText("rec11")}},
+        {kRecordBlocks, block},
     };
 }
 
-PrintDocument MachineRecordsBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument MachineRecordsBook::printRecord(const FormValues& f) const {
     PrintDocument doc;
     doc.font({"Arial", 12, true, true});
     doc.emptyLines(1);

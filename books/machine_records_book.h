@@ -17,8 +17,8 @@ class MachineRecordsBook : public BookEngine {
     void stampDate();
 
   protected:
-    std::vector<ListAppend> listLines(const BookForm& f) const override;
-    PrintDocument printRecord() const override;
+    std::vector<ListAppend> listLines(const FormValues& f) const override;
+    PrintDocument printRecord(const FormValues& f) const override;
 };
 
 }  // namespace tolvern

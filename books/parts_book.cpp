@@ -5,12 +5,21 @@
 
 namespace tolvern {
 
+namespace {
+
+// The list files New adds a line to, named once for the definition and the lines.
+constexpr char kPartsList[] = "parts.lst";
+constexpr char kModelList[] = "parts.mdl";
+
+}  // namespace
+
 const BookDefinition& partsDefinition() {
     static const BookDefinition def{
         .formName = "Form1",
         .caption = "Parts Inventory",
         .dataFile = "part.dat",
         .tempFile = "part.tmp",
+        .listFiles = {kPartsList, kModelList},
         .restoreNotFoundMessage = "File Not Found. Please Find A Location That Has a Part List.",
         .fields =
             {
@@ -69,13 +78,13 @@ const BookDefinition& partsDefinition() {
     return def;
 }
 
-std::vector<ListAppend> PartsBook::listLines(const BookForm& f) const {
+std::vector<ListAppend> PartsBook::listLines(const FormValues& f) const {
     auto labelled = [&](MemberName field) {
         return f.labelCaption(field) + u' ' + f.fieldText(field);
     };
     return {
-        {"parts.lst", {f.fieldText("Description")}},
-        {"parts.mdl",
+        {kPartsList, {f.fieldText("Description")}},
+        {kModelList,
          {labelled("Partnum"), labelled("Description"), labelled("Dealer"), labelled("te"), {}}},
     };
 }
@@ -101,8 +110,7 @@ void PartsBook::CheckReorder() {
     }
 }
 
-PrintDocument PartsBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument PartsBook::printRecord(const FormValues& f) const {
     PrintDocument doc;
     doc.font({"Arial", 12, true, false});
     struct Line {

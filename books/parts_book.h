@@ -31,8 +31,8 @@ class PartsBook : public BookEngine {
     void CheckReorder();
 
   protected:
-    std::vector<ListAppend> listLines(const BookForm& f) const override;
-    PrintDocument printRecord() const override;
+    std::vector<ListAppend> listLines(const FormValues& f) const override;
+    PrintDocument printRecord(const FormValues& f) const override;
     void afterLoad() override { CheckReorder(); }
     void afterStep() override { CheckReorder(); }
     void afterToolbarSearch() override { CheckReorder(); }

@@ -27,6 +27,13 @@ static std::vector<CsvColumn> purchaseOrderColumns() {
     return columns;
 }
 
+namespace {
+
+// The list files New adds a line to, named once for the definition and the lines.
+constexpr char kOrderList[] = "po.lst";
+
+}  // namespace
+
 const BookDefinition& purchaseOrdersDefinition() {
     // Text60, Text62, Text63 and Text64 have no box: they ride along untouched.
     static const BookDefinition def{
@@ -34,6 +41,7 @@ const BookDefinition& purchaseOrdersDefinition() {
         .caption = "Purchase Orders",
         .dataFile = "po.dat",
         .tempFile = "po.tmp",
+        .listFiles = {kOrderList},
         .restoreNotFoundMessage = "File Not Found. Please Find A Location That Has a Part List.",
         .fields =
             {
@@ -163,12 +171,11 @@ void PurchaseOrdersBook::stampDate() {
     form().setFieldText("Text1", dateStamp(platform().locale(), platform().today()));
 }
 
-std::vector<ListAppend> PurchaseOrdersBook::listLines(const BookForm& f) const {
-    return {{"po.lst", {f.fieldText("Text2")}}};
+std::vector<ListAppend> PurchaseOrdersBook::listLines(const FormValues& f) const {
+    return {{kOrderList, {f.fieldText("Text2")}}};
 }
 
-PrintDocument PurchaseOrdersBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument PurchaseOrdersBook::printRecord(const FormValues& f) const {
     PrintDocument doc;
     // Bold and underline stay on to the end.
     doc.font({"Arial", 20, true, true});

@@ -41,8 +41,8 @@ class PurchaseOrdersBook : public BookEngine {
     void stampDate();
 
   protected:
-    std::vector<ListAppend> listLines(const BookForm& f) const override;
-    PrintDocument printRecord() const override;
+    std::vector<ListAppend> listLines(const FormValues& f) const override;
+    PrintDocument printRecord(const FormValues& f) const override;
 };
 
 }  // namespace tolvern

@@ -4,12 +4,20 @@
 
 namespace tolvern {
 
+namespace {
+
+// The list files New adds a line to, named once for the definition and the lines.
+constexpr char kScratchList[] = "scratch.lst";
+
+}  // namespace
+
 const BookDefinition& scratchPadDefinition() {
     static const BookDefinition def{
         .formName = "Form5",
         .caption = "Scratch Pad",
         .dataFile = "idea.dat",
         .tempFile = "idea.tmp",
+        .listFiles = {kScratchList},
         .restoreNotFoundMessage = "File Not Found. Please Find A Location That Has a Scratch List.",
         // The text first, then the title: the order they are shown and saved.
         .fields =
@@ -43,12 +51,11 @@ const BookDefinition& scratchPadDefinition() {
     return def;
 }
 
-std::vector<ListAppend> ScratchPadBook::listLines(const BookForm& f) const {
-    return {{"scratch.lst", {f.fieldText("rich2")}}};
+std::vector<ListAppend> ScratchPadBook::listLines(const FormValues& f) const {
+    return {{kScratchList, {f.fieldText("rich2")}}};
 }
 
-PrintDocument ScratchPadBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument ScratchPadBook::printRecord(const FormValues& f) const {
     PrintDocument doc;
     doc.font({"Arial", 12, true, false});
     doc.text("Title:").blanks(1).line(f.fieldText("rich2"));

@@ -15,8 +15,8 @@ class ScratchPadBook : public BookEngine {
     // The Search window's "Go To:" for the option "Scratch Pad".
 
   protected:
-    std::vector<ListAppend> listLines(const BookForm& f) const override;
-    PrintDocument printRecord() const override;
+    std::vector<ListAppend> listLines(const FormValues& f) const override;
+    PrintDocument printRecord(const FormValues& f) const override;
 };
 
 }  // namespace tolvern

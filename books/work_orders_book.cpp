@@ -4,12 +4,20 @@
 
 namespace tolvern {
 
+namespace {
+
+// The list files New adds a line to, named once for the definition and the lines.
+constexpr char kWorkOrderList[] = "worder.lst";
+
+}  // namespace
+
 const BookDefinition& workOrdersDefinition() {
     static const BookDefinition def{
         .formName = "Form6",
         .caption = "Work Orders",
         .dataFile = "worder.dat",
         .tempFile = "worder.tmp",
+        .listFiles = {kWorkOrderList},
         .restoreNotFoundMessage = "File Not Found.",
         .fields =
             {
@@ -57,12 +65,11 @@ const BookDefinition& workOrdersDefinition() {
     return def;
 }
 
-std::vector<ListAppend> WorkOrdersBook::listLines(const BookForm& f) const {
-    return {{"worder.lst", {f.fieldText("order1")}}};
+std::vector<ListAppend> WorkOrdersBook::listLines(const FormValues& f) const {
+    return {{kWorkOrderList, {f.fieldText("order1")}}};
 }
 
-PrintDocument WorkOrdersBook::printRecord() const {
-    const BookForm& f = form();
+PrintDocument WorkOrdersBook::printRecord(const FormValues& f) const {
     PrintDocument doc;
     doc.font({"Arial", 12, true, true});
     // The number keeps column 75 on every page size: a narrower page prints the

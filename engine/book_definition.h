@@ -52,6 +52,10 @@ struct BookDefinition {
     QString caption;   // "Parts Inventory"
     QString dataFile;  // "part.dat", in the program folder
     QString tempFile;  // "part.tmp", Delete's
+    // The list files New adds lines to, in its order ("parts.lst",
+    // "parts.mdl"); with the data file, the only files a New or an import
+    // changes, so start-up can take an interrupted one back without an engine.
+    QStringList listFiles;
     QString restoreNotFoundMessage;
     std::vector<FieldDef> fields;  // every bound field, in save order
     std::vector<CheckDef> checks;  // the checks of New, in order
@@ -93,6 +97,9 @@ struct BookDefinition {
     // apart where two fields share one ("Address 1", "Supplier Telephone").
     // Empty: the fields in save order under their captions.
     std::vector<CsvColumn> csvColumns;
+
+    // The data file and the list files.
+    QStringList ownFiles() const { return QStringList{dataFile} + listFiles; }
 
     QString dialogFilter() const { return dataFile + u'|' + dataFile; }
 };

@@ -7,6 +7,7 @@
 #include "engine/attempt.h"
 #include "engine/book_files.h"
 #include "engine/new_rules.h"
+#include "engine/record_draft.h"
 #include "engine/text_rules.h"
 #include "engine/write_failure.h"
 #include "platform/long_work.h"
@@ -90,17 +91,7 @@ void BookEngine::flushDataFile() {
 }
 
 QStringList BookEngine::ownFiles() const {
-    // The list files a New writes; a blank form names the same files.
-    struct BlankForm : BookForm {
-        QString fieldText(MemberName) const override { return {}; }
-        void setFieldText(MemberName, const QString&) override {}
-        void focusField(MemberName) override {}
-        QString labelCaption(MemberName) const override { return {}; }
-        void closeForm() override {}
-    } blank;
-    QStringList names = {def_.dataFile};
-    for (const ListAppend& a : listLines(blank)) names << a.file;
-    return names;
+    return def_.ownFiles();
 }
 
 void BookEngine::takeBackInterruptedImport(const QString& path) {
@@ -135,14 +126,14 @@ void BookEngine::openDataFile(Keys keys) {
     const QString path = filePath(def_.dataFile);
     if (readOnly()) {
         // What the editing copy left beside the file is its own to finish.
-        const QString target = dataFileTarget(path);
+        const QString target = dataFileTarget(fs_, path);
         refuseUnlessDataFile(path, target);
         FileNum = DataFile::forReading(fs_, target);
         return;
     }
     // An import that a crash cut short is taken back before the book is read.
     takeBackInterruptedImport(path);
-    const QString target = dataFileTarget(path);
+    const QString target = dataFileTarget(fs_, path);
     removeBookLeftovers(fs_, folder_, def_, target);
     refuseUnlessDataFile(path, target);
     FileNum = DataFile(fs_, target);
@@ -164,7 +155,7 @@ void BookEngine::rereadKeys() {
 void BookEngine::refuseUnlessDataFile(const QString& path, const QString& target) {
     // Said once, when the book finds it; later actions end without a word
     // until the data file can be opened again.
-    const auto why = dataFileRefusal(def_.dataFile, path, target);
+    const auto why = dataFileRefusal(fs_, def_.dataFile, path, target);
     if (!why) {
         toldNotADataFile_ = false;
         return;
@@ -232,12 +223,12 @@ void BookEngine::ShowRecord() {
     formStale_ = false;
 }
 
-void BookEngine::refuseOverlong() {
+void BookEngine::refuseOverlong(const FormValues& typed) {
     // A multi-line box holds what the user typed with every line break as CR
     // LF; a text that the record cannot hold whole is never cut silently.
     for (const FieldDef& f : def_.fields) {
         if (!f.multiLine) continue;
-        const qsizetype length = form_.fieldText(f.member).size();
+        const qsizetype length = typed.fieldText(f.member).size();
         const int width = member(f.member).width;
         if (length <= width) continue;
         QString name = f.label.isEmpty() ? QStringLiteral("The note") : f.label;
@@ -255,13 +246,15 @@ void BookEngine::refuseOverlong() {
 
 void BookEngine::SaveRecord() {
     if (readOnly()) return;  // the boxes cannot be edited; the file is the other copy's
-    refuseOverlong();
+    const RecordDraft typed(form_, def_.fields);
+    refuseOverlong(typed);
     for (const FieldDef& f : def_.fields) {
-        const QString text = form_.fieldText(f.member);
-        // A multi-line text shown and not changed goes back as the member
-        // held it, spaces at its start included.
-        const QString held = RecordBuffer.text(f.member);
-        RecordBuffer.store(f.member, f.multiLine && text == trimSpaces(held) ? held : text);
+        const QString text = typed.fieldText(f.member);
+        // A field shown and not changed keeps the member's bytes as they
+        // were: spaces at its start, NUL padding, bytes the code page leaves
+        // undefined. Only a field the user changed is stored as it reads.
+        if (text == trimSpaces(RecordBuffer.text(f.member))) continue;
+        RecordBuffer.store(f.member, text);
     }
     saved_.push_back(CurrentRecord);
     FileNum.write(CurrentRecord, RecordBuffer);
@@ -312,9 +305,9 @@ void BookEngine::focus(MemberName field) {
     if (!field.empty()) form_.focusField(field);
 }
 
-void BookEngine::runChecks() {
+void BookEngine::runChecks(const FormValues& typed) {
     for (const CheckDef& c : def_.checks) {
-        const auto why = checkRefusal(c, form_.fieldText(c.field), [&](const QString& key) {
+        const auto why = checkRefusal(c, typed.fieldText(c.field), [&](const QString& key) {
             return scanForKey(c.field, key) ? std::optional<QString>(QString()) : std::nullopt;
         });
         if (why) refuse(*why);
@@ -387,16 +380,19 @@ void BookEngine::newRecord() {
     if (readOnly()) return;
     unfinished_ = kNotSaved;
     recordAction([&] {
-        refuseOverlong();
-        runChecks();
+        // Read from the window once: the checks, the record and its list
+        // lines are all made of what this reading found.
+        const RecordDraft typed(form_, def_.fields);
+        refuseOverlong(typed);
+        runChecks(typed);
         // The record, the empty record after it and the list lines are
         // written as one change: after a failure or a crash the files hold
         // all of them or none, so no list names a record the book lacks.
         BookRecord record = RecordBuffer;
-        for (const FieldDef& f : def_.fields) record.store(f.member, form_.fieldText(f.member));
+        for (const FieldDef& f : def_.fields) record.store(f.member, typed.fieldText(f.member));
         BookRecord empty = record;
         for (const FieldDef& f : def_.fields) empty.blank(f.member);
-        writeNew(record, empty, listLines(form_));
+        writeNew(record, empty, listLines(typed));
         keys_.recordWritten(CurrentRecord, record);
         keys_.recordWritten(RecordCount + 1, empty);
         unfinished_.clear();
@@ -603,8 +599,9 @@ void BookEngine::fromOutside(const std::function<void()>& step) {
 }
 
 PrintDocument BookEngine::printOut() const {
-    PrintDocument doc = printRecord();
-    const QString key = form_.fieldText(def_.searchMember).trimmed();
+    const RecordDraft shown(form_, def_.fields);
+    PrintDocument doc = printRecord(shown);
+    const QString key = shown.fieldText(def_.searchMember).trimmed();
     doc.setTitle(key.isEmpty() ? def_.caption : def_.caption + QStringLiteral(" - ") + key);
     return doc;
 }
@@ -656,7 +653,7 @@ std::optional<QString> BookEngine::askCopyTarget(const QString& title, const QSt
         readOnly() && firstUse ? QDir::home().filePath(def_.dataFile) : lastDialogName_;
     const auto chosen = platform_.saveFileDialog(title, def_.dialogFilter(), start);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
-    if (sameFile(*chosen, filePath(def_.dataFile))) {
+    if (sameFile(fs_, *chosen, filePath(def_.dataFile))) {
         // Copied onto itself, nothing happens: the user must not believe otherwise.
         platform_.messageBox(notMade + QStringLiteral(": that file is the book's own data file."),
                              style::kExclamation, kAppTitle);
@@ -673,7 +670,7 @@ QString BookEngine::recordsText(int n) const {
 
 bool BookEngine::refusePicked(const QString& picked, bool isRestore) {
     // A folder, a pipe or a device would hang the window or copy without end.
-    const auto why = pickedNameRefusal(picked, isRestore, def_.dataFile);
+    const auto why = pickedNameRefusal(fs_, picked, isRestore, def_.dataFile);
     if (why) platform_.messageBox(*why, style::kExclamation, kAppTitle);
     return why.has_value();
 }
@@ -706,7 +703,7 @@ void BookEngine::reportMissingSource(const FileError& e, const QString& source,
                                      const QString& message) {
     // Only a missing source file speaks; a missing target folder and every
     // other failure end the operation silently.
-    if (e.kind() == FileErrorKind::NotFound && sameFile(e.path(), source))
+    if (e.kind() == FileErrorKind::NotFound && sameFile(fs_, e.path(), source))
         platform_.messageBox(message, style::kOkCancel, kAppTitle);
 }
 
@@ -769,7 +766,7 @@ void BookEngine::reopenAfterCopy(bool keepForm) {
 void BookEngine::backup() {
     if (!settleEdits()) return;
     FileNum.close();
-    const QString dataPath = dataFileTarget(filePath(def_.dataFile));
+    const QString dataPath = dataFileTarget(fs_, filePath(def_.dataFile));
     bool failedWrite = false;
     QString done;
     try {
@@ -777,7 +774,7 @@ void BookEngine::backup() {
             askCopyTarget(QStringLiteral("Backup To:"), QStringLiteral("The backup was not made"));
         if (chosen && !refusePicked(*chosen, false)) {
             // A link picked as the target: the copy goes where it leads.
-            const QString target = dataFileTarget(*chosen);
+            const QString target = dataFileTarget(fs_, *chosen);
             const QFileInfo info(target);
             const QString partial =
                 info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".backing-up"));
@@ -800,7 +797,7 @@ void BookEngine::restore() {
     FileNum.close();
     // The file a link at the data file's name leads to is replaced, in its
     // own folder; the link stays.
-    const QString dataPath = dataFileTarget(filePath(def_.dataFile));
+    const QString dataPath = dataFileTarget(fs_, filePath(def_.dataFile));
     const QString staging =
         QFileInfo(dataPath).dir().filePath(u'.' + def_.dataFile + QStringLiteral(".restoring"));
     QString source;

@@ -78,7 +78,9 @@ class BookEngine {
     // The book's own files: its data file and the list files New writes.
     QStringList ownFiles() const;
     // The lines New appends to the list files for a record showing `values`.
-    std::vector<ListAppend> listLinesFor(const BookForm& values) const { return listLines(values); }
+    std::vector<ListAppend> listLinesFor(const FormValues& values) const {
+        return listLines(values);
+    }
     // For a change of the book's files made outside the window (an import):
     // writes what is pending, closes the data file, runs `change`, then opens
     // the file again and counts its records. `change` returns the first
@@ -112,11 +114,12 @@ class BookEngine {
 
   protected:
     // Hooks: what a book does differently. Defaults do nothing.
-    virtual std::vector<ListAppend> listLines(const BookForm& values) const {
+    virtual std::vector<ListAppend> listLines(const FormValues& values) const {
         (void)values;
         return {};
     }
-    virtual PrintDocument printRecord() const = 0;
+    // The print-out of the record the values show.
+    virtual PrintDocument printRecord(const FormValues& values) const = 0;
     virtual void afterLoad() {}
     virtual void afterStep() {}           // after Prev and Next, moved or not
     virtual void afterToolbarSearch() {}  // after a search with a key
@@ -146,13 +149,13 @@ class BookEngine {
     void recordAction(Action&& action);
     void flushDataFile();
     void notifyChange();
-    void runChecks();
+    void runChecks(const FormValues& typed);
     // New's writes as one change of the data file and the list files.
     void writeNew(const BookRecord& record, const BookRecord& empty, std::vector<ListAppend> lists);
     void writeNewOnce(const BookRecord& record, const BookRecord& empty,
                       const std::vector<ListAppend>& lists);
     // A multi-line field longer than its member: says so and ends the action.
-    void refuseOverlong();
+    void refuseOverlong(const FormValues& typed);
     void showNotFound(const QString& typedUpper, NotFoundStyle style);
     void lookUp(MemberName member, const QString& typedUpper, NotFoundStyle style);
     // A look-up asked for by another window: brought to the front, the file

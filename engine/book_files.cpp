@@ -4,25 +4,24 @@
 #include <QFileInfo>
 
 #include "engine/write_failure.h"
-#include "platform/file_kind.h"
 #include "store/batch_append.h"
 
 namespace tolvern {
 
-QString dataFileTarget(const QString& path) {
-    return linkEnd(path).value_or(path);
+QString dataFileTarget(FileSystem& fs, const QString& path) {
+    return fs.linkEnd(path).value_or(path);
 }
 
-std::optional<QString> dataFileRefusal(const QString& name, const QString& path,
+std::optional<QString> dataFileRefusal(FileSystem& fs, const QString& name, const QString& path,
                                        const QString& target) {
-    const PathKind kind = pathKind(target);
+    const PathKind kind = fs.pathKind(target);
     if (kind == PathKind::File || kind == PathKind::Missing) return std::nullopt;
     const QString where =
         target == path
             ? name
             : QStringLiteral("%1 (which leads to %2)").arg(name, QDir::toNativeSeparators(target));
-    const QString what = linkEnd(path)
-                             ? describeNonFile(target)
+    const QString what = fs.linkEnd(path)
+                             ? fs.describeNonFile(target)
                              : QStringLiteral("a symbolic link that leads round in a circle");
     return QStringLiteral(
                "%1 is %2, not a data file, so this book can neither show nor keep records. "
@@ -67,6 +66,21 @@ std::optional<QString> interruptedImportRefusal(FileSystem& fs, const QDir& fold
         .arg(which);
 }
 
+QStringList takeBackInterruptedChanges(FileSystem& fs, const QDir& folder,
+                                       const std::vector<const BookDefinition*>& books) {
+    QStringList said;
+    for (const BookDefinition* def : books) {
+        try {
+            const auto aside = BatchAppend::recover(
+                fs, undoNotePath(folder.filePath(def->dataFile)), def->ownFiles());
+            if (aside) said << setAsideMessage(def->dataFile, *aside);
+        } catch (const FileError&) {
+            // Left standing: the book's open tries again and names the cause.
+        }
+    }
+    return said;
+}
+
 void removeBookLeftovers(FileSystem& fs, const QDir& folder, const BookDefinition& def,
                          const QString& dataPath) {
     const QFileInfo data(dataPath);
@@ -81,20 +95,20 @@ void removeBookLeftovers(FileSystem& fs, const QDir& folder, const BookDefinitio
             leftovers << dir.filePath(name);
     for (const QString& path : leftovers) {
         try {
-            if (pathKind(path, false) == PathKind::File) fs.remove(path);
+            if (fs.pathKind(path, false) == PathKind::File) fs.remove(path);
         } catch (const FileError&) {
             // Left for the next Delete, Backup or Restore, which replace it.
         }
     }
 }
 
-std::optional<QString> pickedNameRefusal(const QString& picked, bool isRestore,
+std::optional<QString> pickedNameRefusal(FileSystem& fs, const QString& picked, bool isRestore,
                                          const QString& dataFileName) {
-    const PathKind kind = pathKind(picked);
+    const PathKind kind = fs.pathKind(picked);
     if (kind == PathKind::File || kind == PathKind::Missing) return std::nullopt;
-    const QString what = kind == PathKind::Other && !linkEnd(picked)
+    const QString what = kind == PathKind::Other && !fs.linkEnd(picked)
                              ? QStringLiteral("a symbolic link that leads round in a circle")
-                             : describeNonFile(picked);
+                             : fs.describeNonFile(picked);
     const QString ask =
         isRestore ? QStringLiteral("Choose a backup copy of %1 to restore from.").arg(dataFileName)
                   : QStringLiteral("Choose a file to back up to.");

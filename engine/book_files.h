@@ -18,12 +18,12 @@ namespace tolvern {
 // the link points to, in that file's folder, and the link stays a link.
 // Path itself where it is no link, or where its links go round in a circle
 // (the check below then refuses it).
-QString dataFileTarget(const QString& path);
+QString dataFileTarget(FileSystem& fs, const QString& path);
 
 // Why the data file at path (the book's `name`, leading to `target`) cannot
 // be opened: it is a folder, a pipe, a device, or a circle of links. None
 // where it is a regular file or does not exist yet.
-std::optional<QString> dataFileRefusal(const QString& name, const QString& path,
+std::optional<QString> dataFileRefusal(FileSystem& fs, const QString& name, const QString& path,
                                        const QString& target);
 
 // What the book says when its open moved a journal that could not be
@@ -41,6 +41,15 @@ QString undoNotAppliedMessage(const QString& name, const FileError& error);
 std::optional<QString> interruptedImportRefusal(FileSystem& fs, const QDir& folder,
                                                 const std::vector<const BookDefinition*>& books);
 
+// Takes back, in each of these books, the New or import a crash cut short,
+// with the checks a book's open makes (its own files only, each as the note
+// says it may stand). Returns what to tell the user: one message for each
+// note that did not fit its files and was moved aside. A note that cannot be
+// applied now (a read-only data file) stays for the book's open, which says
+// why. Never throws.
+QStringList takeBackInterruptedChanges(FileSystem& fs, const QDir& folder,
+                                       const std::vector<const BookDefinition*>& books);
+
 // Removes what Delete, Backup and Restore leave only when they are killed:
 // the book's temporary file and the staging copies beside the data file at
 // dataPath (".part.bak.backing-up", ".part.dat.restoring"). Never throws.
@@ -49,7 +58,7 @@ void removeBookLeftovers(FileSystem& fs, const QDir& folder, const BookDefinitio
 
 // Why a name picked in the backup or restore dialog cannot be used: it is a
 // folder, a pipe or a device. None where it is a file or does not exist.
-std::optional<QString> pickedNameRefusal(const QString& picked, bool isRestore,
+std::optional<QString> pickedNameRefusal(FileSystem& fs, const QString& picked, bool isRestore,
                                          const QString& dataFileName);
 
 }  // namespace tolvern

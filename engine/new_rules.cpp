@@ -15,54 +15,6 @@ bool isAscii(const QString& text) {
 
 }  // namespace
 
-QString storedKey(const QString& stored) {
-    return trimSpaces(stored).toUpper();
-}
-
-bool storedKeyOf(const char* member, qsizetype width, std::string& ascii, QString& other) {
-    const void* zero = std::memchr(member, 0, size_t(width));
-    qsizetype end = zero ? static_cast<const char*>(zero) - member : width;
-    qsizetype begin = 0;
-    while (begin < end && member[begin] == ' ') ++begin;
-    while (end > begin && member[end - 1] == ' ') --end;
-    const size_t at = ascii.size();
-    ascii.append(member + begin, size_t(end - begin));
-    for (size_t i = at; i < ascii.size(); ++i) {
-        char& c = ascii[i];
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii.resize(at);
-            // Upper case can make plain ASCII ("ß" is "SS"), which a typed
-            // key then finds among the bytes.
-            QString upper = cp1252::decode(member + begin, end - begin).toUpper();
-            if (!isAscii(upper)) {
-                other = std::move(upper);
-                return false;
-            }
-            ascii += upper.toLatin1().toStdString();
-            return true;
-        }
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    return true;
-}
-
-bool storedKeyEquals(const QString& stored, const QString& typedUpper) {
-    return storedKey(stored) == typedUpper;
-}
-
-bool storedKeyEquals(const char* member, qsizetype width, const QString& typedUpper) {
-    // One buffer per thread: a scan compares every record's key.
-    thread_local std::string ascii;
-    ascii.clear();
-    QString other;
-    if (!storedKeyOf(member, width, ascii, other)) return other == typedUpper;
-    if (qsizetype(ascii.size()) != typedUpper.size()) return false;
-    const QChar* typed = typedUpper.constData();
-    for (size_t i = 0; i < ascii.size(); ++i)
-        if (typed[i].unicode() != static_cast<char16_t>(ascii[i])) return false;
-    return true;
-}
-
 std::optional<QString> checkRefusal(const CheckDef& c, const QString& text, const KeyTaken& taken) {
     if (c.kind == CheckKind::Required) {
         if (text.isEmpty()) return c.message;

@@ -10,24 +10,9 @@
 
 #include "engine/book_definition.h"
 #include "store/book_record.h"
+#include "store/key_rule.h"
 
 namespace tolvern {
-
-// The key look-up rule: the typed key is upper-cased but not trimmed; the
-// stored key is trimmed (spaces only) and upper-cased.
-inline QString typedKey(const QString& typed) {
-    return typed.toUpper();
-}
-QString storedKey(const QString& stored);
-
-// The stored key of a member's bytes as the record holds them (Windows-1252,
-// ending at the first zero byte), without making strings for a plain key:
-// a key that is plain ASCII once upper-cased (nearly every one) is added to
-// the end of `ascii` and true returned; any other is put in `other`.
-bool storedKeyOf(const char* member, qsizetype width, std::string& ascii, QString& other);
-
-bool storedKeyEquals(const QString& stored, const QString& typedUpper);
-bool storedKeyEquals(const char* member, qsizetype width, const QString& typedUpper);
 
 // What check c says about the text typed into its field, or none where it
 // passes. A required field must not be empty. A unique key passes when

@@ -11,6 +11,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -100,6 +101,19 @@ class PoolTask {
         state_->run();
         std::unique_lock<std::mutex> hold(state_->guard);
         state_->finished.wait(hold, [&] { return state_->done; });
+    }
+    // Whether a thread has begun the work (it may be done).
+    bool begun() {
+        if (!state_) return true;
+        const std::lock_guard<std::mutex> hold(state_->guard);
+        return state_->begun;
+    }
+    // Waits at most `most` for the work to end, leaving it to the pool (so a
+    // caller can show how far it is); whether it has ended.
+    bool waitFor(std::chrono::milliseconds most) {
+        if (!state_) return true;
+        std::unique_lock<std::mutex> hold(state_->guard);
+        return state_->finished.wait_for(hold, most, [&] { return state_->done; });
     }
     Result get() {
         wait();

@@ -340,7 +340,7 @@ std::optional<QString> askExportTarget(AppContext& ctx, Platform& platform, cons
     for (const BookEntry& entry : bookCatalog()) {
         const BookDefinition& def = entry.definition();
         for (const QString& name : {def.dataFile, def.tempFile}) {
-            if (!sameFile(target, ctx.folder.filePath(name))) continue;
+            if (!sameFile(ctx.fs, target, ctx.folder.filePath(name))) continue;
             platform.messageBox(
                 QStringLiteral("\"%1\" holds the records of a book. Choose another name.")
                     .arg(name),
@@ -348,7 +348,7 @@ std::optional<QString> askExportTarget(AppContext& ctx, Platform& platform, cons
             return std::nullopt;
         }
     }
-    if (QFileInfo::exists(target)) {
+    if (ctx.fs.exists(target)) {
         const Button b =
             platform.messageBox(QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
                                     .arg(QFileInfo(target).fileName()),

@@ -285,28 +285,17 @@ FindAllSearch::FindAllSearch(FileSystem& fs, const QDir& folder, const QString& 
                 w.pieces.push_back({index, first, std::min(kPiece, count - first + 1)});
         }
     }
-    const int n =
-        threads > 0 ? threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int n = threads > 0 ? threads : int(std::clamp(poolThreads() + 1, 1u, 8u));
     const int workers = std::max(1, std::min<int>(n, int(w.pieces.size())));
     w.running = workers;
-    for (int i = 0; i < workers; ++i) {
-        try {
-            threads_.emplace_back([work = work_] { work->run(); });
-        } catch (const std::system_error&) {
-            // No more threads: those started do the rest, or this one alone.
-            w.running -= workers - i;
-            if (i == 0) {
-                w.running = 1;
-                work_->run();
-            }
-            break;
-        }
-    }
+    workers_.reserve(size_t(workers));
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([work = work_] { work->run(); });
 }
 
 FindAllSearch::~FindAllSearch() {
     cancel();
-    for (std::thread& t : threads_) t.join();
+    // Each worker waited for; one no pool thread has begun ends at once here.
+    workers_.clear();
 }
 
 void FindAllSearch::cancel() {

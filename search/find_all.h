@@ -1,7 +1,7 @@
 #pragma once
 // Find in All Books: every field of every record of the six books searched
 // for a text, case and accents aside. The files are read in pieces on a few
-// worker threads, so memory stays the same however large the books are, and
+// the pool's threads, so memory stays the same however large the books are, and
 // hits are handed over in batches as they are found.
 
 #include <QByteArray>
@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "platform/work_pool.h"
 #include "store/file_system.h"
 
 namespace tolvern {
@@ -47,7 +47,7 @@ class FindAllSearch {
     // after a cancel): how many fields matched.
     using OnDone = std::function<void(qint64 matches)>;
 
-    // Starts at once on threads of its own; an empty or unmatchable text
+    // Starts at once on the pool's threads; an empty or unmatchable text
     // finds nothing and is done. Files that cannot be read are passed over.
     FindAllSearch(FileSystem& fs, const QDir& folder, const QString& text, OnHits onHits,
                   OnDone onDone, int threads = 0);
@@ -64,7 +64,7 @@ class FindAllSearch {
   private:
     struct Work;
     std::shared_ptr<Work> work_;
-    std::vector<std::thread> threads_;
+    std::vector<PoolTask<void>> workers_;
 };
 
 }  // namespace tolvern

@@ -108,7 +108,7 @@ bool fitsTheFiles(FileSystem& fs, const QDir& folder, const std::vector<NoteEntr
     for (auto it = first.cbegin(); it != first.cend(); ++it) {
         const NoteEntry& e = **it;
         const QString path = folder.filePath(e.name);
-        const PathKind kind = pathKind(path);
+        const PathKind kind = fs.pathKind(path);
         if (kind == PathKind::Missing && !e.existed) continue;
         if (kind != PathKind::File) return false;
         const qint64 length = fs.length(path);
@@ -164,7 +164,7 @@ void removeNote(FileSystem& fs, const QString& notePath) {
 
 QString setAside(FileSystem& fs, const QString& notePath) {
     const QString aside = notePath + QStringLiteral(".bad");
-    if (pathKind(aside, false) == PathKind::File) fs.remove(aside);
+    if (fs.pathKind(aside, false) == PathKind::File) fs.remove(aside);
     fs.rename(notePath, aside);
     return aside;
 }
@@ -216,7 +216,7 @@ BatchAppend::BatchAppend(FileSystem& fs, const QString& notePath,
     const QString temp = tempNameOf(note_);
     try {
         // Made new, never through a link planted at its name.
-        if (fs_.exists(temp) || pathKind(temp, false) == PathKind::Link) fs_.remove(temp);
+        if (fs_.exists(temp) || fs_.pathKind(temp, false) == PathKind::Link) fs_.remove(temp);
         {
             const QByteArray note = encodeNote(entries);
             auto file = fs_.open(temp, OpenMode::Create);
@@ -293,7 +293,7 @@ std::optional<QString> BatchAppend::recover(FileSystem& fs, const QString& noteP
         if (fs.exists(leftover)) fs.remove(leftover);
     if (!fs.exists(notePath)) return std::nullopt;
     const QDir folder = QFileInfo(notePath).dir();
-    if (pathKind(notePath, false) != PathKind::File) return setAside(fs, notePath);
+    if (fs.pathKind(notePath, false) != PathKind::File) return setAside(fs, notePath);
     const auto entries = decodeNote(readNote(fs, notePath));
     if (!entries || !fitsTheFiles(fs, folder, *entries, ownFiles)) return setAside(fs, notePath);
     for (const NoteEntry& e : *entries)

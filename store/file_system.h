@@ -6,7 +6,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/file_kind.h"
 
 namespace tolvern {
 
@@ -28,6 +31,17 @@ class FileError : public std::runtime_error {
   private:
     FileErrorKind kind_;
     QString path_;
+};
+
+// What the folder says of a file without opening it: enough to see that it
+// changed or was replaced (a new inode).
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const FileStamp&) const = default;
 };
 
 // One open file. Closing is the destructor.
@@ -90,6 +104,11 @@ enum class OpenMode {
     Create,
 };
 
+// Threads: a FileSystem is called from one thread at a time, except where
+// allowsThreads() is true; then every call may come from several threads at
+// once (the threaded key read opens, reads and asks what stands at a path
+// while the window thread goes on). One File is used by one thread at a time,
+// except readPieces, whose `take` may run on several threads at once.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -113,6 +132,20 @@ class FileSystem {
     virtual qint64 length(const QString& path) = 0;
     // Makes one folder; throws when it exists already or cannot be made.
     virtual void mkdir(const QString& path) = 0;
+    // What stands at path: with followLinks a link counts as what it leads
+    // to (Missing where it leads nowhere, Other where it goes round in a
+    // circle). A path that cannot be looked at counts as Missing; a test's
+    // file system may throw FileError instead.
+    virtual PathKind pathKind(const QString& path, bool followLinks = true) = 0;
+    // Where the chain of links at path ends (path itself when it is none);
+    // none where the links go round in a circle.
+    virtual std::optional<QString> linkEnd(const QString& path) = 0;
+    // "a folder", "a named pipe", "a device": what stands at a path that is
+    // no regular file, for a message.
+    virtual QString describeNonFile(const QString& path) = 0;
+    // The stamp of what stands at path (a link followed); exists is false
+    // where nothing can be looked at there.
+    virtual FileStamp stamp(const QString& path) = 0;
     // Whether this copy only reads the program folder (another copy edits
     // it): every write there is refused, and the books neither save nor
     // complete or take back what the other copy left in a journal.
@@ -135,6 +168,12 @@ class FileSystemWrapper : public FileSystem {
     void copy(const QString& from, const QString& to) override { target_.copy(from, to); }
     qint64 length(const QString& path) override { return target_.length(path); }
     void mkdir(const QString& path) override { target_.mkdir(path); }
+    PathKind pathKind(const QString& path, bool followLinks = true) override {
+        return target_.pathKind(path, followLinks);
+    }
+    std::optional<QString> linkEnd(const QString& path) override { return target_.linkEnd(path); }
+    QString describeNonFile(const QString& path) override { return target_.describeNonFile(path); }
+    FileStamp stamp(const QString& path) override { return target_.stamp(path); }
     bool readOnly() const override { return target_.readOnly(); }
 
   protected:
@@ -155,6 +194,10 @@ class PosixFileSystem : public FileSystem {
                           const std::function<void(qint64 done, qint64 total)>& copied) override;
     qint64 length(const QString& path) override;
     void mkdir(const QString& path) override;
+    PathKind pathKind(const QString& path, bool followLinks = true) override;
+    std::optional<QString> linkEnd(const QString& path) override;
+    QString describeNonFile(const QString& path) override;
+    FileStamp stamp(const QString& path) override;
     bool allowsThreads() const override { return true; }
 
     static FileSystem& instance();

@@ -1,7 +1,5 @@
 #include "store/followed_file.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -9,13 +7,6 @@
 #include <thread>
 
 namespace tolvern {
-
-FileStamp stampOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            quint64(st.st_ino), quint64(st.st_dev)};
-}
 
 FollowedFile::FollowedFile(FileSystem& fs, const QString& path)
     : fs_(fs),
@@ -31,8 +22,8 @@ void FollowedFile::refuse() const {
 }
 
 void FollowedFile::refreshOverlay() {
-    const FileStamp journal = stampOf(journalPath_);
-    const FileStamp note = stampOf(notePath_);
+    const FileStamp journal = fs_.stamp(journalPath_);
+    const FileStamp note = fs_.stamp(notePath_);
     if (journal == overlay_.journal && note == overlay_.note) return;
     overlay_ = Overlay{journal, note, {}, {}};
     if (journal.exists) {
@@ -54,7 +45,7 @@ auto FollowedFile::steady(Read&& read) {
         refreshOverlay();
         const FileStamp journal = overlay_.journal, note = overlay_.note;
         auto result = read();
-        if ((stampOf(journalPath_) == journal && stampOf(notePath_) == note) || attempt == 50)
+        if ((fs_.stamp(journalPath_) == journal && fs_.stamp(notePath_) == note) || attempt == 50)
             return result;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

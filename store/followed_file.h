@@ -18,18 +18,6 @@
 
 namespace tolvern {
 
-// What the folder says of a file without opening it: enough to see that it
-// changed or was replaced (a new inode).
-struct FileStamp {
-    bool exists = false;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    quint64 inode = 0;
-    quint64 device = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-FileStamp stampOf(const QString& path);
-
 class FollowedFile : public File {
   public:
     FollowedFile(FileSystem& fs, const QString& path);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/cp1252.h"
 #include "store/data_file.h"
+#include "store/key_rule.h"
 
 namespace tolvern {
 namespace {
@@ -44,24 +44,15 @@ quint64 keyHash(QStringView upperKey) {
 }
 
 quint64 storedKeyHash(const char* member, qsizetype width) {
-    const void* zero = std::memchr(member, 0, static_cast<size_t>(width));
-    qsizetype end = zero ? static_cast<const char*>(zero) - member : width;
-    qsizetype begin = 0;
-    while (begin < end && member[begin] == ' ') ++begin;
-    while (end > begin && member[end - 1] == ' ') --end;
-    if (begin == end) return 0;
-    const char* key = member + begin;
-    const qsizetype n = end - begin;
-    // Plain ASCII upper-cases byte by byte; anything else as the rule does,
-    // through the decoded text ("ß" becomes "SS").
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(key[i]) >= 0x80)
-            return keyHash(cp1252::decode(key, n).toUpper());
+    // The key as the look-up rule compares it; one buffer per thread, as the
+    // threaded read hashes every record's key.
+    thread_local std::string ascii;
+    ascii.clear();
+    QString other;
+    if (!storedKeyOf(member, width, ascii, other)) return keyHash(other);
+    if (ascii.empty()) return 0;
     Hasher h;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = key[i];
-        h.add(static_cast<char16_t>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c));
-    }
+    for (const char c : ascii) h.add(static_cast<char16_t>(static_cast<unsigned char>(c)));
     return h.done();
 }
 
@@ -212,7 +203,7 @@ struct KeyIndex::Build {
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{0};
     std::optional<int> records;  // none: as many as the file holds
-    std::future<Keys> result;
+    PoolTask<Keys> result;       // none: read when it is waited for
 };
 
 namespace {
@@ -268,6 +259,7 @@ void KeyIndex::stopBuild() {
         try {
             build_->result.get();
         } catch (...) {
+            // Stopped on purpose: what it read, or why it failed, is not wanted.
         }
     }
     build_.reset();
@@ -298,7 +290,7 @@ void KeyIndex::startBuild(std::vector<const MemberInfo*> members, std::optional<
     b->members = std::move(members);
     b->records = records;
     if (!fs_->allowsThreads()) return;  // read when it is waited for
-    b->result = std::async(std::launch::async, [b, fs = fs_, path = path_] {
+    b->result = PoolTask<Keys>([b, fs = fs_, path = path_] {
         return readKeys(*fs, path, b->records, b->members, b->cancel, b->done, &b->total);
     });
 }
@@ -306,21 +298,27 @@ void KeyIndex::startBuild(std::vector<const MemberInfo*> members, std::optional<
 void KeyIndex::finishBuild(const std::function<void(qint64, qint64)>& progress) {
     Build& b = *build_;
     try {
+        Keys read;
         if (!b.result.valid()) {
             // Read here, on this thread and its helpers.
-            b.result = std::async(std::launch::deferred, [&] {
-                return readKeys(*fs_, path_, b.records, b.members, b.cancel, b.done, &b.total);
-            });
+            read = readKeys(*fs_, path_, b.records, b.members, b.cancel, b.done, &b.total);
         } else {
             bool told = false;
-            while (b.result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            const auto since = std::chrono::steady_clock::now();
+            while (!b.result.waitFor(std::chrono::milliseconds(20))) {
+                // Where no pool thread has begun it for a while (every one
+                // busy), it is read here, without a display of its progress.
+                if (!b.result.begun() &&
+                    std::chrono::steady_clock::now() - since > std::chrono::seconds(1))
+                    break;
                 if (!progress || b.total.load() == 0) continue;
                 progress(b.done.load(), b.total.load());
                 told = true;
             }
             if (told) progress(b.total.load(), b.total.load());
+            // Every thread of the read has stopped here; its failure comes now.
+            read = b.result.get();
         }
-        Keys read = b.result.get();
         if (keys_.empty()) records_ = int(b.total.load());
         for (auto& [m, keys] : read) keys_.insert_or_assign(m, std::move(keys));
     } catch (const FileError&) {

@@ -9,12 +9,12 @@
 #include <QString>
 #include <atomic>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/work_pool.h"
 #include "store/book_record.h"
 #include "store/file_system.h"
 

@@ -404,6 +404,25 @@ void PosixFileSystem::mkdir(const QString& path) {
     if (::mkdir(native(path).constData(), 0777) != 0) fail(path);
 }
 
+PathKind PosixFileSystem::pathKind(const QString& path, bool followLinks) {
+    return tolvern::pathKind(path, followLinks);
+}
+
+std::optional<QString> PosixFileSystem::linkEnd(const QString& path) {
+    return tolvern::linkEnd(path);
+}
+
+QString PosixFileSystem::describeNonFile(const QString& path) {
+    return tolvern::describeNonFile(path);
+}
+
+FileStamp PosixFileSystem::stamp(const QString& path) {
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) != 0) return {};
+    return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            quint64(st.st_ino), quint64(st.st_dev)};
+}
+
 FileSystem& PosixFileSystem::instance() {
     static PosixFileSystem fs;
     return fs;

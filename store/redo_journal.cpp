@@ -161,7 +161,7 @@ QString RedoJournal::pathFor(const QString& targetPath) {
 std::vector<JournalEntry> RedoJournal::pendingEntries() {
     std::vector<JournalEntry> entries;
     try {
-        if (!fs_.exists(path_) || pathKind(path_, false) == PathKind::Link) return {};
+        if (!fs_.exists(path_) || fs_.pathKind(path_, false) == PathKind::Link) return {};
         auto file = fs_.open(path_, OpenMode::Read);
         const JournalState state =
             scanJournal(*file, kind_, [&](const JournalEntry& e) { entries.push_back(e); });
@@ -178,7 +178,7 @@ bool RedoJournal::recover(File& target) {
     JournalState state = JournalState::Foreign;
     try {
         // A link at the journal's name is none that this program made.
-        if (pathKind(path_, false) != PathKind::Link) {
+        if (fs_.pathKind(path_, false) != PathKind::Link) {
             file = fs_.open(path_, OpenMode::Read);
             state = scanJournal(*file, kind_, nullptr);
         }
@@ -210,7 +210,7 @@ void RedoJournal::moveAside() {
     // Kept for whoever wants to look at it, under a name no program file has.
     const QString bad = path_ + QStringLiteral(".bad");
     try {
-        if (fs_.exists(bad) || pathKind(bad, false) == PathKind::Link) fs_.remove(bad);
+        if (fs_.exists(bad) || fs_.pathKind(bad, false) == PathKind::Link) fs_.remove(bad);
         fs_.rename(path_, bad);
         setAside_ = bad;
     } catch (const FileError&) {

@@ -4,10 +4,10 @@
 
 namespace tolvern {
 
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
+bool sameFile(FileSystem& fs, const QString& a, const QString& b) {
+    const FileStamp sa = fs.stamp(a), sb = fs.stamp(b);
+    if (sa.exists && sb.exists) return sa.device == sb.device && sa.inode == sb.inode;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
 }  // namespace tolvern

@@ -88,6 +88,17 @@ class MemoryFileSystem : public FileSystem {
         return files_[path]->size();
     }
     void mkdir(const QString&) override {}
+    PathKind pathKind(const QString& path, bool) override {
+        return files_.contains(path) ? PathKind::File : PathKind::Missing;
+    }
+    std::optional<QString> linkEnd(const QString& path) override { return path; }
+    QString describeNonFile(const QString&) override { return QStringLiteral("not a file"); }
+    FileStamp stamp(const QString& path) override {
+        if (!files_.contains(path)) return {};
+        // The bytes' address stands for the inode: one file, one number.
+        const auto& bytes = files_[path];
+        return {true, bytes->size(), 0, quint64(quintptr(bytes.get())), 1};
+    }
 
   private:
     QMap<QString, std::shared_ptr<QByteArray>> files_;

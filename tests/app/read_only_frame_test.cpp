@@ -165,7 +165,8 @@ TEST_F(ReaderFrame, SaysItIsReadOnlyAndWhoEdits) {
 
     // A maximized book adds its name to the frame's title; the mark stays last.
     ASSERT_TRUE(open("Parts", "Form1"));
-    QTRY_VERIFY_WITH_TIMEOUT(frame->windowTitle().contains("Parts Inventory"), 60000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return frame->windowTitle().contains("Parts Inventory"); }, 60000));
     EXPECT_TRUE(frame->windowTitle().endsWith(" (read-only)"))
         << frame->windowTitle().toStdString();
     EXPECT_EQ(frame->windowTitle().count("(read-only)"), 1);

@@ -111,10 +111,12 @@ class Reader {
 };
 
 // The reader reaches the count (and the record) the writer left, in time.
-#define EXPECT_FOLLOWS(reader, writerCount, field, text)                                 \
-    do {                                                                                 \
-        QTRY_COMPARE_WITH_TIMEOUT((reader).count(), (writerCount), kMinute);             \
-        QTRY_COMPARE_WITH_TIMEOUT((reader).shown(field), QStringLiteral(text), kMinute); \
+#define EXPECT_FOLLOWS(reader, writerCount, field, text)                                         \
+    do {                                                                                         \
+        QTest::qWaitFor([&] { return (reader).count() == (writerCount); }, kMinute);             \
+        ASSERT_EQ((reader).count(), (writerCount));                                              \
+        QTest::qWaitFor([&] { return (reader).shown(field) == QStringLiteral(text); }, kMinute); \
+        ASSERT_EQ((reader).shown(field), QStringLiteral(text));                                  \
     } while (0)
 
 void followTheWriter(const QString& writerFolder, const QString& readerFolder) {
@@ -133,8 +135,10 @@ void followTheWriter(const QString& writerFolder, const QString& readerFolder) {
     reader.parts->engine().dispatch(QStringLiteral("Next"));
     ASSERT_EQ(reader.shown(), "P002");
     writer.run(QStringLiteral("edit P002 changed by the writer"));
-    QTRY_COMPARE_WITH_TIMEOUT(reader.shown("Description"), QStringLiteral("changed by the writer"),
-                              kMinute);
+    QTest::qWaitFor(
+        [&] { return reader.shown("Description") == QStringLiteral("changed by the writer"); },
+        kMinute);
+    ASSERT_EQ(reader.shown("Description"), QStringLiteral("changed by the writer"));
     const QString backup =
         QFileInfo(writerFolder)
             .dir()
@@ -231,7 +235,7 @@ TEST(ReaderFollows, NothingOfTheFolderChangesAndTheReaderMayEditOnceTheWriterClo
     reader.platform.messages.clear();
     reader.platform.buttons = {Button::Yes};
     writer->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!reader.readOnly(), kMinute);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.readOnly(); }, kMinute));
     ASSERT_EQ(reader.platform.messages.size(), 1u);
     EXPECT_EQ(reader.platform.messages[0].text,
               "The copy that edited this folder has closed it. Edit now?");

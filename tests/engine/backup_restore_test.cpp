@@ -1,6 +1,9 @@
 // Back and Store: copies of a book's data file out and back, with the
 // "Disk not ready." retry and the not-found messages.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFile>
 
 #include "books/parts_book.h"
 #include "tests/support/faulty_file_system.h"
@@ -172,18 +175,28 @@ TEST_F(BackupTest, PickingTheBooksOwnFileCopiesNothingAndSaysSo) {
         {"Back", "The backup was not made: that file is the book's own data file."},
         {"Store", "The restore was not made: that file is the book's own data file."},
     };
+    // The data file by its own name and by others: a link, a second hard
+    // link, a name through "." of its folder.
+    const QByteArray own = QFile::encodeName(folder.path("part.dat"));
+    ASSERT_EQ(::symlink(own.constData(), QFile::encodeName(stick.path("link.dat")).constData()), 0);
+    ASSERT_EQ(::link(own.constData(), QFile::encodeName(stick.path("hard.dat")).constData()), 0);
+    const QString names[] = {folder.path("part.dat"), stick.path("link.dat"),
+                             stick.path("hard.dat"), folder.path(".") + "/./part.dat"};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        book->dispatch("First");
-        book->dispatch("Next");
-        platform.messages.clear();
-        platform.fileChoices.push_back(folder.path("part.dat"));
-        book->dispatch(c.key);
-        EXPECT_EQ(folder.read("part.dat"), data);
-        EXPECT_EQ(platform.messages, (std::vector<test::ShownMessage>{{c.said, 48, "Tolvern"}}));
-        EXPECT_TRUE(platform.announcements.isEmpty());
-        EXPECT_EQ(book->currentRecord(), 1) << "the book shows its record 1, as after a cancel";
-        EXPECT_TRUE(book->isOpen());
+        for (const QString& name : names) {
+            SCOPED_TRACE(std::string(c.key) + " " + name.toStdString());
+            book->dispatch("First");
+            book->dispatch("Next");
+            platform.messages.clear();
+            platform.fileChoices.push_back(name);
+            book->dispatch(c.key);
+            EXPECT_EQ(folder.read("part.dat"), data);
+            EXPECT_EQ(platform.messages,
+                      (std::vector<test::ShownMessage>{{c.said, 48, "Tolvern"}}));
+            EXPECT_TRUE(platform.announcements.isEmpty());
+            EXPECT_EQ(book->currentRecord(), 1) << "the book shows its record 1, as after a cancel";
+            EXPECT_TRUE(book->isOpen());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // platform: files compared byte for byte.
 #include <gtest/gtest.h>
 
+#include "books/book_table.h"
 #include "books/parts_book.h"
 #include "store/data_file.h"
 #include "tests/support/faulty_file_system.h"
@@ -47,6 +48,63 @@ class EngineTest : public ::testing::Test {
     test::ScriptedPlatform platform;
     test::MapForm form;
 };
+
+// A window that counts how often each field's text and caption are asked for.
+class CountingForm : public test::MapForm {
+  public:
+    using MapForm::MapForm;
+    QString fieldText(MemberName field) const override {
+        ++reads[memberName(field)];
+        return MapForm::fieldText(field);
+    }
+    QString labelCaption(MemberName field) const override {
+        ++captionReads[memberName(field)];
+        return MapForm::labelCaption(field);
+    }
+    // The fields asked for more than once since the last clear.
+    QStringList readTwice() const {
+        QStringList out;
+        for (auto it = reads.cbegin(); it != reads.cend(); ++it)
+            if (it.value() > 1) out << it.key() + QStringLiteral(" text");
+        for (auto it = captionReads.cbegin(); it != captionReads.cend(); ++it)
+            if (it.value() > 1) out << it.key() + QStringLiteral(" caption");
+        return out;
+    }
+    void clear() {
+        reads.clear();
+        captionReads.clear();
+    }
+    mutable QHash<QString, int> reads, captionReads;
+};
+
+// New reads what was typed once: its checks, the record, its list lines
+// are made of that one reading; so is a print-out.
+TEST(RecordDraftTest, NewAndAPrintOutReadTheFormOnce) {
+    for (const BookKind& kind : bookTable()) {
+        const BookDefinition& def = kind.definition();
+        SCOPED_TRACE(def.caption.toStdString());
+        test::TempFolder folder;
+        test::ScriptedPlatform platform;
+        CountingForm form(def);
+        const auto book = kind.make(form, platform, PosixFileSystem::instance(), folder.dir());
+        book->load();
+        int n = 0;
+        for (const FieldDef& f : def.fields)
+            form.fields[memberName(f.member)] = QString::number(++n);
+        form.clear();
+        book->dispatch("New");
+        ASSERT_TRUE(platform.messages.empty()) << platform.messageTexts().join(", ").toStdString();
+        EXPECT_EQ(book->recordCount(), 2) << "New wrote the record";
+        EXPECT_TRUE(form.readTwice().isEmpty()) << form.readTwice().join(", ").toStdString();
+        EXPECT_FALSE(form.reads.isEmpty()) << "New read the form";
+
+        book->dispatch("First");
+        form.clear();
+        const PrintDocument doc = book->printOut();
+        EXPECT_TRUE(form.readTwice().isEmpty()) << form.readTwice().join(", ").toStdString();
+        EXPECT_FALSE(form.reads.isEmpty()) << "the print-out read the form";
+    }
+}
 
 TEST_F(EngineTest, NewEmptyBookOpensOnOneEmptyRecord) {
     auto book = open();
@@ -321,6 +379,33 @@ TEST_F(EngineTest, AMultiLineTextShownAndSavedUnchangedKeepsItsBytes) {
     form["Notes"] = "changed";
     book->dispatch("Next");
     EXPECT_EQ(stored(1).text("Notes").trimmed(), "changed");
+}
+
+TEST_F(EngineTest, FieldsNobodyChangedKeepTheirBytesWhenPagedOver) {
+    // What an earlier program may have left in one-line members: spaces at
+    // the start, NUL padding, a byte the code page leaves undefined.
+    BookRecord r;
+    for (const FieldDef& f : partsDefinition().fields) r.store(f.member, {});
+    r.store("Partnum", "  P-1");
+    const MemberInfo& description = member("Description");
+    std::memset(r.data() + description.offset, 0, size_t(description.width));
+    std::memcpy(r.data() + description.offset, "Valve", 5);
+    const MemberInfo& dealer = member("Dealer");
+    r.data()[dealer.offset] = char(0x9D);
+    const QByteArray bytes(r.data(), kRecordLen);
+    folder.write("part.dat", bytes + bytes);
+    auto book = open();
+    EXPECT_EQ(form["Partnum"], "P-1") << "shown without the spaces";
+    for (const char* key : {"Next", "Prev", "Next", "Prev"}) book->dispatch(key);
+    EXPECT_EQ(folder.read("part.dat"), bytes + bytes);
+
+    // A changed field is stored as it now reads; the others keep their bytes.
+    form["Description"] = "Pump";
+    book->dispatch("Next");
+    const BookRecord after = stored(1);
+    EXPECT_EQ(after.text("Description").trimmed(), "Pump");
+    EXPECT_EQ(QByteArray(after.data() + member("Partnum").offset, 5), "  P-1");
+    EXPECT_EQ(after.data()[dealer.offset], char(0x9D));
 }
 
 TEST_F(EngineTest, AMultiLineTextLongerThanItsMemberIsNeverCut) {

@@ -14,6 +14,7 @@
 #include "store/data_file.h"
 #include "store/followed_file.h"
 #include "store/redo_journal.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/folder_checksums.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
@@ -210,6 +211,19 @@ TEST(FollowedFile, ReadsThroughTheJournalAndNotThroughAnUncommittedImport) {
     EXPECT_EQ(file.size(), 4 * kRecordLen - 10);
     EXPECT_EQ(record(1), oldRecord.left(kRecordLen - 10) + newRecord.left(10));
     EXPECT_EQ(folder.read("part.dat").size(), 4 * kRecordLen - 10) << "nothing taken back";
+}
+
+// Whether the writer's journal or note came or went is asked of the file
+// system the reader was given, like its reads.
+TEST(FollowedFile, LooksAtTheJournalAndTheNoteThroughTheFileSystem) {
+    test::TempFolder folder;
+    folder.write("part.dat", QByteArray(2 * kRecordLen, 'o'));
+    test::FaultyFileSystem fs;
+    FollowedFile file(fs, folder.path("part.dat"));
+    EXPECT_EQ(file.size(), 2 * kRecordLen);
+    const QStringList looks = fs.looks();
+    EXPECT_TRUE(looks.contains("stamp .part.dat.journal")) << looks.join(", ").toStdString();
+    EXPECT_TRUE(looks.contains("stamp .part.dat.undo")) << looks.join(", ").toStdString();
 }
 
 }  // namespace

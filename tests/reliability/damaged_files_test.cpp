@@ -109,14 +109,11 @@ TEST_P(DamagedDataFile, OpensShowsItAndASaveKeepsTheBytesItDidNotTouch) {
         const QByteArray was = recordAt(original, n), now = recordAt(after, n);
         BookRecord expected;
         std::memcpy(expected.data(), was.constData(), kRecordLen);
-        for (const FieldDef& f : def.fields) {
-            const MemberInfo& m = member(f.member);
-            expected.store(
-                m, n == 1 && f.member == edited ? QStringLiteral("changed") : shown(was, m));
-        }
+        // Only the field the user changed is stored anew; every other one
+        // keeps its bytes, zero bytes and blanks around its text included.
+        if (n == 1) expected.store(member(edited), QStringLiteral("changed"));
         EXPECT_EQ(now, QByteArray(expected.data(), kRecordLen)) << "record " << n;
-        // Every byte outside the book's fields is as it was, and so is every
-        // field whose text had no zero byte and no blanks around it.
+        // Every byte outside the book's fields is as it was.
         int differ = 0;
         for (int i = 0; i < kRecordLen; ++i)
             if (!fieldBytes.count(i) && now[i] != was[i]) ++differ;
@@ -124,11 +121,11 @@ TEST_P(DamagedDataFile, OpensShowsItAndASaveKeepsTheBytesItDidNotTouch) {
     }
     const std::string name = std::get<1>(GetParam()).name;
     if (name == "ZerosInsideMembers") {
-        // A field shows its member up to the zero byte and saves that text.
+        // A field shows its member up to the zero byte; saved unchanged, the
+        // member keeps what follows the zero byte too.
         const MemberInfo& m = member(def.fields.back().member);
         const QByteArray saved = recordAt(after, 2).mid(m.offset, m.width);
-        EXPECT_EQ(saved.mid(m.width / 2), QByteArray(m.width - m.width / 2, ' '));
-        EXPECT_EQ(saved.left(m.width / 2), recordAt(original, 2).mid(m.offset, m.width / 2));
+        EXPECT_EQ(saved, recordAt(original, 2).mid(m.offset, m.width));
     }
     if (name == "AllFF" || name == "UndefinedBytes") {
         EXPECT_EQ(after.mid(kRecordLen), original.mid(kRecordLen))

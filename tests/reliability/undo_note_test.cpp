@@ -6,16 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QDataStream>
 #include <QFile>
 #include <QStandardPaths>
 #include <map>
 
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "books/parts_book.h"
 #include "engine/book_files.h"
+#include "gui/window_registry.h"
+#include "search/search_window.h"
 #include "store/batch_append.h"
 #include "store/list_file.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
@@ -64,6 +69,30 @@ void killedImport(const QDir& folder) {
         change.write(0, QByteArray(kRecordLen + 100, 'x'));
         change.write(1, QByteArray("Hose\r\nBel"));
         ::_exit(0);  // killed: no commit, no taking back
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// A New killed after its note was made and part of its writes done: the
+// note stands, and so do part of the record and of the list lines.
+void killedNew(const QDir& folder) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        test::FaultyFileSystem fs;
+        int sinceNote = 0;
+        fs.beforeStep = [&] {
+            if (QFile::exists(folder.filePath(".part.dat.undo")) && ++sinceNote > 4) ::_exit(0);
+        };
+        test::MapForm form(partsDefinition());
+        test::ScriptedPlatform platform;
+        PartsBook book(form, platform, fs, folder);
+        book.load();
+        book.dispatch("Last");
+        form["Partnum"] = "HOSE";
+        form["Description"] = "Hose";
+        book.dispatch("New");
+        ::_exit(1);  // New ended without being killed
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -143,6 +172,104 @@ TEST(UndoNote, ANoteThatFitsIsTakenBack) {
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_EQ(book.recordCount(), 3);
     EXPECT_EQ(contents(folder.dir()), before);
+}
+
+// What stands at the note and the book's files is asked of the file system
+// the book was given, like every other file call: a failure there reaches
+// the caller, and nothing is cut or moved on a guess.
+TEST(UndoNote, WhatStandsAtTheFilesIsAskedThroughTheFileSystem) {
+    const char* const asked[] = {"kind .part.dat.undo", "kind part.dat", "kind parts.lst"};
+    for (const char* op : asked) {
+        SCOPED_TRACE(op);
+        test::TempFolder folder;
+        twoParts(folder.dir());
+        killedImport(folder.dir());
+        const auto killed = contents(folder.dir());
+        test::FaultyFileSystem fs;
+        BatchAppend::recover(fs, folder.path(".part.dat.undo"), kPartsFiles);
+        EXPECT_TRUE(fs.looks().contains(op)) << fs.looks().join(", ").toStdString();
+
+        folder.write(".part.dat.undo", killed.at(".part.dat.undo"));
+        for (const char* name : {"part.dat", "parts.lst", "parts.mdl"})
+            folder.write(name, killed.at(name));
+        fs.reset();
+        fs.failOp(op, FileErrorKind::Io);
+        EXPECT_THROW(BatchAppend::recover(fs, folder.path(".part.dat.undo"), kPartsFiles),
+                     FileError);
+        EXPECT_EQ(contents(folder.dir()), killed) << "the files and the note as they stood";
+    }
+}
+
+// Start-up takes back what a killed New or import left, before any window
+// is open: the Search window then shows the list as it stood before.
+TEST(UndoNote, StartUpTakesBackAKilledChangeBeforeAnyWindowReadsTheList) {
+    const struct {
+        const char* name;
+        void (*kill)(const QDir&);
+    } cases[] = {{"New", killedNew}, {"import", killedImport}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        twoParts(folder.dir());
+        const auto before = contents(folder.dir());
+        c.kill(folder.dir());
+        ASSERT_TRUE(folder.exists(".part.dat.undo")) << "the killed change left its note";
+        ASSERT_NE(contents(folder.dir()), before);
+        {
+            const StartupResult start =
+                startUpInFolder(PosixFileSystem::instance(), folder.dir().path());
+            ASSERT_TRUE(start.lock.file) << start.lock.problem.toStdString();
+            EXPECT_TRUE(start.setAside.isEmpty());
+            auto now = contents(folder.dir());
+            now.erase(".tolvern.lock");
+            now.erase("Backup");
+            EXPECT_EQ(now, before) << "taken back before any window opened";
+
+            test::ScriptedPlatform platform;
+            MainWindow frame(platform, PosixFileSystem::instance(), start.folder);
+            frame.dispatch("Search2");
+            auto* search = qobject_cast<SearchWindow*>(frame.registry().window("frmListSearch"));
+            ASSERT_TRUE(search);
+            search->findChild<QAbstractButton*>("Option1")->click();
+            EXPECT_EQ(search->listEntries(), (QStringList{"Pump", "Valve"}));
+            EXPECT_TRUE(platform.messages.empty()) << "no refusal: nothing stands";
+            search->close();
+        }
+        QDir::setCurrent(QDir::tempPath());
+    }
+}
+
+// A forged note is moved aside at start-up as the book's open moves it, with
+// the same message, and touches no file; a copy that only reads takes
+// nothing back and moves nothing.
+TEST(UndoNote, StartUpMovesAForgedNoteAsideAndAReaderLeavesItStanding) {
+    test::TempFolder folder;
+    twoParts(folder.dir());
+    const QByteArray forged = forgedNote(1, "part.dat", true, qint64(1) << 40, 0, 0);
+    folder.write(".part.dat.undo", forged);
+    const auto standing = contents(folder.dir());
+    {
+        const StartupResult reader =
+            startUpInFolder(PosixFileSystem::instance(), folder.dir().path(), true);
+        EXPECT_TRUE(reader.setAside.isEmpty());
+        EXPECT_EQ(contents(folder.dir()), standing) << "the reader writes nothing";
+    }
+    auto before = standing;
+    before.erase(".part.dat.undo");
+    {
+        const StartupResult start =
+            startUpInFolder(PosixFileSystem::instance(), folder.dir().path());
+        ASSERT_TRUE(start.lock.file) << start.lock.problem.toStdString();
+        EXPECT_EQ(start.setAside,
+                  QStringList{setAsideMessage("part.dat", folder.path(".part.dat.undo.bad"))});
+        EXPECT_TRUE(start.setAside.value(0).contains("moved aside to .part.dat.undo.bad"));
+        auto after = contents(folder.dir());
+        EXPECT_EQ(after[".part.dat.undo.bad"], forged);
+        for (const char* name : {".part.dat.undo.bad", ".tolvern.lock", "Backup"})
+            after.erase(name);
+        EXPECT_EQ(after, before) << "every file as it was";
+    }
+    QDir::setCurrent(QDir::tempPath());
 }
 
 // The list of a book whose import was cut short is neither shown nor

@@ -101,7 +101,7 @@ TEST_F(ReliabilityWindowTest, AClickOnABarChoosesItsMachine) {
     frame->mdiArea()->setActiveSubWindow(sub);
     auto* view = window->findChild<QChartView*>("chtPareto");
     ASSERT_TRUE(view);
-    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible() && view->width() > 100, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->width() > 100; }, 60000));
     QApplication::processEvents();
     QChart* chart = view->chart();
     auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
@@ -111,7 +111,8 @@ TEST_F(ReliabilityWindowTest, AClickOnABarChoosesItsMachine) {
         chart->mapToPosition(QPointF(1, window->paretoBars()->at(1) / 2), series);
     const QPoint at = view->mapFromScene(chart->mapToScene(inChart));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTRY_COMPARE_WITH_TIMEOUT(window->chosenMachine(), 1, 60000);
+    QTest::qWaitFor([&] { return window->chosenMachine() == 1; }, 60000);
+    ASSERT_EQ(window->chosenMachine(), 1);
     EXPECT_EQ(cell(window->machineView(), window->machineView()->currentIndex().row(), 0),
               "Press 4");
     EXPECT_EQ(window->repairView()->model()->rowCount(), 2);
@@ -127,7 +128,7 @@ TEST_F(ReliabilityWindowTest, EnterOpensTheRecordByItsNumber) {
     QApplication::setActiveWindow(frame.get());
     frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
     repairs->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(repairs->hasFocus(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repairs->hasFocus(); }, 60000));
     repairs->setCurrentIndex(repairs->model()->index(1, 0));
     QTest::keyClick(repairs, Qt::Key_Return);
     BookWindow* book = machineRecords();
@@ -209,7 +210,8 @@ TEST_F(ReliabilityWindowTest, RefreshesWhenMachineRecordsWrites) {
     book->engine().newRecord();
     auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
     frame->mdiArea()->setActiveSubWindow(sub);
-    QTRY_COMPARE_WITH_TIMEOUT(window->report().repairs.size(), 7u, 60000);
+    QTest::qWaitFor([&] { return window->report().repairs.size() == 7u; }, 60000);
+    ASSERT_EQ(window->report().repairs.size(), 7u);
     EXPECT_EQ(cell(window->machineView(), 0, 3), "32.0");
     EXPECT_EQ(window->paretoBars()->at(0), 32);
 }

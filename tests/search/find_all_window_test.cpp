@@ -79,7 +79,7 @@ class FindAllWindowTest : public ::testing::Test {
         box->setFocus();
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() >= 1; }, 60000));
     }
 
     test::TempFolder folder;
@@ -117,7 +117,7 @@ TEST_F(FindAllWindowTest, EnterOpensTheRecordByItsNumber) {
     ASSERT_EQ(m->rowCount(m->index(0, 0)), 2);  // the description and the notes
     // Enter in the box goes down to the first hit; Enter there opens it.
     QTest::keyClick(w->findChild<QLineEdit*>("txtFind"), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(w->view()->hasFocus(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->view()->hasFocus(); }, 60000));
     QTest::keyClick(w->view(), Qt::Key_Return);
     auto* parts = qobject_cast<BookWindow*>(frame->registry().window("Form1"));
     ASSERT_TRUE(parts);
@@ -129,7 +129,7 @@ TEST_F(FindAllWindowTest, EnterOpensTheRecordByItsNumber) {
     const QModelIndex hit = m->index(0, 0, m->index(0, 0));
     ASSERT_TRUE(hit.isValid());
     w->view()->scrollTo(hit);
-    QTRY_VERIFY_WITH_TIMEOUT(w->view()->visualRect(hit).isValid(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->view()->visualRect(hit).isValid(); }, 60000));
     const QRect r = w->view()->visualRect(hit);
     QTest::mouseClick(w->view()->viewport(), Qt::LeftButton, {},
                       r.center());  // a user presses first

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "books/parts_book.h"
 #include "engine/new_rules.h"
@@ -279,6 +280,45 @@ TEST(KeyIndexFailures, AFailedSaveIsLookedUpFromTheFileAgain) {
     EXPECT_EQ(book.find("Partnum", "B-1"), 1);
     EXPECT_EQ(book.find("Partnum", "A-1"), std::nullopt);
     EXPECT_EQ(book.find("Partnum", "A-3"), 3);
+}
+
+// The keys read on the pool's threads: one piece fails while the other
+// threads still read theirs. The failure comes back only once every thread
+// has stopped, and the look-up then passes over every record instead.
+TEST(KeyIndexFailures, AFailedThreadedReadEndsWithEveryThreadAndThePassAnswers) {
+    test::TempFolder folder;
+    test::ScriptedPlatform platform;
+    test::MapForm form(partsDefinition());
+    test::FaultyFileSystem fs;
+    fs.threads(true);
+    ASSERT_TRUE(fs.allowsThreads());
+    QByteArray file;
+    for (int i = 1; i <= 20000; ++i) {
+        BookRecord r;
+        r.store("Partnum", QStringLiteral("P-%1").arg(i));
+        file.append(r.data(), kRecordLen);
+    }
+    folder.write("part.dat", file);
+    // Each piece read on another thread a little slow, so that the others are
+    // still being read when the fifth one fails (the pass, on this thread,
+    // at full speed).
+    const auto here = std::this_thread::get_id();
+    fs.beforeStep = [here] {
+        if (std::this_thread::get_id() != here)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    fs.failOp("piece part.dat", FileErrorKind::Io, 5);
+    OpenPartsBook book(form, platform, fs, folder.dir());
+    book.load();
+    EXPECT_EQ(book.find("Partnum", "p-15000"), 15000);
+    const int calls = fs.calls();
+    const QStringList log = fs.log();
+    EXPECT_GT(log.filter("piece part.dat").size(), 5) << "the pieces were read";
+    EXPECT_LT(log.filter("piece part.dat").size(), 313) << "the read stopped short";
+    EXPECT_GT(log.filter("read part.dat").size(), 1000) << "the pass over the records answered";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(fs.calls(), calls) << "no thread of the read goes on";
+    EXPECT_TRUE(platform.messages.empty());
 }
 
 // Once read, the keys answer New's two checks with a read of no record

@@ -35,6 +35,16 @@ class FaultyFile : public File {
         fs_.step("resize", path_);
         inner_->resize(size);
     }
+    void readPieces(
+        qint64 offset, qint64 n, qint64 piece,
+        const std::function<void(qint64 at, const char* bytes, qint64 length)>& take) override {
+        if (!fs_.allowsThreads()) return File::readPieces(offset, n, piece, take);
+        fs_.step("read pieces", path_);
+        inner_->readPieces(offset, n, piece, [&](qint64 at, const char* bytes, qint64 length) {
+            fs_.step("piece", path_);
+            take(at, bytes, length);
+        });
+    }
     qint64 copyFrom(File& source, qint64 sourceOffset, qint64 offset, qint64 n) override {
         fs_.step("copy range", path_);
         auto* faulty = dynamic_cast<FaultyFile*>(&source);
@@ -53,15 +63,25 @@ void FaultyFileSystem::step(const char* op, const QString& path) {
     if (beforeStep) beforeStep();
     const QString entry = QString::fromLatin1(op) + u' ' + QFileInfo(path).fileName();
     int n = 0;
+    bool opHit = false;
     {
         const std::lock_guard<std::mutex> hold(guard_);
         n = ++calls_;
         log_.append(entry);
+        if (!failEntry_.isEmpty() && entry == failEntry_)
+            opHit = failNth_ == 0 || ++entrySeen_ == failNth_;
     }
     const bool hit = failAt_ > 0 && (n == failAt_ || (fromThenOn_ && n > failAt_));
     const bool pathHit = onFailingPath(path);
-    const bool opHit = !failEntry_.isEmpty() && entry == failEntry_;
     if (hit || pathHit || opHit) throw FileError(kind_, path, "injected failure");
+}
+
+void FaultyFileSystem::look(const char* op, const QString& path) {
+    const QString entry = QString::fromLatin1(op) + u' ' + QFileInfo(path).fileName();
+    const std::lock_guard<std::mutex> hold(guard_);
+    looks_.append(entry);
+    if (!failEntry_.isEmpty() && entry == failEntry_ && (failNth_ == 0 || ++entrySeen_ == failNth_))
+        throw FileError(kind_, path, "injected failure");
 }
 
 bool FaultyFileSystem::onFailingPath(const QString& path) const {
@@ -104,6 +124,26 @@ qint64 FaultyFileSystem::length(const QString& path) {
 void FaultyFileSystem::mkdir(const QString& path) {
     step("mkdir", path);
     target_.mkdir(path);
+}
+
+PathKind FaultyFileSystem::pathKind(const QString& path, bool followLinks) {
+    look("kind", path);
+    return target_.pathKind(path, followLinks);
+}
+
+std::optional<QString> FaultyFileSystem::linkEnd(const QString& path) {
+    look("link end", path);
+    return target_.linkEnd(path);
+}
+
+QString FaultyFileSystem::describeNonFile(const QString& path) {
+    look("describe", path);
+    return target_.describeNonFile(path);
+}
+
+FileStamp FaultyFileSystem::stamp(const QString& path) {
+    look("stamp", path);
+    return target_.stamp(path);
 }
 
 }  // namespace tolvern::test
