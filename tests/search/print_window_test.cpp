@@ -21,6 +21,17 @@
 namespace tolvern {
 namespace {
 
+// The printed document's text, one entry per line it ends.
+QStringList printedLines(const PrintDocument& doc) {
+    QStringList lines{QString()};
+    for (const PrintOp& op : doc.ops()) {
+        if (const auto* t = std::get_if<print_op::Text>(&op)) lines.back() += t->text;
+        if (std::holds_alternative<print_op::LineEnd>(op)) lines.append(QString());
+    }
+    lines.removeLast();
+    return lines;
+}
+
 class PrintWindowTest : public ::testing::Test {
   protected:
     PrintWindowTest() : frame(platform, PosixFileSystem::instance(), folder.dir()) {}
@@ -40,16 +51,6 @@ class PrintWindowTest : public ::testing::Test {
     static void choose(QWidget* w, const char* option) { child<QRadioButton>(w, option)->click(); }
     static void print(QWidget* w) {
         QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);
-    }
-    // The printed document's text, one entry per line it ends.
-    static QStringList printedLines(const PrintDocument& doc) {
-        QStringList lines{QString()};
-        for (const PrintOp& op : doc.ops()) {
-            if (const auto* t = std::get_if<print_op::Text>(&op)) lines.back() += t->text;
-            if (std::holds_alternative<print_op::LineEnd>(op)) lines.append(QString());
-        }
-        lines.removeLast();
-        return lines;
     }
 
     test::TempFolder folder;
@@ -260,13 +261,7 @@ TEST(ListFilePrint, ChunkedReadPrintsAsTheWholeBytes) {
         r.prints = bool(pieces.make);
         if (!pieces.make) return r;
         pieces.make([&](const PrintDocument& doc, qint64 done) {
-            QStringList lines{QString()};
-            for (const PrintOp& op : doc.ops()) {
-                if (const auto* t = std::get_if<print_op::Text>(&op)) lines.back() += t->text;
-                if (std::holds_alternative<print_op::LineEnd>(op)) lines.append(QString());
-            }
-            lines.removeLast();
-            r.lines += lines;
+            r.lines += printedLines(doc);
             r.done.push_back(done);
         });
         return r;
