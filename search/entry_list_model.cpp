@@ -13,6 +13,13 @@ void EntryListModel::replaceBytes(ListEntries entries) {
     entries_ = std::move(entries);
 }
 
+std::pair<qint64, qint64> EntryListModel::removeWrittenEntry(int row) {
+    beginRemoveRows({}, row, row);
+    const auto span = entries_.removeWritten(row);
+    endRemoveRows();
+    return span;
+}
+
 void EntryListModel::removeEntry(int row) {
     if (row < 0 || row >= entries_.size()) return;
     beginRemoveRows({}, row, row);

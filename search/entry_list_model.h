@@ -23,6 +23,9 @@ class EntryListModel : public QAbstractListModel {
     // Takes the same entries in the same order over other bytes (as the
     // list file was written again): no row changes, so the view is not told.
     void replaceBytes(ListEntries entries);
+    // Removes the entry from entries kept as written (ListEntries::asWritten),
+    // their bytes too; where its line stood in them.
+    std::pair<qint64, qint64> removeWrittenEntry(int row);
     // Removes one entry; nothing for a row outside the list.
     void removeEntry(int row);
     const ListEntries& entries() const { return entries_; }

@@ -220,6 +220,17 @@ QStringList ListEntries::texts() const {
 void ListEntries::removeAt(qsizetype row) {
     if (row < 0 || row >= size()) return;
     rows_.erase(rows_.begin() + row);
+    asWritten_ = false;
+}
+
+std::pair<qint64, qint64> ListEntries::removeWritten(qsizetype row) {
+    Q_ASSERT(asWritten_ && row >= 0 && row < size());
+    const qint64 from = starts_[std::size_t(row)], to = starts_[std::size_t(row) + 1];
+    bytes_.remove(from, to - from);
+    starts_.erase(starts_.begin() + row);
+    for (auto it = starts_.begin() + row; it != starts_.end(); ++it) *it -= to - from;
+    rows_.pop_back();  // the rows stay the lines in order
+    return {from, to};
 }
 
 ListEntries ListEntries::inListOrder() const {
@@ -263,10 +274,12 @@ ListEntries ListEntries::inListOrder() const {
         },
         parts > 1);
     out.starts_[std::size_t(n)] = out.bytes_.size();
+    out.asWritten_ = true;
     return out;
 }
 
 void ListEntries::sortForSearch() {
+    asWritten_ = false;
     const std::size_t n = rows_.size();
     if (n < 2) return;
     const auto lineOf = [this](std::uint32_t l) { return line(l); };

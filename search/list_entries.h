@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QStringList>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tolvern {
@@ -43,6 +44,12 @@ class ListEntries {
     // as one line ending in CR LF, in the list's order, as the list file is
     // written again; its sourceBytes() are that file.
     ListEntries inListOrder() const;
+    // Whether the bytes are the entries in the list's order, each ending in
+    // CR LF, as inListOrder() makes them.
+    bool asWritten() const { return asWritten_; }
+    // Takes the entry at the row out of such bytes too, which stay the list
+    // as written; where its line and line end stood in them.
+    std::pair<qint64, qint64> removeWritten(qsizetype row);
     // The bytes the entries were made from.
     const QByteArray& sourceBytes() const { return bytes_; }
     // Whether every line of those bytes is still an entry (none removed).
@@ -67,6 +74,7 @@ class ListEntries {
     std::vector<qint64> starts_;
     // The lines in the list's order.
     std::vector<std::uint32_t> rows_;
+    bool asWritten_ = false;
 };
 
 }  // namespace tolvern

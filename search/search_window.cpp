@@ -375,6 +375,15 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
     // Nothing stays selected: the view would otherwise select the next entry
     // and put it into the search box.
     list_->selectionModel()->clear();
+    if (asShown && row >= 0 && shown.asWritten()) {
+        // The file holds the list as this window wrote it: its line goes,
+        // the rest is copied as it stands.
+        const auto [from, to] = model_->removeWrittenEntry(row);
+        shownStamp_ = {};
+        rewriteListFileWithout(ctx_.fs, path, from, to);
+        shownStamp_ = stampOrNone(ctx_.fs, path);
+        return;
+    }
     if (unchanged)
         model_->removeEntry(row);
     else

@@ -136,10 +136,8 @@ namespace {
 
 // The new list is made beside the old one and then takes its name in one
 // rename: a failure or a crash on the way leaves the old list whole.
-// `writeLines(put)` writes the lines through put(data, n).
-void rewriteThrough(
-    FileSystem& fs, const QString& path,
-    const std::function<void(const std::function<void(const char*, qint64)>&)>& writeLines) {
+// `write(out)` writes the new list into the file made for it.
+void rewriteThrough(FileSystem& fs, const QString& path, const std::function<void(File&)>& write) {
     RedoJournal journal(fs, path, JournalKind::Appends);
     recoverList(fs, journal, path);
     // A rename replaces even a read-only file: ask first.
@@ -149,12 +147,7 @@ void rewriteThrough(
     try {
         {
             auto file = fs.open(temp, OpenMode::Create);
-            qint64 at = 0;
-            writeLines([&](const char* data, qint64 n) {
-                if (n == 0) return;
-                file->writeAt(at, data, n);
-                at += n;
-            });
+            write(*file);
             file->sync();
         }
         fs.rename(temp, path);
@@ -171,7 +164,13 @@ void rewriteThrough(
 
 void rewriteListFile(FileSystem& fs, const QString& path, qsizetype count,
                      const std::function<QByteArrayView(qsizetype)>& entryAt) {
-    rewriteThrough(fs, path, [&](const std::function<void(const char*, qint64)>& put) {
+    rewriteThrough(fs, path, [&](File& out) {
+        qint64 at = 0;
+        const auto put = [&](const char* data, qint64 n) {
+            if (n == 0) return;
+            out.writeAt(at, data, n);
+            at += n;
+        };
         QByteArray chunk;
         for (qsizetype i = 0; i < count; ++i) {
             const QByteArrayView entry = entryAt(i);
@@ -195,14 +194,24 @@ void rewriteListFile(FileSystem& fs, const QString& path, qsizetype count,
 
 void rewriteListFileBytes(FileSystem& fs, const QString& path, QByteArrayView bytes,
                           const std::function<void(qint64)>& written) {
-    rewriteThrough(fs, path, [&](const std::function<void(const char*, qint64)>& put) {
+    rewriteThrough(fs, path, [&](File& out) {
         // Large pieces: few calls, and progress to show between them.
         constexpr qint64 kPiece = qint64(16) << 20;
         for (qint64 at = 0; at < bytes.size(); at += kPiece) {
             const qint64 n = std::min(kPiece, qint64(bytes.size()) - at);
-            put(bytes.data() + at, n);
+            out.writeAt(at, bytes.data() + at, n);
             if (written) written(at + n);
         }
+    });
+}
+
+void rewriteListFileWithout(FileSystem& fs, const QString& path, qint64 from, qint64 to) {
+    rewriteThrough(fs, path, [&](File& out) {
+        auto source = fs.open(path, OpenMode::Read);
+        const qint64 size = source->size();
+        if (from < 0 || to < from || to > size || out.copyFrom(*source, 0, 0, from) != from ||
+            out.copyFrom(*source, to, from, size - to) != size - to)
+            throw FileError(FileErrorKind::Io, path, "the list file changed while it was copied");
     });
 }
 

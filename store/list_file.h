@@ -61,5 +61,9 @@ void rewriteListFile(FileSystem& fs, const QString& path, qsizetype count,
 // `written` hears how many bytes are out after each piece.
 void rewriteListFileBytes(FileSystem& fs, const QString& path, QByteArrayView bytes,
                           const std::function<void(qint64 written)>& written = {});
+// The same where the new list is the old one without its bytes from `from`
+// to `to` (a line and its line end): the rest is copied by the kernel, not
+// through memory.
+void rewriteListFileWithout(FileSystem& fs, const QString& path, qint64 from, qint64 to);
 
 }  // namespace tolvern

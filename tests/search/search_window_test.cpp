@@ -629,7 +629,14 @@ TEST_F(SearchWindowTest, RemovalWritesTheFileByteForByte) {
         clickRow(w, row);
         ASSERT_EQ(selectedRow(w), row);
         press(w, "Command2");
-        EXPECT_EQ(folder.read("parts.lst"), rewrittenAsText(file, row));
+        const QByteArray once = folder.read("parts.lst");
+        EXPECT_EQ(once, rewrittenAsText(file, row));
+        // A second removal from the list as written: the same bytes as a
+        // rewrite from the text.
+        const int next = (row * 7) % (lines - 1);
+        clickRow(w, next);
+        press(w, "Command2");
+        EXPECT_EQ(folder.read("parts.lst"), rewrittenAsText(once, next));
         press(w, "cmdClose");
         flushDeletes();
     }

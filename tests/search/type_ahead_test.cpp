@@ -355,6 +355,20 @@ TEST(ListEntriesOrder, InListOrderHoldsTheSameEntriesOverBytesOfTheirOwn) {
         ListEntries again(out.sourceBytes());
         again.sortForSearch();
         EXPECT_EQ(again.texts(), entries.texts());
+        // Entries taken out of the bytes as written leave them the rest as written.
+        ListEntries kept = out;
+        QStringList texts = kept.texts();
+        for (int r = 0; r < 5 && kept.size() > 0; ++r) {
+            const qsizetype row = (r * 104729) % kept.size();
+            const QByteArray before = kept.sourceBytes();
+            const QByteArray line = kept.bytesAt(row).toByteArray() + "\r\n";
+            const auto [from, to] = kept.removeWritten(row);
+            texts.removeAt(row);
+            ASSERT_EQ(before.mid(from, to - from), line);
+            ASSERT_TRUE(kept.asWritten() && kept.holdsEveryLine());
+            ASSERT_TRUE(kept.sourceBytes() == before.left(from) + before.mid(to));
+            ASSERT_EQ(kept.texts(), texts);
+        }
     }
 }
 

@@ -70,6 +70,32 @@ TEST_F(ListFileTest, RewriteFromBytesWritesThemWholeAndTellsEachPiece) {
     }
 }
 
+// Bytes taken out of the middle, at either end, none or all; a range the
+// file does not hold leaves it whole.
+TEST_F(ListFileTest, RewriteWithoutARangeCopiesTheRest) {
+    const QByteArray file = "Axle\r\nBolt\r\nCam\r\n";
+    struct Case {
+        qint64 from, to;
+        bool fits;
+    };
+    for (const Case c :
+         {Case{0, 6, true}, Case{6, 12, true}, Case{12, 17, true}, Case{5, 5, true},
+          Case{0, 17, true}, Case{12, 18, false}, Case{7, 6, false}, Case{-1, 3, false}}) {
+        SCOPED_TRACE(c.from);
+        SCOPED_TRACE(c.to);
+        folder.write("parts.lst", file);
+        if (c.fits) {
+            rewriteListFileWithout(fs, folder.path("parts.lst"), c.from, c.to);
+            EXPECT_EQ(folder.read("parts.lst"), file.left(c.from) + file.mid(c.to));
+        } else {
+            EXPECT_THROW(rewriteListFileWithout(fs, folder.path("parts.lst"), c.from, c.to),
+                         FileError);
+            EXPECT_EQ(folder.read("parts.lst"), file);
+        }
+        EXPECT_FALSE(folder.exists(".parts.lst.rewriting"));
+    }
+}
+
 TEST_F(ListFileTest, AppendFailureReachesTheCaller) {
     test::FaultyFileSystem faulty;
     faulty.failAt(1, FileErrorKind::Permission);
