@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "bench/references.h"
 #include "books/book_table.h"
 #include "gui/app_context.h"
 #include "gui/window_registry.h"
@@ -90,19 +91,30 @@ BookRecord bookRecord(const BookDefinition& def, int i) {
     return r;
 }
 
+// grep's counts go to a pipe read here: with its output on /dev/null grep
+// ends at its first match, as -q would, and reads a hundredth of the books.
 double grepCount(const QStringList& files, const QString& text) {
     QProcess grep;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     grep.setProcessEnvironment(env);
-    grep.setStandardOutputFile(QProcess::nullDevice());
     const auto start = Clock::now();
     grep.start(QStringLiteral("grep"), QStringList{"-c", "-i", "-F", text} + files);
     // grep says 1 where a file holds no match; both are fine here.
     if (!grep.waitForFinished(-1) || grep.exitStatus() != QProcess::NormalExit ||
         grep.exitCode() > 1)
         throw std::runtime_error("grep failed");
-    return secondsSince(start);
+    const double seconds = secondsSince(start);
+    // A count for every file: it read them all.
+    if (grep.readAllStandardOutput().count('\n') != files.size())
+        throw std::runtime_error("grep did not count every file");
+    return seconds;
+}
+
+double readAll(const QStringList& files) {
+    double seconds = 0;
+    for (const QString& f : files) seconds += readWholeFile(f);
+    return seconds;
 }
 
 struct FindTimes {
@@ -176,24 +188,29 @@ void benchFindAll(Table& table, const QDir& folder, int parts, int others, int r
         files << path;
     }
     const QString text = QStringLiteral("gasket");
-    // Both read the files from the page cache: one pass of each first.
-    grepCount(files, text);
+    // Every reference reads the files from the page cache: one pass first.
+    readAll(files);
     const FindTimes warm = timeFind(folder, text);
     if (warm.matches == 0) throw std::runtime_error("Find in All Books found nothing");
     std::vector<double> firsts;
-    const Pair whole = measurePair(
-        runs,
-        [&] {
-            const FindTimes t = timeFind(folder, text);
-            firsts.push_back(t.first);
-            return t.whole;
-        },
-        [&] { return grepCount(files, text); });
+    const auto search = [&] {
+        const FindTimes t = timeFind(folder, text);
+        firsts.push_back(t.first);
+        return t.whole;
+    };
+    // Reading every byte once is the least a search through all of them
+    // costs; grep, the usual tool, takes tens of seconds at the largest
+    // size, so it runs fewer times.
+    const Pair read = measurePair(runs, search, [&] { return readAll(files); });
+    const Pair grep =
+        measurePair(std::max(3, runs / 3), search, [&] { return grepCount(files, text); });
     const QString size = sizeText(parts) + QStringLiteral(" + 5 x ") + sizeText(others);
     table.add({"Find in All Books: first results (vs 50 ms)", size, median(firsts), 0.05,
                Unit::Seconds, 1.0});
-    table.add({"Find in All Books: whole search (vs grep -c -i -F)", size, whole.ours,
-               whole.reference, Unit::Seconds, 1.0});
+    table.add({"Find in All Books: whole search (vs read() of the books)", size, read.ours,
+               read.reference, Unit::Seconds, 1.0});
+    table.add({"Find in All Books: whole search (vs grep -c -i -F)", size, grep.ours,
+               grep.reference, Unit::Seconds, 1.0});
     for (const QString& f : files) QFile::remove(f);
 }
 

@@ -421,10 +421,11 @@ void Bench::reports() {
 }
 
 void Bench::find() {
-    // About 2 GB: the largest Parts book and 10,000 records of each other book.
+    // About 14.5 GB: the largest Parts book and 10,000 records of each other book.
     const bool room =
         !opt_.skipLargest && freeBytes(root_.path()) >= 1.1 * (kLargestBook + 50000.0) * kRecordLen;
-    if (!room) table_.note("Find in All Books runs on a tenth of its size (no room for 2 GB)");
+    if (!room)
+        table_.note("Find in All Books runs on a hundredth of its size (no room for 14.5 GB)");
     progress("finding in all books");
     benchFindAll(table_, QDir(folderFor("find")), room ? kLargestBook : 10000, room ? 10000 : 1000,
                  runsFor(0.5));
