@@ -21,7 +21,8 @@ namespace {
 // The hand-over blocks, as a second launch does; the server answers from
 // this thread's event loop meanwhile.
 bool handOver(const QString& socket, int timeoutMs = 60000) {
-    auto asked = std::async(std::launch::async, [&] { return handOverToRunningCopy(socket, timeoutMs); });
+    auto asked =
+        std::async(std::launch::async, [&] { return handOverToRunningCopy(socket, timeoutMs); });
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         60000));
