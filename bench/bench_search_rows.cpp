@@ -167,6 +167,42 @@ ListEntries loadSorted(const QString& path) {
     return entries;
 }
 
+// Remove Selected Item in a list of ten million keys: the list file written
+// again without the entry, in the order the list shows, and flushed; against
+// copying the file, flushing the copy and renaming it over the file, the
+// least work that replaces a file of that size safely.
+void removeRow(Table& table, const QDir& folder) {
+    constexpr int kLines = 10000000;
+    const QString dir = folder.filePath(QStringLiteral("lists-remove"));
+    QDir().mkpath(dir);
+    const QString keys = QDir(dir).filePath("parts.lst");
+    if (freeBytes(dir) < 4.0 * 20 * kLines) {
+        table.note("Remove Selected Item is left out: no room for a list of ten million lines");
+        return;
+    }
+    progress("removing an entry from a list of 10,000,000 lines");
+    writeKeyList(keys, kLines, 17);
+    SearchDesk desk(dir);
+    desk.choose("Option1");
+    if (desk.rowCount() != kLines) throw std::runtime_error("the list lost lines");
+    int left = kLines;
+    const Pair p = measurePair(
+        5,
+        [&] {
+            const double s = timeOnce([&] { desk.removeAt(left / 2); });
+            --left;
+            if (desk.rowCount() != left ||
+                ListEntries(loadListBytes(PosixFileSystem::instance(), keys)).size() != left)
+                throw std::runtime_error("Remove Selected Item did not remove one entry");
+            return s;
+        },
+        [&] { return copyFlushReplace(keys, QDir(dir)); });
+    removeCopy(QDir(dir));
+    table.add({"Remove Selected Item (vs copy_file_range+fdatasync+rename)",
+               QLocale::c().toString(kLines), p.ours, p.reference, Unit::Seconds, 2.0});
+    QDir(dir).removeRecursively();
+}
+
 }  // namespace
 
 void searchRows(Table& table, const QDir& folder, int runs) {
@@ -280,6 +316,7 @@ void searchRows(Table& table, const QDir& folder, int runs) {
         model.clear();
         QDir(dir).removeRecursively();
     }
+    removeRow(table, folder);
 }
 
 }  // namespace tolvern::bench

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <stdexcept>
 
@@ -59,6 +60,14 @@ void SearchDesk::type(char c) {
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(box_, &press);
     QCoreApplication::sendEvent(box_, &release);
+}
+
+void SearchDesk::removeAt(int row) {
+    list_->selectionModel()->select(list_->model()->index(row, 0),
+                                    QItemSelectionModel::ClearAndSelect);
+    auto* remove = window_->findChild<QPushButton*>(QStringLiteral("Command2"));
+    if (!remove) throw std::runtime_error("no Remove Selected Item button");
+    remove->click();
 }
 
 void SearchDesk::reset() {

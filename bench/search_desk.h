@@ -34,6 +34,9 @@ class SearchDesk {
     void paint();
     // One typed character in the search box: key press and release.
     void type(char c);
+    // Selects the entry at the row and clicks "Remove Selected Item",
+    // answering Yes; returns once the list file is written.
+    void removeAt(int row);
     // Back to an empty list and an empty search box, outside any timing.
     void reset();
 

@@ -76,6 +76,7 @@ QString summaryOf(const ReorderReport& r) {
 void ReorderModel::setReport(ReorderReport report) {
     beginResetModel();
     report_ = std::move(report);
+    rowsMoved();
     shown_.assign(report_.groups.size(), {});
     for (std::size_t g = 0; g < shown_.size(); ++g) {
         shown_[g].resize(report_.groups[g].lines.size());
@@ -276,18 +277,32 @@ ReorderModel::Moves ReorderModel::applySort() {
     }
     groups = std::move(reordered);
     shown_ = std::move(reorderedShown);
+    rowsMoved();
     return moves;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ReorderModel::rowOfRecord(int record) {
+    if (rowOf_.empty()) {
+        // One pass over the rows; every save after it looks its row up at once.
+        int last = 0;
+        for (const SupplierGroup& group : report_.groups)
+            for (const ReorderLine& l : group.lines) last = std::max(last, l.record);
+        rowOf_.assign(std::size_t(last) + 2, 0);
+        for (std::size_t g = 0; g < shown_.size(); ++g)
+            for (std::size_t l = 0; l < shown_[g].size(); ++l) {
+                std::uint64_t& at = rowOf_[std::size_t(std::max(0, lineAt(g, l).record))];
+                if (at == 0) at = 1 + (std::uint64_t(g) << 32 | l);
+            }
+    }
+    if (record < 0 || std::size_t(record) >= rowOf_.size() || rowOf_[std::size_t(record)] == 0)
+        return std::nullopt;
+    const std::uint64_t at = rowOf_[std::size_t(record)] - 1;
+    return std::pair(std::size_t(at >> 32), std::size_t(at & 0xffffffffu));
 }
 
 QModelIndex ReorderModel::updateRecord(int record, std::optional<ReorderLine> now) {
     auto& groups = report_.groups;
-    std::optional<std::pair<std::size_t, std::size_t>> at;
-    for (std::size_t g = 0; g < groups.size() && !at; ++g)
-        for (std::size_t l = 0; l < shown_[g].size(); ++l)
-            if (lineAt(g, l).record == record) {
-                at.emplace(g, l);
-                break;
-            }
+    const std::optional<std::pair<std::size_t, std::size_t>> at = rowOfRecord(record);
     if (!at && !now) return {};
     if (now) makeKey(*now);
     if (at && now) {
@@ -321,6 +336,7 @@ QModelIndex ReorderModel::updateRecord(int record, std::optional<ReorderLine> no
 int ReorderModel::restructure(std::optional<int> takeOut, std::optional<ReorderLine> putIn) {
     auto& groups = report_.groups;
     emit layoutAboutToBeChanged();
+    rowsMoved();
     // What each row the view holds on to stands for: a supplier, or a record.
     struct Held {
         bool isGroup = false;

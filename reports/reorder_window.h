@@ -84,7 +84,13 @@ class ReorderModel : public QAbstractItemModel {
     const ReorderLine& lineAt(std::size_t group, std::size_t row) const {
         return report_.groups[group].lines[shown_[group][row]];
     }
-    int keyColumn_ = -1;  // the column the lines' sort keys are of
+    // Where a record's row stands: group and row, found through an index
+    // by record number made when first asked and dropped whenever rows move
+    // (a save that changes a row in place keeps it).
+    std::optional<std::pair<std::size_t, std::size_t>> rowOfRecord(int record);
+    void rowsMoved() { rowOf_.clear(); }
+    std::vector<std::uint64_t> rowOf_;  // record -> 1 + (group << 32 | row); 0: none
+    int keyColumn_ = -1;                // the column the lines' sort keys are of
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -8,6 +8,11 @@ void EntryListModel::setEntries(ListEntries entries) {
     endResetModel();
 }
 
+void EntryListModel::replaceBytes(ListEntries entries) {
+    Q_ASSERT(entries.size() == entries_.size());
+    entries_ = std::move(entries);
+}
+
 void EntryListModel::removeEntry(int row) {
     if (row < 0 || row >= entries_.size()) return;
     beginRemoveRows({}, row, row);

@@ -20,6 +20,9 @@ class EntryListModel : public QAbstractListModel {
     // Replaces every entry in one step; the order is the caller's.
     void setEntries(ListEntries entries);
     void clear() { setEntries({}); }
+    // Takes the same entries in the same order over other bytes (as the
+    // list file was written again): no row changes, so the view is not told.
+    void replaceBytes(ListEntries entries);
     // Removes one entry; nothing for a row outside the list.
     void removeEntry(int row);
     const ListEntries& entries() const { return entries_; }

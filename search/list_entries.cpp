@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -219,6 +220,50 @@ QStringList ListEntries::texts() const {
 void ListEntries::removeAt(qsizetype row) {
     if (row < 0 || row >= size()) return;
     rows_.erase(rows_.begin() + row);
+}
+
+ListEntries ListEntries::inListOrder() const {
+    const qsizetype n = size();
+    ListEntries out;
+    out.starts_.resize(std::size_t(n) + 1);
+    out.rows_.resize(std::size_t(n));
+    std::iota(out.rows_.begin(), out.rows_.end(), 0u);
+    // The entries lie scattered over the buffer in sorted order: a few
+    // threads each measure, then copy, a run of them into its own stretch.
+    const qsizetype parts =
+        std::clamp<qsizetype>(n / 65536, 1, qsizetype(std::min(poolThreads() + 1, 8u)));
+    const auto partBegin = [&](qsizetype p) { return n * p / parts; };
+    std::vector<qint64> offsets(std::size_t(parts) + 1, 0);
+    runTasks(
+        int(parts),
+        [&](int p) {
+            qint64 at = 0;
+            for (qsizetype i = partBegin(p); i < partBegin(p + 1); ++i) {
+                out.starts_[std::size_t(i)] = at;
+                at += bytesAt(i).size() + 2;
+            }
+            offsets[std::size_t(p) + 1] = at;
+        },
+        parts > 1);
+    std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
+    out.bytes_ = QByteArray(offsets.back(), Qt::Uninitialized);
+    char* to = out.bytes_.data();
+    runTasks(
+        int(parts),
+        [&](int p) {
+            for (qsizetype i = partBegin(p); i < partBegin(p + 1); ++i) {
+                qint64& start = out.starts_[std::size_t(i)];
+                start += offsets[std::size_t(p)];
+                const QByteArrayView entry = bytesAt(i);
+                if (!entry.isEmpty())
+                    std::memcpy(to + start, entry.data(), std::size_t(entry.size()));
+                to[start + entry.size()] = '\r';
+                to[start + entry.size() + 1] = '\n';
+            }
+        },
+        parts > 1);
+    out.starts_[std::size_t(n)] = out.bytes_.size();
+    return out;
 }
 
 void ListEntries::sortForSearch() {

@@ -39,6 +39,10 @@ class ListEntries {
     void sortForSearch();
     // Takes one entry out of the list; the file's bytes stay as they are.
     void removeAt(qsizetype row);
+    // The same entries in the same order over bytes of their own: each entry
+    // as one line ending in CR LF, in the list's order, as the list file is
+    // written again; its sourceBytes() are that file.
+    ListEntries inListOrder() const;
     // The bytes the entries were made from.
     const QByteArray& sourceBytes() const { return bytes_; }
     // Whether every line of those bytes is still an entry (none removed).

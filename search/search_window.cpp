@@ -264,18 +264,36 @@ void SearchWindow::followListFile(const QString& name) {
     if (!option || option->listFile != name) return;
     // Said when the option was chosen; until the book takes the import
     // back, the list stays empty.
-    if (listsRefusal(ctx_.fs, ctx_.folder, option->bookForm))
+    if (listsRefusal(ctx_.fs, ctx_.folder, option->bookForm)) {
         model_->setEntries(ListEntries());
-    else
+        shownStamp_ = {};
+    } else {
         loadList(*option);
+    }
 }
+
+namespace {
+
+FileStamp stampOrNone(FileSystem& fs, const QString& path) {
+    try {
+        return fs.stamp(path);
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+}  // namespace
 
 void SearchWindow::loadList(const SearchOption& option) {
     // Ten million lines take a second or two to read and sort.
     BusyCursor busy;
-    ListEntries entries(loadListBytes(ctx_.fs, ctx_.folder.filePath(option.listFile)));
+    const QString path = ctx_.folder.filePath(option.listFile);
+    // Before the read: whatever changes the file after it changes its stamp.
+    const FileStamp stamp = stampOrNone(ctx_.fs, path);
+    ListEntries entries(loadListBytes(ctx_.fs, path));
     entries.sortForSearch();
     model_->setEntries(std::move(entries));
+    shownStamp_ = stamp;
 }
 
 void SearchWindow::chooseOption(int index) {
@@ -286,6 +304,7 @@ void SearchWindow::chooseOption(int index) {
     // shown or rewritten now, the book's opening would cut it wrongly.
     if (const auto why = listsRefusal(ctx_.fs, ctx_.folder, option.bookForm)) {
         model_->setEntries(ListEntries());
+        shownStamp_ = {};
         remove_->setEnabled(false);
         ctx_.platform.messageBox(*why, style::kExclamation, kAppTitle);
         return;
@@ -334,7 +353,10 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
     const ListEntries& shown = model_->entries();
     bool unchanged = true;
     ListEntries entries;
-    if (ctx_.fs.exists(path)) {
+    // The file as this window last read or wrote it need not be read again.
+    const bool asShown =
+        shownStamp_.exists && shown.holdsEveryLine() && stampOrNone(ctx_.fs, path) == shownStamp_;
+    if (!asShown && ctx_.fs.exists(path)) {
         QByteArray bytes = loadListBytes(ctx_.fs, path);
         if (bytes.isEmpty() && ctx_.fs.length(path) > 0) return;  // unreadable now: keep it all
         unchanged = shown.holdsEveryLine() && bytes == shown.sourceBytes();
@@ -357,11 +379,16 @@ void SearchWindow::removeFromListFile(const SearchOption& option) {
         model_->removeEntry(row);
     else
         model_->setEntries(std::move(entries));
-    const ListEntries& left = model_->entries();
-    LongWork work(ctx_.platform, QStringLiteral("Writing the list"), left.size());
-    rewriteListFileFromViews(
-        ctx_.fs, path, left.size(), [&](qsizetype i) { return left.bytesAt(i); },
-        [&](qsizetype written) { work.step(written); });
+    shownStamp_ = {};
+    // The entries gathered in the list's order into the file's new bytes,
+    // which the list then holds: the next removal finds the file as shown.
+    ListEntries written = model_->entries().inListOrder();
+    const qint64 total = written.sourceBytes().size();
+    LongWork work(ctx_.platform, QStringLiteral("Writing the list"), 1000);
+    rewriteListFileBytes(ctx_.fs, path, written.sourceBytes(),
+                         [&](qint64 done) { work.step(done * 1000 / std::max<qint64>(1, total)); });
+    model_->replaceBytes(std::move(written));
+    shownStamp_ = stampOrNone(ctx_.fs, path);
 }
 
 // ---- TypeAheadView -----------------------------------------------------------

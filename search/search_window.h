@@ -11,6 +11,7 @@
 #include "platform/window_platform.h"
 #include "search/type_ahead.h"
 #include "store/book_record.h"
+#include "store/file_system.h"
 
 class QLineEdit;
 class QPushButton;
@@ -85,6 +86,9 @@ class SearchWindow : public QWidget, private TypeAheadView {
     QPushButton* close_;
     int chosen_ = -1;
     bool centred_ = false;
+    // The list file as this window last read or wrote it, the stamp taken
+    // before the read; none where the list shown is not that file.
+    FileStamp shownStamp_;
 };
 
 }  // namespace tolvern

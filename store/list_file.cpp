@@ -193,26 +193,15 @@ void rewriteListFile(FileSystem& fs, const QString& path, qsizetype count,
     });
 }
 
-void rewriteListFileFromViews(FileSystem& fs, const QString& path, qsizetype count,
-                              const std::function<QByteArrayView(qsizetype)>& entryAt,
-                              const std::function<void(qsizetype)>& written) {
+void rewriteListFileBytes(FileSystem& fs, const QString& path, QByteArrayView bytes,
+                          const std::function<void(qint64)>& written) {
     rewriteThrough(fs, path, [&](const std::function<void(const char*, qint64)>& put) {
-        // Rounds of lines, each gathered by a few threads into chunks of
-        // their own and written in order: the memory stays that of a round.
-        constexpr qsizetype kRound = qsizetype(1) << 19;
-        for (qsizetype first = 0; first < count; first += kRound) {
-            const qsizetype n = std::min(kRound, count - first);
-            const std::vector<QByteArray> chunks =
-                partsInOrder(n, 16384, [&](qint64 begin, qint64 end) {
-                    QByteArray chunk;
-                    for (qint64 i = begin; i < end; ++i) {
-                        chunk += entryAt(first + qsizetype(i));
-                        chunk += "\r\n";
-                    }
-                    return chunk;
-                });
-            for (const QByteArray& c : chunks) put(c.constData(), c.size());
-            if (written) written(first + n);
+        // Large pieces: few calls, and progress to show between them.
+        constexpr qint64 kPiece = qint64(16) << 20;
+        for (qint64 at = 0; at < bytes.size(); at += kPiece) {
+            const qint64 n = std::min(kPiece, qint64(bytes.size()) - at);
+            put(bytes.data() + at, n);
+            if (written) written(at + n);
         }
     });
 }

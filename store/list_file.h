@@ -57,13 +57,9 @@ void rewriteListFile(FileSystem& fs, const QString& path, const QStringList& ent
 // for i from 0 on; each view is used before the next is asked for.
 void rewriteListFile(FileSystem& fs, const QString& path, qsizetype count,
                      const std::function<QByteArrayView(qsizetype)>& entryAt);
-// The same for entries that stay put while the file is written (views into
-// one buffer, as the Search window holds a list): entryAt is called from a
-// few threads at once, each gathering its own run of lines, so that a list
-// in sorted order, scattered over the buffer, goes out in a fraction of the
-// time. `written` hears how many entries are out after each round.
-void rewriteListFileFromViews(FileSystem& fs, const QString& path, qsizetype count,
-                              const std::function<QByteArrayView(qsizetype)>& entryAt,
-                              const std::function<void(qsizetype written)>& written = {});
+// The same with the file's new bytes given whole (each line ending in CR LF);
+// `written` hears how many bytes are out after each piece.
+void rewriteListFileBytes(FileSystem& fs, const QString& path, QByteArrayView bytes,
+                          const std::function<void(qint64 written)>& written = {});
 
 }  // namespace tolvern

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -401,6 +402,44 @@ TEST_F(SearchWindowTest, RemovalsInARowAndAFilePutBackMeanwhile) {
     press(w, "Command2");
     EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nCam\r\n");
     EXPECT_EQ(w->listEntries(), (QStringList{"Axle", "Cam"}));
+    // A book appends to the file the list wrote: the new line stays.
+    folder.write("parts.lst", "Axle\r\nCam\r\nBelt\r\n");
+    clickRow(w, 1);
+    ASSERT_EQ(box(w)->text(), "Cam");
+    press(w, "Command2");
+    EXPECT_EQ(folder.read("parts.lst"), "Axle\r\nBelt\r\n");
+    EXPECT_EQ(w->listEntries(), (QStringList{"Axle", "Belt"}));
+}
+
+// The window does not read a file again that it read or wrote itself; a
+// file changed since, even to the same size, is read again.
+TEST_F(SearchWindowTest, RemovalSeesAFileChangedToTheSameSize) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced);
+        folder.write("parts.lst", "Bolt\r\nAxle\r\nCam\r\n");
+        SearchWindow* w = openSearch();
+        choose(w, "Option1");
+        clickRow(w, 0);
+        press(w, "Command2");  // writes the file itself
+        ASSERT_EQ(folder.read("parts.lst"), "Bolt\r\nCam\r\n");
+        // Later than the clock's step, so the change shows in the time too.
+        QTest::qWait(30);
+        if (replaced) {
+            folder.write("other.lst", "Bolt\r\nCog\r\n");
+            ASSERT_TRUE(QFile::rename(folder.path("other.lst"), folder.path("parts.lst")) ||
+                        (QFile::remove(folder.path("parts.lst")) &&
+                         QFile::rename(folder.path("other.lst"), folder.path("parts.lst"))));
+        } else {
+            folder.write("parts.lst", "Bolt\r\nCog\r\n");
+        }
+        clickRow(w, 0);
+        ASSERT_EQ(box(w)->text(), "Bolt");
+        press(w, "Command2");
+        EXPECT_EQ(folder.read("parts.lst"), "Cog\r\n");
+        EXPECT_EQ(w->listEntries(), (QStringList{"Cog"}));
+        press(w, "cmdClose");
+        flushDeletes();
+    }
 }
 
 TEST_F(SearchWindowTest, RemovalWithNothingSelectedRewritesInListOrder) {

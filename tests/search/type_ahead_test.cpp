@@ -334,6 +334,30 @@ TEST(ListEntriesOrder, ALargeListWhoseLinesAllBeginAlike) {
     ASSERT_EQ(entries.texts(), sortedTexts(splitListLines(file)));
 }
 
+// The list as written again: the same entries in the same order over bytes
+// of their own, which read back as that list, sorted as it stands.
+TEST(ListEntriesOrder, InListOrderHoldsTheSameEntriesOverBytesOfTheirOwn) {
+    LineMaker make(20261221);
+    for (const int lines : {0, 1, 2, 37, 200000}) {
+        SCOPED_TRACE(lines);
+        ListEntries entries(make.file(lines, 20) + "no line end");
+        entries.sortForSearch();
+        for (int r = 0; r < 3 && entries.size() > 1; ++r) entries.removeAt(entries.size() / 2);
+        const ListEntries out = entries.inListOrder();
+        ASSERT_TRUE(out.holdsEveryLine());
+        ASSERT_EQ(out.size(), entries.size());
+        QByteArray expected;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            ASSERT_EQ(out.bytesAt(i), entries.bytesAt(i)) << i;
+            expected += entries.bytesAt(i).toByteArray() + "\r\n";
+        }
+        ASSERT_TRUE(out.sourceBytes() == expected);
+        ListEntries again(out.sourceBytes());
+        again.sortForSearch();
+        EXPECT_EQ(again.texts(), entries.texts());
+    }
+}
+
 TEST(ListEntriesOrder, EqualEntriesKeepFileOrder) {
     // Case-only twins and long equal beginnings, told apart by their tails.
     const QByteArray file =

@@ -50,37 +50,24 @@ TEST_F(ListFileTest, RewriteReplacesTheWholeFile) {
     EXPECT_EQ(folder.read("parts.lst"), QByteArray("\r\nApple\r\nBanana\r\n"));
 }
 
-// Views into one buffer, gathered on several threads in rounds: the same
-// bytes, line for line, as the rewrite one entry at a time, in the order
-// asked for (here scattered over the buffer, as a sorted list is).
-TEST_F(ListFileTest, RewriteFromViewsWritesTheLinesInTheOrderGiven) {
-    const int count = 1200000;  // more than two rounds
-    std::string buffer;
-    std::vector<std::pair<qsizetype, qsizetype>> lines;
-    for (int i = 0; i < count; ++i) {
-        const std::string line = std::to_string(qint64(i) * 7919 % count) + (i % 5 ? "" : " \xE9");
-        lines.emplace_back(qsizetype(buffer.size()), qsizetype(line.size()));
-        buffer += line;
-    }
-    auto entryAt = [&](qsizetype i) {
-        const auto& [at, n] = lines[size_t((i * 104729) % count)];
-        return QByteArrayView(buffer.data() + at, n);
-    };
-    for (const qsizetype n : {qsizetype(0), qsizetype(1), qsizetype(count)}) {
-        SCOPED_TRACE(n);
-        rewriteListFile(fs, folder.path("one.lst"), n, entryAt);
-        std::vector<qsizetype> told;
-        rewriteListFileFromViews(fs, folder.path("views.lst"), n, entryAt,
-                                 [&](qsizetype written) { told.push_back(written); });
-        EXPECT_TRUE(folder.read("views.lst") == folder.read("one.lst"))
-            << folder.read("views.lst").size() << " against " << folder.read("one.lst").size();
-        if (n > 0) {
+// The new bytes given whole go out as they are, in pieces, each piece told.
+TEST_F(ListFileTest, RewriteFromBytesWritesThemWholeAndTellsEachPiece) {
+    QByteArray big;
+    for (int i = 0; big.size() < (40 << 20); ++i) big += QByteArray::number(i * 7919) + " \xE9\r\n";
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("k1\r\n"), big}) {
+        SCOPED_TRACE(bytes.size());
+        folder.write("parts.lst", "old\r\nlines\r\n");
+        std::vector<qint64> told;
+        rewriteListFileBytes(fs, folder.path("parts.lst"), bytes,
+                             [&](qint64 written) { told.push_back(written); });
+        EXPECT_TRUE(folder.read("parts.lst") == bytes) << folder.read("parts.lst").size();
+        if (!bytes.isEmpty()) {
             ASSERT_FALSE(told.empty());
-            EXPECT_EQ(told.back(), n);
+            EXPECT_EQ(told.back(), bytes.size());
             EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
         }
+        EXPECT_EQ(told.size(), std::size_t((bytes.size() + (16 << 20) - 1) / (16 << 20)));
     }
-    EXPECT_EQ(folder.read("views.lst").count("\r\n"), count);
 }
 
 TEST_F(ListFileTest, AppendFailureReachesTheCaller) {
