@@ -2,13 +2,17 @@
 // One running copy per user and folder: a second launch on a folder that this
 // user's running copy holds hands over to it (the running copy brings its
 // frame to the front) and ends, instead of refusing. The two meet on a local
-// socket in the user's runtime folder, named after the folder.
+// socket in the user's runtime folder, named after the folder. The socket is
+// a plain AF_UNIX one watched by the event loop: a network module for one
+// line each way would cost every start-up its loading.
 
 #include <QDir>
 #include <QObject>
 #include <functional>
+#include <list>
+#include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace tolvern {
 
@@ -26,11 +30,18 @@ class RunningCopyServer : public QObject {
   public:
     RunningCopyServer(const QString& socket, std::function<void()> raise,
                       QObject* parent = nullptr);
+    ~RunningCopyServer() override;
     bool listening() const;
 
   private:
+    struct Peer;
     void answer();
-    QLocalServer* server_;
+    void read(Peer* peer);
+    void drop(Peer* peer);
+    QString path_;
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    std::list<std::unique_ptr<Peer>> peers_;
     std::function<void()> raise_;
 };
 

@@ -53,7 +53,8 @@ TEST_F(ListFileTest, RewriteReplacesTheWholeFile) {
 // The new bytes given whole go out as they are, in pieces, each piece told.
 TEST_F(ListFileTest, RewriteFromBytesWritesThemWholeAndTellsEachPiece) {
     QByteArray big;
-    for (int i = 0; big.size() < (40 << 20); ++i) big += QByteArray::number(i * 7919) + " \xE9\r\n";
+    for (int i = 0; big.size() < (40 << 20); ++i)
+        big += QByteArray::number(qint64(i) * 7919) + " \xE9\r\n";
     for (const QByteArray& bytes : {QByteArray(), QByteArray("k1\r\n"), big}) {
         SCOPED_TRACE(bytes.size());
         folder.write("parts.lst", "old\r\nlines\r\n");
