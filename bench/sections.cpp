@@ -333,7 +333,7 @@ void Bench::startUp() {
                              "XDG_RUNTIME_DIR=" + runtime};
     progress("starting the program and the empty window");
     // A start takes a tenth of a second and varies with the machine's load.
-    const int startRuns = std::max(21, 3 * opt_.runs);
+    const int startRuns = std::max(41, 5 * opt_.runs);
     // Against the least window that shows text at all: the empty window
     // with one menu, which sets up fonts as the frame does.
     const QStringList oneMenu = {"--menu"};

@@ -111,12 +111,13 @@ class Reader {
 };
 
 // The reader reaches the count (and the record) the writer left, in time.
-#define EXPECT_FOLLOWS(reader, writerCount, field, text)                                         \
-    do {                                                                                         \
-        QTest::qWaitFor([&] { return (reader).count() == (writerCount); }, kMinute);             \
-        ASSERT_EQ((reader).count(), (writerCount));                                              \
-        QTest::qWaitFor([&] { return (reader).shown(field) == QStringLiteral(text); }, kMinute); \
-        ASSERT_EQ((reader).shown(field), QStringLiteral(text));                                  \
+#define EXPECT_FOLLOWS(reader, writerCount, field, text)                                     \
+    do {                                                                                     \
+        (void)QTest::qWaitFor([&] { return (reader).count() == (writerCount); }, kMinute);   \
+        ASSERT_EQ((reader).count(), (writerCount));                                          \
+        (void)QTest::qWaitFor([&] { return (reader).shown(field) == QStringLiteral(text); }, \
+                              kMinute);                                                      \
+        ASSERT_EQ((reader).shown(field), QStringLiteral(text));                              \
     } while (0)
 
 void followTheWriter(const QString& writerFolder, const QString& readerFolder) {
@@ -135,7 +136,7 @@ void followTheWriter(const QString& writerFolder, const QString& readerFolder) {
     reader.parts->engine().dispatch(QStringLiteral("Next"));
     ASSERT_EQ(reader.shown(), "P002");
     writer.run(QStringLiteral("edit P002 changed by the writer"));
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] { return reader.shown("Description") == QStringLiteral("changed by the writer"); },
         kMinute);
     ASSERT_EQ(reader.shown("Description"), QStringLiteral("changed by the writer"));

@@ -96,7 +96,9 @@ TEST_P(EachActionAndAnswer, AsksAndDoesWhatTheAnswerSays) {
     const bool restoreAsks = action == u"Store" && c.answer != Button::Cancel;
     ASSERT_EQ(platform.messages.size(), restoreAsks ? 2u : 1u)
         << platform.messageTexts().join(u'|').toStdString();
-    if (restoreAsks) EXPECT_TRUE(platform.messages[1].text.startsWith(u"Replace the 3 records"));
+    if (restoreAsks) {
+        EXPECT_TRUE(platform.messages[1].text.startsWith(u"Replace the 3 records"));
+    }
     EXPECT_EQ(platform.messages[0].text, kQuestion);
     EXPECT_EQ(platform.messages[0].title, "Tolvern");
     EXPECT_EQ(platform.messages[0].style, style::kSaveDiscardCancel);

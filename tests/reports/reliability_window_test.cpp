@@ -111,7 +111,7 @@ TEST_F(ReliabilityWindowTest, AClickOnABarChoosesItsMachine) {
         chart->mapToPosition(QPointF(1, window->paretoBars()->at(1) / 2), series);
     const QPoint at = view->mapFromScene(chart->mapToScene(inChart));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::qWaitFor([&] { return window->chosenMachine() == 1; }, 60000);
+    (void)QTest::qWaitFor([&] { return window->chosenMachine() == 1; }, 60000);
     ASSERT_EQ(window->chosenMachine(), 1);
     EXPECT_EQ(cell(window->machineView(), window->machineView()->currentIndex().row(), 0),
               "Press 4");
@@ -210,7 +210,7 @@ TEST_F(ReliabilityWindowTest, RefreshesWhenMachineRecordsWrites) {
     book->engine().newRecord();
     auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
     frame->mdiArea()->setActiveSubWindow(sub);
-    QTest::qWaitFor([&] { return window->report().repairs.size() == 7u; }, 60000);
+    (void)QTest::qWaitFor([&] { return window->report().repairs.size() == 7u; }, 60000);
     ASSERT_EQ(window->report().repairs.size(), 7u);
     EXPECT_EQ(cell(window->machineView(), 0, 3), "32.0");
     EXPECT_EQ(window->paretoBars()->at(0), 32);

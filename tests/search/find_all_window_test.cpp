@@ -67,7 +67,7 @@ class FindAllWindowTest : public ::testing::Test {
         FindAllWindow* w = window();
         if (w) {
             QApplication::setActiveWindow(w);
-            QTest::qWaitFor([w] { return w->isActiveWindow(); }, 60000);
+            (void)QTest::qWaitFor([w] { return w->isActiveWindow(); }, 60000);
         }
         return w;
     }
