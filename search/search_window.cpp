@@ -19,6 +19,7 @@
 #include "books/book_window.h"
 #include "engine/attempt.h"
 #include "engine/book_files.h"
+#include "engine/write_failure.h"
 #include "gui/busy_cursor.h"
 #include "gui/option_group.h"
 #include "gui/read_only.h"
@@ -333,7 +334,21 @@ void SearchWindow::removeSelected() {
         const Button answer = platform_.messageBox(
             QStringLiteral("Are You Sure You Want To Remove?\r\n"), style::kQuestionYesNo,
             QStringLiteral("Do Not Remove Unless Item Can't Be Found!"));
-        if (answer == Button::Yes) attempt([&] { removeFromListFile(*option); });
+        if (answer == Button::Yes) {
+            try {
+                removeFromListFile(*option);
+            } catch (const FileError& e) {
+                // The new file replaces the old one only whole: the entry is
+                // still in the file, so it is said and the list shows it again.
+                const QString notDone =
+                    QStringLiteral("The entry was not removed from %1").arg(option->listFile);
+                if (!reportWriteFailure(platform_, notDone, e))
+                    platform_.messageBox(
+                        notDone + QStringLiteral(": the file could not be written."),
+                        style::kExclamation, kAppTitle);
+                loadList(*option);
+            }
+        }
     }
     // Back from the question box: the window takes the keyboard again.
     activateWindow();

@@ -450,16 +450,42 @@ TEST_F(SearchWindowTest, RemovalWithNothingSelectedRewritesInListOrder) {
     EXPECT_EQ(folder.read("order.txt"), "P1\r\nP2\r\n");
 }
 
-TEST_F(SearchWindowTest, AFailingRewriteEndsSilently) {
-    folder.write("parts.lst", "Bolt\r\nAxle\r\n");
-    SearchWindow* w = openSearch();
-    choose(w, "Option1");
-    clickRow(w, 0);
-    fs.failPath("parts.lst", FileErrorKind::Permission);
-    press(w, "Command2");
-    EXPECT_EQ(platform.messages.size(), 1u);  // only the question
-    EXPECT_EQ(folder.read("parts.lst"), "Bolt\r\nAxle\r\n");
-    EXPECT_TRUE(searchIsOpen());
+// The file stays whole where its rewrite fails: that is said, and the list
+// shows the entry again.
+TEST_F(SearchWindowTest, AFailingRewriteIsSaidAndTheEntryStays) {
+    struct Case {
+        const char* failing;
+        FileErrorKind kind;
+        const char* said;
+        QStringList shown;
+    };
+    for (const Case& c :
+         {Case{".parts.lst.rewriting",
+               FileErrorKind::DiskFull,
+               "The entry was not removed from parts.lst: the disk is full.",
+               {"Axle", "Bolt"}},
+          Case{"parts.lst",
+               FileErrorKind::NotReady,
+               "The entry was not removed from parts.lst: the file could not be written.",
+               {}}}) {
+        SCOPED_TRACE(c.failing);
+        fs.reset();
+        platform.messages.clear();
+        folder.write("parts.lst", "Bolt\r\nAxle\r\n");
+        SearchWindow* w = openSearch();
+        choose(w, "Option1");
+        clickRow(w, 0);
+        fs.failPath(c.failing, c.kind);
+        press(w, "Command2");
+        ASSERT_EQ(platform.messages.size(), 2u);  // the question, then what failed
+        EXPECT_EQ(platform.messages[1].text, c.said);
+        EXPECT_EQ(folder.read("parts.lst"), "Bolt\r\nAxle\r\n");
+        EXPECT_EQ(w->listEntries(), c.shown);
+        EXPECT_TRUE(searchIsOpen());
+        fs.reset();
+        press(w, "cmdClose");
+        flushDeletes();
+    }
 }
 
 TEST_F(SearchWindowTest, MissingListGivesEmptyListAndKeepsFocus) {
