@@ -241,30 +241,27 @@ ListEntries ListEntries::inListOrder() const {
     std::iota(out.rows_.begin(), out.rows_.end(), 0u);
     // The entries lie scattered over the buffer in sorted order: a few
     // threads each measure, then copy, a run of them into its own stretch.
-    const qsizetype parts =
-        std::clamp<qsizetype>(n / 65536, 1, qsizetype(std::min(poolThreads() + 1, 8u)));
-    const auto partBegin = [&](qsizetype p) { return n * p / parts; };
-    std::vector<qint64> offsets(std::size_t(parts) + 1, 0);
-    runTasks(
-        int(parts),
-        [&](int p) {
-            qint64 at = 0;
-            for (qsizetype i = partBegin(p); i < partBegin(p + 1); ++i) {
-                out.starts_[std::size_t(i)] = at;
-                at += bytesAt(i).size() + 2;
-            }
-            offsets[std::size_t(p) + 1] = at;
-        },
-        parts > 1);
-    std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
+    struct Run {
+        qint64 begin, end, bytes;
+    };
+    const std::vector<Run> runs = partsInOrder(n, 65536, [&](qint64 begin, qint64 end) {
+        qint64 at = 0;
+        for (qint64 i = begin; i < end; ++i) {
+            out.starts_[std::size_t(i)] = at;
+            at += bytesAt(i).size() + 2;
+        }
+        return Run{begin, end, at};
+    });
+    std::vector<qint64> offsets(runs.size() + 1, 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) offsets[r + 1] = offsets[r] + runs[r].bytes;
     out.bytes_ = QByteArray(offsets.back(), Qt::Uninitialized);
     char* to = out.bytes_.data();
     runTasks(
-        int(parts),
-        [&](int p) {
-            for (qsizetype i = partBegin(p); i < partBegin(p + 1); ++i) {
+        int(runs.size()),
+        [&](int r) {
+            for (qint64 i = runs[std::size_t(r)].begin; i < runs[std::size_t(r)].end; ++i) {
                 qint64& start = out.starts_[std::size_t(i)];
-                start += offsets[std::size_t(p)];
+                start += offsets[std::size_t(r)];
                 const QByteArrayView entry = bytesAt(i);
                 if (!entry.isEmpty())
                     std::memcpy(to + start, entry.data(), std::size_t(entry.size()));
@@ -272,7 +269,7 @@ ListEntries ListEntries::inListOrder() const {
                 to[start + entry.size() + 1] = '\n';
             }
         },
-        parts > 1);
+        runs.size() > 1);
     out.starts_[std::size_t(n)] = out.bytes_.size();
     out.asWritten_ = true;
     return out;
