@@ -339,14 +339,14 @@ void SearchWindow::removeSelected() {
                 removeFromListFile(*option);
             } catch (const FileError& e) {
                 // The new file replaces the old one only whole: the entry is
-                // still in the file, so it is said and the list shows it again.
+                // still in the file, so the list shows it again, and it is said.
+                loadList(*option);
                 const QString notDone =
                     QStringLiteral("The entry was not removed from %1").arg(option->listFile);
                 if (!reportWriteFailure(platform_, notDone, e))
                     platform_.messageBox(
                         notDone + QStringLiteral(": the file could not be written."),
                         style::kExclamation, kAppTitle);
-                loadList(*option);
             }
         }
     }
