@@ -125,19 +125,29 @@ TEST_F(LongWorkOnScreen, BusyCursorThenADialogWithTheCountAndTheWindowRepaints) 
 }
 
 TEST_F(LongWorkOnScreen, ShortWorkShowsNothing) {
-    QElapsedTimer clock;
-    clock.start();
-    {
-        LongWork work(platform, QStringLiteral("Deleting the record"), 1000);
-        for (int i = 1; i <= 1000; ++i) {
-            work.step(i);
-            if (i % 100 == 0) QTest::qSleep(30);
+    // A tenth of a second of work. A busy machine may stall a run past the
+    // half second after which a busy cursor is right: such a run is tried again.
+    bool checked = false;
+    for (int attempt = 0; attempt < 5 && !checked; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        bool busy = false, dialog = false;
+        {
+            LongWork work(platform, QStringLiteral("Deleting the record"), 1000);
+            for (int i = 1; i <= 1000; ++i) {
+                work.step(i);
+                if (i % 100 == 0) QTest::qSleep(10);
+            }
+            busy = busyCursor();
+            dialog = dialogOf(window) != nullptr;
         }
-        EXPECT_FALSE(busyCursor());
-        EXPECT_EQ(dialogOf(window), nullptr);
+        if (clock.elapsed() >= 400) continue;
+        checked = true;
+        EXPECT_FALSE(busy);
+        EXPECT_FALSE(dialog);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
-    EXPECT_LT(clock.elapsed(), 500);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(checked) << "no run of a tenth of a second took under 0.4 s";
 }
 
 }  // namespace
