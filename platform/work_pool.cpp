@@ -21,6 +21,7 @@ class Pool {
                 for (unsigned i = 0; i < poolThreads(); ++i) {
                     try {
                         std::thread([this] { serve(); }).detach();
+                        ++threads_;
                     } catch (const std::system_error&) {
                         break;  // no more threads to be had: the callers do the rest
                     }
@@ -31,13 +32,20 @@ class Pool {
         ready_.notify_one();
     }
 
+    bool idle() {
+        const std::lock_guard<std::mutex> hold(guard_);
+        return jobs_.empty() && waiting_ == threads_;
+    }
+
   private:
     [[noreturn]] void serve() {
         for (;;) {
             std::function<void()> job;
             {
                 std::unique_lock<std::mutex> hold(guard_);
+                ++waiting_;
                 ready_.wait(hold, [&] { return !jobs_.empty(); });
+                --waiting_;
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
@@ -48,6 +56,8 @@ class Pool {
     std::condition_variable ready_;
     std::deque<std::function<void()>> jobs_;
     bool started_ = false;
+    unsigned threads_ = 0;
+    unsigned waiting_ = 0;  // threads done with their last job and its memory
 };
 
 // The pool of this process. A child made by fork() has none of its parent's
@@ -131,6 +141,10 @@ void runTasks(qint64 count, const std::function<void(qint64)>& task, unsigned mo
         run->idle.wait(hold, [&] { return run->inside == 0; });
     }
     if (run->failure) std::rethrow_exception(run->failure);
+}
+
+bool poolIdle() {
+    return pool().idle();
 }
 
 namespace detail {

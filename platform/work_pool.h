@@ -26,6 +26,11 @@ namespace tolvern {
 // between 1 and 15).
 unsigned poolThreads();
 
+// True when no job waits and every pool thread waits for one, done with the
+// last and its memory. A fork() made then copies no lock that a pool thread
+// holds (the sanitizers' allocator does not guard itself against a fork).
+bool poolIdle();
+
 // Calls task(i) for every i below count, at most `most` at a time, on the
 // pool's threads and this one. Returns once every call has ended, then
 // rethrows the first exception a call threw (the others run to their end

@@ -17,7 +17,8 @@ asm(".section .rodata.tolvern_charts_module,\"a\",@progbits\n"
     ".hidden tolvern_charts_module\n"
     ".hidden tolvern_charts_module_end\n"
     "tolvern_charts_module:\n"
-    ".incbin \"" TOLVERN_CHARTS_MODULE_FILE "\"\n"
+    ".incbin \"" TOLVERN_CHARTS_MODULE_FILE
+    "\"\n"
     "tolvern_charts_module_end:\n"
     ".previous\n");
 
@@ -25,7 +26,8 @@ namespace tolvern {
 namespace {
 
 QString systemProblem(const char* step) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(step),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 }  // namespace

@@ -78,10 +78,9 @@ class ChartsView : public QChartView, public ChartView {
         QBarSeries* series = nullptr;
         QChart* chart = barAndLineChart(c, series);
         if (barClicked)
-            connect(series, &QBarSeries::clicked, this,
-                    [barClicked = std::move(barClicked)](int index, QBarSet*) {
-                        barClicked(index);
-                    });
+            connect(
+                series, &QBarSeries::clicked, this,
+                [barClicked = std::move(barClicked)](int index, QBarSet*) { barClicked(index); });
         // The view takes the new chart but leaves the one before to its caller.
         QChart* before = QChartView::chart();
         setChart(chart);

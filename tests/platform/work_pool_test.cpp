@@ -104,5 +104,30 @@ TEST(PoolTask, GivesItsResultOrItsFailureAndIsWaitedForWhenDropped) {
     EXPECT_TRUE(done.load()) << "the destructor waits for the work";
 }
 
+// Idle only while no pool thread runs a job: what a test checks before it forks.
+TEST(PoolIdle, FalseWhileAJobRunsTrueOnceEveryThreadWaitsAgain) {
+    const auto idleWithin = [](std::chrono::seconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!poolIdle() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return poolIdle();
+    };
+    std::atomic<bool> began{false}, release{false};
+    std::thread caller([&] {
+        inParts(poolThreads() + 1, 1, [&](qint64, qint64) {
+            began = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    });
+    while (!began) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(idleWithin(std::chrono::seconds(0)));
+    // A pool thread holding its part keeps the pool busy however long it is waited for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(poolIdle());
+    release = true;
+    caller.join();
+    EXPECT_TRUE(idleWithin(std::chrono::seconds(60)));
+}
+
 }  // namespace
 }  // namespace tolvern

@@ -16,6 +16,7 @@
 #include "store/batch_append.h"
 #include "store/list_file.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fork_child.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
@@ -125,7 +126,7 @@ TEST_P(KilledNew, LeavesAllOfTheNewOrNoneOfIt) {
                      std::to_string(steps) + " (" +
                      (k <= steps ? probe.log()[first + k - 1].toStdString() : "none left") + ")");
         putBack(folder, start);
-        const pid_t pid = ::fork();
+        const pid_t pid = test::forkWithPoolIdle();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             test::FaultyFileSystem fs(test::unsynced());

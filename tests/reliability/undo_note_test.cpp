@@ -21,6 +21,7 @@
 #include "store/batch_append.h"
 #include "store/list_file.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fork_child.h"
 #include "tests/support/map_form.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
@@ -59,7 +60,7 @@ void twoParts(const QDir& folder) {
 // An import killed half way: its note stands, part.dat and parts.lst have
 // grown by part of what it writes.
 void killedImport(const QDir& folder) {
-    const pid_t child = ::fork();
+    const pid_t child = test::forkWithPoolIdle();
     if (child == 0) {
         FileSystem& fs = PosixFileSystem::instance();
         const QString data = folder.filePath("part.dat");
@@ -77,7 +78,7 @@ void killedImport(const QDir& folder) {
 // A New killed after its note was made and part of its writes done: the
 // note stands, and so do part of the record and of the list lines.
 void killedNew(const QDir& folder) {
-    const pid_t child = ::fork();
+    const pid_t child = test::forkWithPoolIdle();
     if (child == 0) {
         test::FaultyFileSystem fs;
         int sinceNote = 0;

@@ -21,6 +21,7 @@
 #include "store/cp1252.h"
 #include "tests/reliability/core_books.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fork_child.h"
 #include "tests/support/map_form.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/sanitizer.h"
@@ -441,7 +442,7 @@ TEST(ImportKill, AKilledImportLeavesTheBookAsBeforeOrFullyImported) {
     for (int k = 0; k < 12; ++k) {
         test::TempFolder dir;
         for (auto it = before.begin(); it != before.end(); ++it) dir.write(it.key(), it.value());
-        const pid_t child = ::fork();
+        const pid_t child = test::forkWithPoolIdle();
         ASSERT_GE(child, 0);
         if (child == 0) {
             try {

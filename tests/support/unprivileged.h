@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "tests/support/fork_child.h"
+
 namespace tolvern::test {
 
 struct Unprivileged {
@@ -43,7 +45,7 @@ inline void handOver(const QString& folder) {
 inline int runUnprivileged(const std::function<void()>& check) {
     std::fflush(stdout);
     std::fflush(stderr);
-    const pid_t pid = ::fork();
+    const pid_t pid = forkWithPoolIdle();
     if (pid < 0) return -1;
     if (pid == 0) {
         if (::geteuid() == 0) {
