@@ -7,7 +7,9 @@ namespace tolvern {
 
 EarlyStart::EarlyStart(FileSystem& fs, std::optional<QString> folder, QString programFolder,
                        bool readOnly)
-    : fs_(fs), folder_(std::move(folder)), programFolder_(std::move(programFolder)),
+    : fs_(fs),
+      folder_(std::move(folder)),
+      programFolder_(std::move(programFolder)),
       readOnly_(readOnly) {
     if (!folder_ && programFolder_.isEmpty()) return;
     // Qt takes the first thread that asks for its thread data as the main
@@ -33,7 +35,8 @@ EarlyStart::Started EarlyStart::started() {
     // Made on the pool while the frame is built; only after the lock, which
     // makes a socket left at the name one that a killed copy could not remove.
     if (s.start.lock.file)
-        listening_ = PoolTask<ListeningSocket>([copies = s.copies] { return ListeningSocket(copies); });
+        listening_ =
+            PoolTask<ListeningSocket>([copies = s.copies] { return ListeningSocket(copies); });
     return s;
 }
 

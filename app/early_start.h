@@ -23,8 +23,7 @@ class EarlyStart {
     // As startUpInFolder in `folder` where one is named, else as startUp in
     // `programFolder`; where that is not known (empty) nothing begins until
     // started(), which then asks the application object.
-    EarlyStart(FileSystem& fs, std::optional<QString> folder, QString programFolder,
-               bool readOnly);
+    EarlyStart(FileSystem& fs, std::optional<QString> folder, QString programFolder, bool readOnly);
     EarlyStart(const EarlyStart&) = delete;
     EarlyStart& operator=(const EarlyStart&) = delete;
 
