@@ -1,9 +1,5 @@
 #include "reports/reliability_window.h"
 
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -23,6 +19,7 @@
 #include "gui/view_keys.h"
 #include "platform/window_platform.h"
 #include "reports/book_watch.h"
+#include "reports/chart_loader.h"
 #include "reports/reliability_charts.h"
 #include "reports/reports_menu.h"
 
@@ -67,13 +64,6 @@ int compareMachines(const MachineRow& a, const MachineRow& b, int column) {
 
 QString dateText(const QDate& d) {
     return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("-");
-}
-
-// The view takes the new chart but leaves the one before to its caller.
-void replaceChart(QChartView* view, QChart* chart) {
-    QChart* before = view->chart();
-    view->setChart(chart);
-    delete before;
 }
 
 QVariant rightAligned() {
@@ -266,17 +256,34 @@ ReliabilityWindow::ReliabilityWindow(AppContext& ctx, QWidget* parent)
     repairsCaption_->setObjectName(QStringLiteral("lblRepairs"));
     repairsCaption_->setBuddy(repairs_);
 
-    auto chartView = [this](const QString& name, const QString& accessible) {
-        auto* view = new QChartView(this);
-        view->setObjectName(name);
-        view->setAccessibleName(accessible);
-        view->setRenderHint(QPainter::Antialiasing);
-        view->setMinimumSize(280, 220);
-        view->setFocusPolicy(Qt::NoFocus);
-        return view;
+    // Where the charts module cannot be loaded the window still shows its
+    // tables, and says in the charts' place why there are no pictures.
+    QString noCharts;
+    auto chartView = [this, &noCharts](const QString& name, const QString& accessible,
+                                       QWidget*& widget) {
+        ChartView* chart = makeChartView(this, &noCharts);
+        if (!chart) {
+            const QString text = QStringLiteral("The chart cannot be shown: %1").arg(noCharts);
+            auto* label = new QLabel(text, this);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignCenter);
+            label->setAccessibleName(text);
+            widget = label;
+        } else {
+            widget = chart->widget();
+            widget->setAccessibleName(accessible);
+            widget->setMinimumSize(280, 220);
+            widget->setFocusPolicy(Qt::NoFocus);
+        }
+        widget->setObjectName(name);
+        return chart;
     };
-    pareto_ = chartView(QStringLiteral("chtPareto"), QStringLiteral("Down time by machine"));
-    months_ = chartView(QStringLiteral("chtMonths"), QStringLiteral("Repairs by month"));
+    QWidget* paretoWidget = nullptr;
+    QWidget* monthsWidget = nullptr;
+    pareto_ = chartView(QStringLiteral("chtPareto"), QStringLiteral("Down time by machine"),
+                        paretoWidget);
+    months_ =
+        chartView(QStringLiteral("chtMonths"), QStringLiteral("Repairs by month"), monthsWidget);
 
     auto* printButton = new QPushButton(QStringLiteral("&Print"), this);
     printButton->setObjectName(QStringLiteral("cmdPrint"));
@@ -290,6 +297,7 @@ ReliabilityWindow::ReliabilityWindow(AppContext& ctx, QWidget* parent)
     chartMenu->addAction(QStringLiteral("Repairs by &Month..."), this,
                          [this] { saveChart(months_); });
     chartButton->setMenu(chartMenu);
+    chartButton->setEnabled(pareto_ && months_);
     auto* exportButton = new QPushButton(QStringLiteral("&Export CSV"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
     // Alt+R belongs to the frame's Reports menu.
@@ -299,8 +307,8 @@ ReliabilityWindow::ReliabilityWindow(AppContext& ctx, QWidget* parent)
     closeButton->setObjectName(QStringLiteral("cmdClose"));
 
     auto* charts = new QSplitter(Qt::Horizontal, this);
-    charts->addWidget(pareto_);
-    charts->addWidget(months_);
+    charts->addWidget(paretoWidget);
+    charts->addWidget(monthsWidget);
     // Alt+R belongs to the frame's Reports menu, so the list below goes by Alt+I.
     auto* lower = new QWidget(this);
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -404,27 +412,12 @@ void ReliabilityWindow::refresh() {
 }
 
 void ReliabilityWindow::showCharts() {
+    if (!pareto_) return;
     const std::vector<ParetoBar> bars = tolvern::paretoBars(report_, kParetoBars);
-    QChart* chart = makeParetoChart(report_, bars);
-    replaceChart(pareto_, chart);
     // A click on a bar chooses its machine.
-    if (auto* series = qobject_cast<QBarSeries*>(chart->series().value(0)))
-        connect(series, &QBarSeries::clicked, this, [this, bars](int index, QBarSet*) {
-            if (index >= 0 && index < int(bars.size()))
-                chooseMachine(bars[std::size_t(index)].machine);
-        });
-}
-
-QBarSet* ReliabilityWindow::paretoBars() const {
-    auto* series =
-        pareto_->chart() ? qobject_cast<QBarSeries*>(pareto_->chart()->series().value(0)) : nullptr;
-    return series ? series->barSets().value(0) : nullptr;
-}
-
-QBarSet* ReliabilityWindow::monthBars() const {
-    auto* series =
-        months_->chart() ? qobject_cast<QBarSeries*>(months_->chart()->series().value(0)) : nullptr;
-    return series ? series->barSets().value(0) : nullptr;
+    pareto_->showChart(paretoChart(report_, bars), [this, bars](int index) {
+        if (index >= 0 && index < int(bars.size())) chooseMachine(bars[std::size_t(index)].machine);
+    });
 }
 
 void ReliabilityWindow::machineRowChanged() {
@@ -454,9 +447,11 @@ void ReliabilityWindow::chooseMachine(int machine) {
     repairsCaption_->setAccessibleName(QString(repairsCaption_->text()).remove(u'&'));
     repairModel_->setRepairs(&report_, std::move(repairs), locale);
     repairs_->resizeColumnsToContents();
-    replaceChart(months_, makeMonthChart(chosen_ >= 0 ? monthsOf(report_, chosen_)
-                                                      : std::vector<MonthFigures>{},
-                                         caption));
+    if (months_)
+        months_->showChart(
+            monthChart(chosen_ >= 0 ? monthsOf(report_, chosen_) : std::vector<MonthFigures>{},
+                       caption),
+            {});
     const int row = machineModel_->rowOf(chosen_);
     if (row >= 0 && machines_->currentIndex().row() != row)
         machines_->setCurrentIndex(machineModel_->index(row, 0));
@@ -475,10 +470,10 @@ void ReliabilityWindow::openRepair(const QModelIndex& index) {
 
 PrintDocument ReliabilityWindow::printOut() {
     std::vector<ReportPicture> pictures;
-    for (QChartView* view : {pareto_, months_}) {
-        const QSize size = view->viewport()->size().expandedTo(QSize(400, 200));
-        pictures.push_back({chartSvg(*view, size), double(size.height()) / size.width(),
-                            view->chart() ? view->chart()->title() : QString()});
+    for (ChartView* view : {pareto_, months_}) {
+        if (!view) continue;
+        const QSize size = view->shownSize().expandedTo(QSize(400, 200));
+        pictures.push_back({view->svg(size), double(size.height()) / size.width(), view->title()});
     }
     return reliabilityPrintOut(report_, ctx_.platform.locale(),
                                dateStamp(ctx_.platform.locale(), ctx_.platform.today()), pictures);
@@ -498,14 +493,18 @@ void ReliabilityWindow::preview() {
     });
 }
 
-void ReliabilityWindow::saveChart(QChartView* view) {
+void ReliabilityWindow::saveChart(ChartView* view) {
+    if (!view) return;
     const QString start = view == pareto_ ? QStringLiteral("down-time-by-machine.png")
                                           : QStringLiteral("repairs-by-month.png");
     const auto target = askExportTarget(ctx_, QStringLiteral("Save Chart"), QStringLiteral("png"),
                                         ctx_.folder.filePath(start),
                                         QStringLiteral("PNG or SVG pictures|*.png *.svg"));
     if (!target) return;
-    const QByteArray bytes = chartFile(*view, *target);
+    // SVG where the name asks for it, else PNG, sharp enough to print.
+    const bool svg =
+        QFileInfo(*target).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
+    const QByteArray bytes = svg ? view->svg(view->shownSize()) : view->png();
     writeExport(ctx_.platform, *target, [&] { writeWholeFile(ctx_.fs, *target, bytes); });
 }
 

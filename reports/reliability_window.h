@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "gui/app_context.h"
+#include "reports/chart_view.h"
 #include "reports/reliability_report.h"
 
-class QBarSet;
-class QChartView;
 class QLabel;
 class QTableView;
 
@@ -78,21 +77,18 @@ class ReliabilityWindow : public QWidget {
     // records, -2 for none.
     int chosenMachine() const { return chosen_; }
     void chooseMachine(int machine);
-    // The Pareto chart's bars and the month chart's, for what they show.
-    QBarSet* paretoBars() const;
-    QBarSet* monthBars() const;
     QTableView* machineView() const { return machines_; }
     QTableView* repairView() const { return repairs_; }
     // Opens the repair of a row of the repair list in Machine Records.
     void openRepair(const QModelIndex& index);
     void print();
     void preview();
-    // Asks for a PNG or SVG file name and saves the chart.
-    void saveChart(QChartView* view);
     void exportCsv();
     void closeWindow();
 
   private:
+    // Asks for a PNG or SVG file name and saves the chart.
+    void saveChart(ChartView* view);
     PrintDocument printOut();
     void showCharts();
     void machineRowChanged();
@@ -103,8 +99,9 @@ class ReliabilityWindow : public QWidget {
     RepairListModel* repairModel_;
     QTableView* machines_;
     QTableView* repairs_;
-    QChartView* pareto_;
-    QChartView* months_;
+    // Null where the charts module could not be loaded.
+    ChartView* pareto_;
+    ChartView* months_;
     QLabel* summary_;
     QLabel* repairsCaption_;
 };

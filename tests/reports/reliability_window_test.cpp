@@ -61,6 +61,20 @@ class ReliabilityWindowTest : public ::testing::Test {
     QString cell(QTableView* view, int row, int column) {
         return view->model()->index(row, column).data().toString();
     }
+    // The bars a chart shows, read from the chart itself.
+    QBarSet* barsOf(const char* name) const {
+        auto* view = window->findChild<QChartView*>(name);
+        QChart* chart = view ? view->chart() : nullptr;
+        auto* series = chart ? qobject_cast<QBarSeries*>(chart->series().value(0)) : nullptr;
+        return series ? series->barSets().value(0) : nullptr;
+    }
+    QBarSet* paretoBars() const { return barsOf("chtPareto"); }
+    QBarSet* monthBars() const { return barsOf("chtMonths"); }
+    // Saves a chart as the user does, through the Save Chart button's menu.
+    void saveChart(int which, const QString& path) {
+        platform.fileChoices.push_back(path);
+        window->findChild<QPushButton*>("cmdSaveChart")->menu()->actions().at(which)->trigger();
+    }
     BookWindow* machineRecords() {
         return qobject_cast<BookWindow*>(frame->registry().window("Form3"));
     }
@@ -80,7 +94,7 @@ TEST_F(ReliabilityWindowTest, TheChartsShowTheTablesFigures) {
     EXPECT_EQ(cell(table, 0, 3), "27.0");
     EXPECT_EQ(cell(table, 3, 0), "(Could not be read)");
     EXPECT_EQ(cell(table, 3, 2), "1");
-    QBarSet* bars = window->paretoBars();
+    QBarSet* bars = paretoBars();
     ASSERT_TRUE(bars);
     ASSERT_EQ(bars->count(), 3);
     for (int row = 0; row < 3; ++row)
@@ -90,9 +104,9 @@ TEST_F(ReliabilityWindowTest, TheChartsShowTheTablesFigures) {
     EXPECT_EQ(cell(table, 0, 0), "Lathe");
     EXPECT_EQ(cell(table, 3, 0), "(Could not be read)");
     // The chosen machine's months: the first one (Oven) at the start.
-    ASSERT_TRUE(window->monthBars());
-    EXPECT_EQ(window->monthBars()->count(), 1);
-    EXPECT_EQ(window->monthBars()->at(0), 1);
+    ASSERT_TRUE(monthBars());
+    EXPECT_EQ(monthBars()->count(), 1);
+    EXPECT_EQ(monthBars()->at(0), 1);
 }
 
 TEST_F(ReliabilityWindowTest, AClickOnABarChoosesItsMachine) {
@@ -107,8 +121,7 @@ TEST_F(ReliabilityWindowTest, AClickOnABarChoosesItsMachine) {
     auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
     ASSERT_TRUE(series);
     // The middle of the second bar (Press 4).
-    const QPointF inChart =
-        chart->mapToPosition(QPointF(1, window->paretoBars()->at(1) / 2), series);
+    const QPointF inChart = chart->mapToPosition(QPointF(1, paretoBars()->at(1) / 2), series);
     const QPoint at = view->mapFromScene(chart->mapToScene(inChart));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     (void)QTest::qWaitFor([&] { return window->chosenMachine() == 1; }, 60000);
@@ -116,8 +129,8 @@ TEST_F(ReliabilityWindowTest, AClickOnABarChoosesItsMachine) {
     EXPECT_EQ(cell(window->machineView(), window->machineView()->currentIndex().row(), 0),
               "Press 4");
     EXPECT_EQ(window->repairView()->model()->rowCount(), 2);
-    ASSERT_TRUE(window->monthBars());
-    EXPECT_EQ(window->monthBars()->count(), 2);  // January and February
+    ASSERT_TRUE(monthBars());
+    EXPECT_EQ(monthBars()->count(), 2);  // January and February
 }
 
 TEST_F(ReliabilityWindowTest, EnterOpensTheRecordByItsNumber) {
@@ -155,14 +168,14 @@ TEST_F(ReliabilityWindowTest, AReplacedChartIsDeleted) {
     const QPointer<QChart> paretoBefore = pareto->chart();
     window->chooseMachine(1);
     EXPECT_TRUE(monthsBefore.isNull());
-    ASSERT_TRUE(window->monthBars());
-    EXPECT_EQ(window->monthBars()->count(), 2);
+    ASSERT_TRUE(monthBars());
+    EXPECT_EQ(monthBars()->count(), 2);
     const QPointer<QChart> monthsChosen = months->chart();
     window->refresh();
     EXPECT_TRUE(monthsChosen.isNull());
     EXPECT_TRUE(paretoBefore.isNull());
-    ASSERT_TRUE(window->paretoBars());
-    EXPECT_EQ(window->paretoBars()->count(), 3);
+    ASSERT_TRUE(paretoBars());
+    EXPECT_EQ(paretoBars()->count(), 3);
 }
 
 TEST_F(ReliabilityWindowTest, PrintsPreviewsAndSavesThroughTheCommonPaths) {
@@ -178,11 +191,9 @@ TEST_F(ReliabilityWindowTest, PrintsPreviewsAndSavesThroughTheCommonPaths) {
     EXPECT_EQ(platform.previewed[0].caption, "Machine Reliability");
 
     // The chart as SVG and as PNG, the table as CSV.
-    platform.fileChoices.push_back(folder.path("pareto.svg"));
-    window->saveChart(window->findChild<QChartView*>("chtPareto"));
+    saveChart(0, folder.path("pareto.svg"));
     EXPECT_TRUE(folder.read("pareto.svg").contains("<svg"));
-    platform.fileChoices.push_back(folder.path("months"));
-    window->saveChart(window->findChild<QChartView*>("chtMonths"));
+    saveChart(1, folder.path("months"));
     EXPECT_TRUE(folder.read("months.png").startsWith("\x89PNG"));
     platform.fileChoices.push_back(folder.path("rel.csv"));
     window->exportCsv();
@@ -213,7 +224,7 @@ TEST_F(ReliabilityWindowTest, RefreshesWhenMachineRecordsWrites) {
     (void)QTest::qWaitFor([&] { return window->report().repairs.size() == 7u; }, 60000);
     ASSERT_EQ(window->report().repairs.size(), 7u);
     EXPECT_EQ(cell(window->machineView(), 0, 3), "32.0");
-    EXPECT_EQ(window->paretoBars()->at(0), 32);
+    EXPECT_EQ(paretoBars()->at(0), 32);
 }
 
 }  // namespace
