@@ -2,6 +2,7 @@
 #include <QScreen>
 
 #include "app/command_line.h"
+#include "app/early_start.h"
 #include "app/folder_follower.h"
 #include "app/main_window.h"
 #include "app/read_only_start.h"
@@ -19,24 +20,29 @@ int main(int argc, char** argv) {
     const tolvern::CommandLine line = tolvern::readCommandLine(argc, argv);
     if (const std::optional<int> status = tolvern::answerOnTerminal(line)) return *status;
 
+    // Set before the folder's work begins: its lock file and settings read them.
+    QCoreApplication::setApplicationName(tolvern::kAppTitle);
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(tolvern::kVersion));
+    QCoreApplication::setOrganizationName(tolvern::kAppTitle);
+    tolvern::FileSystem& disk = tolvern::PosixFileSystem::instance();
+    bool readOnly = line.readOnly;
+    // The folder's file work runs while the application object sets up the
+    // display; in a folder with a problem nothing is done.
+    std::optional<tolvern::EarlyStart> early;
+    if (!line.folderProblem) {
+        early.emplace(disk, line.folder ? std::optional(line.folder->path) : std::nullopt,
+                      line.folder ? QString() : tolvern::programFolder(), readOnly);
+    }
+
     QApplication app(argc, argv);
     QApplication::setStyle(new tolvern::AppStyle);
-    QApplication::setApplicationName(tolvern::kAppTitle);
-    QApplication::setApplicationVersion(QString::fromLatin1(tolvern::kVersion));
-    QApplication::setOrganizationName(tolvern::kAppTitle);
     QApplication::setWindowIcon(tolvern::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvern"));  // its installed entry
 
     if (const std::optional<int> status = tolvern::showFolderProblem(line)) return *status;
 
-    tolvern::FileSystem& disk = tolvern::PosixFileSystem::instance();
-    bool readOnly = line.readOnly;
-    const tolvern::StartupResult start =
-        line.folder ? tolvern::startUpInFolder(disk, line.folder->path, readOnly)
-                    : tolvern::startUp(disk, QCoreApplication::applicationDirPath(), readOnly);
-
+    const auto [start, copies] = early->started();
     tolvern::QtPlatform platform;
-    const QString copies = tolvern::runningCopySocket(start.folder);
     if (const auto& holder = start.lock.holder) {
         // This user's own copy has the folder: it comes to the front instead.
         if (!holder->otherHost && tolvern::handOverToRunningCopy(copies)) return 0;
@@ -70,6 +76,6 @@ int main(int argc, char** argv) {
         platform.messageBox(aside, tolvern::style::kExclamation, tolvern::kAppTitle);
     // A read-only copy leaves the socket to the copy that edits.
     std::optional<tolvern::RunningCopyServer> later;
-    if (!readOnly) later.emplace(copies, [&frame] { tolvern::bringToFront(frame); });
+    if (!readOnly) later.emplace(early->listening(), [&frame] { tolvern::bringToFront(frame); });
     return app.exec();
 }

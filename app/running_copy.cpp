@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace tolvern {
 namespace {
@@ -137,9 +138,7 @@ struct RunningCopyServer::Peer {
     QByteArray received;
 };
 
-RunningCopyServer::RunningCopyServer(const QString& socket, std::function<void()> raise,
-                                     QObject* parent)
-    : QObject(parent), raise_(std::move(raise)) {
+ListeningSocket::ListeningSocket(const QString& socket) {
     const QByteArray path = QFile::encodeName(socket);
     if (!addressOf(path)) return;
     fd_ = newSocket();
@@ -152,25 +151,58 @@ RunningCopyServer::RunningCopyServer(const QString& socket, std::function<void()
         return;
     }
     path_ = socket;
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+}
+
+ListeningSocket::ListeningSocket(ListeningSocket&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+ListeningSocket& ListeningSocket::operator=(ListeningSocket&& other) noexcept {
+    if (this != &other) {
+        close();
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+ListeningSocket::~ListeningSocket() {
+    close();
+}
+
+void ListeningSocket::close() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(QFile::encodeName(path_).constData());
+}
+
+RunningCopyServer::RunningCopyServer(const QString& socket, std::function<void()> raise,
+                                     QObject* parent)
+    : RunningCopyServer(ListeningSocket(socket), std::move(raise), parent) {}
+
+RunningCopyServer::RunningCopyServer(ListeningSocket socket, std::function<void()> raise,
+                                     QObject* parent)
+    : QObject(parent), socket_(std::move(socket)), raise_(std::move(raise)) {
+    if (!socket_.listening()) return;
+    notifier_ = new QSocketNotifier(socket_.fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &RunningCopyServer::answer);
+    // Copies that connected before the event loop ran wait in the queue; the
+    // notifier sees them as soon as the loop looks.
 }
 
 RunningCopyServer::~RunningCopyServer() {
     for (const auto& peer : peers_) ::close(peer->fd);
-    if (fd_ < 0) return;
+    // The notifier goes before the socket it watches closes.
     delete notifier_;
-    ::close(fd_);
-    ::unlink(QFile::encodeName(path_).constData());
 }
 
 bool RunningCopyServer::listening() const {
-    return fd_ >= 0;
+    return socket_.listening();
 }
 
 void RunningCopyServer::answer() {
     for (;;) {
-        const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = ::accept4(socket_.fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // none waiting (or none to be had now)

@@ -69,7 +69,7 @@ StartupResult startIn(FileSystem& fs, const QString& folder, const QString& brin
                       bool readOnly) {
     StartupResult result{QDir(folder)};
     if (readOnly) {
-        QDir::setCurrent(folder);
+        result.ready = true;
         return result;
     }
     result.lock = lockFolder(result.folder);
@@ -78,7 +78,7 @@ StartupResult startIn(FileSystem& fs, const QString& folder, const QString& brin
     // A New or import a crash cut short is taken back now, before any window
     // reads a book's files: only this copy writes the folder from here on.
     result.setAside = takeBackInterruptedChanges(fs, result.folder, everyBook());
-    if (!QDir::setCurrent(folder)) return result;
+    result.ready = true;
     try {
         fs.mkdir(result.folder.filePath(QStringLiteral("Backup")));
     } catch (const FileError&) {
@@ -130,7 +130,13 @@ QString userFolder(QString& notice, bool readOnly) {
 
 }  // namespace
 
-StartupResult startUp(FileSystem& fs, const QString& programFolder, bool readOnly) {
+QString programFolder() {
+    // Qt names the program file by the link the kernel keeps to it, resolved.
+    const QString file = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return file.isEmpty() ? QString() : QFileInfo(file).path();
+}
+
+StartupResult prepareStartUp(FileSystem& fs, const QString& programFolder, bool readOnly) {
     if (!installed(programFolder)) return startIn(fs, programFolder, {}, readOnly);
     QString notice;
     const QString folder = userFolder(notice, readOnly);
@@ -140,8 +146,24 @@ StartupResult startUp(FileSystem& fs, const QString& programFolder, bool readOnl
     return result;
 }
 
-StartupResult startUpInFolder(FileSystem& fs, const QString& folder, bool readOnly) {
+StartupResult prepareStartUpInFolder(FileSystem& fs, const QString& folder, bool readOnly) {
     return startIn(fs, folder, {}, readOnly);
+}
+
+void finishStartUp(const StartupResult& result) {
+    if (result.ready) QDir::setCurrent(result.folder.path());
+}
+
+StartupResult startUp(FileSystem& fs, const QString& programFolder, bool readOnly) {
+    StartupResult result = prepareStartUp(fs, programFolder, readOnly);
+    finishStartUp(result);
+    return result;
+}
+
+StartupResult startUpInFolder(FileSystem& fs, const QString& folder, bool readOnly) {
+    StartupResult result = prepareStartUpInFolder(fs, folder, readOnly);
+    finishStartUp(result);
+    return result;
 }
 
 }  // namespace tolvern

@@ -21,7 +21,15 @@ struct StartupResult {
     // not fit its book's files and was moved aside (the others were taken
     // back before any window could read a file).
     QStringList setAside;
+    // Start-up got through (the lock was taken, or the copy only reads): the
+    // folder becomes the current directory.
+    bool ready = false;
 };
+
+// The folder of the program file, as QCoreApplication::applicationDirPath()
+// names it, found without an application object; empty where it cannot be
+// told (the program file was removed meanwhile).
+QString programFolder();
 
 // `programFolder` is the folder of the program file. For an installed copy (a
 // folder that is not writable, or one beside the installed desktop entry),
@@ -33,5 +41,14 @@ StartupResult startUp(FileSystem& fs, const QString& programFolder, bool readOnl
 // The same steps in a folder the user named (--folder, TOLVERN_FOLDER): it is
 // used as it is, never replaced by the per-user folder.
 StartupResult startUpInFolder(FileSystem& fs, const QString& folder, bool readOnly = false);
+
+// The same two in two steps, so that the file work can run on a worker while
+// Qt sets up the display: the first needs no application object and leaves
+// alone what the application's constructor reads (the current directory); the
+// second, on the main thread once the worker is done, makes the folder the
+// current directory.
+StartupResult prepareStartUp(FileSystem& fs, const QString& programFolder, bool readOnly = false);
+StartupResult prepareStartUpInFolder(FileSystem& fs, const QString& folder, bool readOnly = false);
+void finishStartUp(const StartupResult& result);
 
 }  // namespace tolvern

@@ -303,5 +303,17 @@ TEST(FolderLock, AFullDiskRefusesTheStartAndWritesNothing) {
     EXPECT_EQ(QDir::currentPath(), current);
 }
 
+// Start-up finds the program folder before the application object exists;
+// it is the one the application object names, wherever the copy was started.
+TEST(FolderLock, TheProgramFolderIsTheOneTheApplicationNames) {
+    const QString current = QDir::currentPath();
+    test::TempFolder elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.dir().path()));
+    const QString found = programFolder();
+    QDir::setCurrent(current);
+    EXPECT_FALSE(found.isEmpty());
+    EXPECT_EQ(found, QCoreApplication::applicationDirPath());
+}
+
 }  // namespace
 }  // namespace tolvern

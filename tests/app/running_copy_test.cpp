@@ -121,5 +121,50 @@ TEST(RunningCopy, ANameTooLongForASocketIsNoListener) {
     EXPECT_FALSE(handOverToRunningCopy(socket, 60000));
 }
 
+// The socket is made before the event loop runs, and a copy launched then
+// waits in its queue until the server takes the socket over and answers.
+TEST(RunningCopy, ASocketMadeBeforeItsServerAnswersOnceTakenOver) {
+    test::TempFolder runtime;
+    const QString socket = runtime.path("tolvern-early");
+    ListeningSocket early(socket);
+    ASSERT_TRUE(early.listening());
+    auto asked =
+        std::async(std::launch::async, [&] { return handOverToRunningCopy(socket, 60000); });
+    EXPECT_NE(asked.wait_for(std::chrono::milliseconds(200)), std::future_status::ready)
+        << "no answer before a server takes the socket";
+
+    ListeningSocket moved = std::move(early);
+    EXPECT_FALSE(early.listening());
+    int raised = 0;
+    RunningCopyServer server(std::move(moved), [&] { ++raised; });
+    ASSERT_TRUE(server.listening());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        60000));
+    EXPECT_TRUE(asked.get()) << "the launch that waited is answered";
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(handOver(socket)) << "and the later ones";
+    EXPECT_EQ(raised, 2);
+}
+
+TEST(RunningCopy, ASocketNeverTakenOverLeavesNothingBehind) {
+    test::TempFolder runtime;
+    const QString socket = runtime.path("tolvern-unused");
+    {
+        ListeningSocket early(socket);
+        ASSERT_TRUE(early.listening());
+        ASSERT_TRUE(runtime.exists("tolvern-unused"));
+        ListeningSocket moved(std::move(early));
+        ASSERT_TRUE(moved.listening());
+        early = ListeningSocket();  // what was moved from closes nothing
+        EXPECT_TRUE(runtime.exists("tolvern-unused"));
+    }
+    EXPECT_FALSE(runtime.exists("tolvern-unused"));
+    EXPECT_FALSE(handOverToRunningCopy(socket, 60000));
+    EXPECT_EQ(QDir(runtime.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList())
+        << "nor its staging folder";
+}
+
 }  // namespace
 }  // namespace tolvern

@@ -10,9 +10,13 @@
 #include <QDataStream>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTest>
+#include <future>
 #include <map>
 
+#include "app/early_start.h"
 #include "app/main_window.h"
+#include "app/running_copy.h"
 #include "app/startup.h"
 #include "books/parts_book.h"
 #include "engine/book_files.h"
@@ -237,6 +241,79 @@ TEST(UndoNote, StartUpTakesBackAKilledChangeBeforeAnyWindowReadsTheList) {
             search->close();
         }
         QDir::setCurrent(QDir::tempPath());
+    }
+}
+
+// Start-up on the work pool, begun before the application object, ends as the
+// start on the main thread does: the lock held, the killed change taken back,
+// a forged note moved aside, "Backup" made, the folder current; and the copy
+// that edits listens for later launches.
+TEST(UndoNote, AStartBegunEarlyEndsAsTheStartOnTheMainThread) {
+    const QString current = QDir::currentPath();
+    std::map<QString, QByteArray> ends[2];
+    QStringList setAside[2];
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early ? "begun early" : "on the main thread");
+        test::TempFolder folder;
+        twoParts(folder.dir());
+        killedImport(folder.dir());
+        folder.write(".note.dat.undo", forgedNote(1, "note.dat", true, qint64(1) << 40, 0, 0));
+        FileSystem& fs = PosixFileSystem::instance();
+        std::optional<EarlyStart> begun;
+        if (early) begun.emplace(fs, folder.dir().path(), QString(), false);
+        const StartupResult start =
+            early ? std::move(begun->started().start) : startUpInFolder(fs, folder.dir().path());
+        ASSERT_TRUE(start.lock.file) << start.lock.problem.toStdString();
+        EXPECT_EQ(QDir::currentPath(), folder.dir().canonicalPath());
+        setAside[early] = start.setAside;
+        ends[early] = contents(folder.dir());
+        ends[early].erase(".tolvern.lock");
+        for (const char* name : {"Backup", ".note.dat.undo.bad"})
+            EXPECT_TRUE(ends[early].count(name)) << name;
+        if (early) {
+            const QString socket = runningCopySocket(folder.dir());
+            ListeningSocket listening = begun->listening();
+            ASSERT_TRUE(listening.listening());
+            auto asked = std::async(std::launch::async,
+                                    [&] { return handOverToRunningCopy(socket, 60000); });
+            bool raised = false;
+            RunningCopyServer server(std::move(listening), [&] { raised = true; });
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                },
+                60000));
+            EXPECT_TRUE(asked.get());
+            EXPECT_TRUE(raised);
+        }
+        QDir::setCurrent(current);
+    }
+    EXPECT_EQ(setAside[1], setAside[0]);
+    EXPECT_FALSE(setAside[1].isEmpty());
+    EXPECT_EQ(ends[1], ends[0]);
+}
+
+// A copy that only reads, or finds the folder held, begun early as well:
+// no lock taken, no socket made, nothing written.
+TEST(UndoNote, AStartBegunEarlyThatDoesNotEditMakesNoSocket) {
+    const QString current = QDir::currentPath();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by another copy" : "read-only");
+        test::TempFolder folder;
+        twoParts(folder.dir());
+        QLockFile other(folder.path(".tolvern.lock"));
+        if (held) {
+            ASSERT_TRUE(other.tryLock(0));
+        }
+        const auto before = contents(folder.dir());
+        EarlyStart begun(PosixFileSystem::instance(), folder.dir().path(), QString(), !held);
+        const EarlyStart::Started s = begun.started();
+        EXPECT_FALSE(s.start.lock.file);
+        EXPECT_EQ(bool(s.start.lock.holder), held);
+        EXPECT_FALSE(begun.listening().listening());
+        EXPECT_FALSE(QFile::exists(runningCopySocket(folder.dir())));
+        EXPECT_EQ(contents(folder.dir()), before);
+        QDir::setCurrent(current);
     }
 }
 
