@@ -29,14 +29,19 @@ bool handOver(const QString& socket, int timeoutMs = 60000) {
     return asked.get();
 }
 
-// A client that is no copy of ours: connects and sends `bytes`.
-int connectAndSend(const QString& socket, const QByteArray& bytes) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+sockaddr_un addressOf(const QString& socket) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray path = QFile::encodeName(socket);
     std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return address;
+}
+
+// A client that is no copy of ours: connects and sends `bytes`.
+int connectAndSend(const QString& socket, const QByteArray& bytes) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(socket);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     EXPECT_EQ(::send(fd, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL),
               ssize_t(bytes.size()));
     return fd;
@@ -76,10 +81,8 @@ TEST(RunningCopy, ASocketLeftByAKilledCopyIsReplaced) {
     const QString socket = runtime.path("tolvern-left");
     // Bound and closed without removing its file, as a killed copy leaves it.
     const int old = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, QFile::encodeName(socket).constData());
-    ASSERT_EQ(::bind(old, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const sockaddr_un address = addressOf(socket);
+    ASSERT_EQ(::bind(old, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(old);
     ASSERT_FALSE(handOverToRunningCopy(socket, 60000));
 
