@@ -271,7 +271,9 @@ ReliabilityWindow::ReliabilityWindow(AppContext& ctx, QWidget* parent)
             widget = label;
         } else {
             widget = chart->widget();
+            // Named by what it shows once it shows it (showChart).
             widget->setAccessibleName(accessible);
+            widget->setAccessibleDescription(accessible);
             widget->setMinimumSize(280, 220);
             widget->setFocusPolicy(Qt::NoFocus);
         }
@@ -415,9 +417,16 @@ void ReliabilityWindow::showCharts() {
     if (!pareto_) return;
     const std::vector<ParetoBar> bars = tolvern::paretoBars(report_, kParetoBars);
     // A click on a bar chooses its machine.
-    pareto_->showChart(paretoChart(report_, bars), [this, bars](int index) {
+    showChart(pareto_, paretoChart(report_, bars), [this, bars](int index) {
         if (index >= 0 && index < int(bars.size())) chooseMachine(bars[std::size_t(index)].machine);
     });
+}
+
+void ReliabilityWindow::showChart(ChartView* view, const BarLineChart& chart,
+                                  std::function<void(int)> barClicked) {
+    view->showChart(chart, std::move(barClicked));
+    // A screen reader hears which machine's months are drawn, not only the kind.
+    view->widget()->setAccessibleName(chart.title);
 }
 
 void ReliabilityWindow::machineRowChanged() {
@@ -448,7 +457,8 @@ void ReliabilityWindow::chooseMachine(int machine) {
     repairModel_->setRepairs(&report_, std::move(repairs), locale);
     repairs_->resizeColumnsToContents();
     if (months_)
-        months_->showChart(
+        showChart(
+            months_,
             monthChart(chosen_ >= 0 ? monthsOf(report_, chosen_) : std::vector<MonthFigures>{},
                        caption),
             {});

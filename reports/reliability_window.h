@@ -91,6 +91,7 @@ class ReliabilityWindow : public QWidget {
     void saveChart(ChartView* view);
     PrintDocument printOut();
     void showCharts();
+    void showChart(ChartView* view, const BarLineChart& chart, std::function<void(int)> barClicked);
     void machineRowChanged();
     AppContext& ctx_;
     ReliabilityReport report_;

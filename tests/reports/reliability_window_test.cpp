@@ -107,6 +107,14 @@ TEST_F(ReliabilityWindowTest, TheChartsShowTheTablesFigures) {
     ASSERT_TRUE(monthBars());
     EXPECT_EQ(monthBars()->count(), 1);
     EXPECT_EQ(monthBars()->at(0), 1);
+    // A screen reader hears what each chart shows, and what kind it is.
+    auto* months = window->findChild<QChartView*>("chtMonths");
+    EXPECT_EQ(months->accessibleName(), "Repairs by Month: Oven (Paint)");
+    EXPECT_EQ(months->accessibleDescription(), "Repairs by month");
+    EXPECT_EQ(window->findChild<QChartView*>("chtPareto")->accessibleName(),
+              "Down Time by Machine");
+    window->chooseMachine(1);
+    EXPECT_EQ(months->accessibleName(), "Repairs by Month: Press 4 (Stamping)");
 }
 
 TEST_F(ReliabilityWindowTest, AClickOnABarChoosesItsMachine) {
