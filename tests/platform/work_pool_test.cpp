@@ -106,11 +106,12 @@ TEST(PoolTask, GivesItsResultOrItsFailureAndIsWaitedForWhenDropped) {
 
 // Idle only while no pool thread runs a job: what a test checks before it forks.
 TEST(PoolIdle, FalseWhileAJobRunsTrueOnceEveryThreadWaitsAgain) {
-    const auto idleWithin = [](std::chrono::seconds limit) {
+    // Returns as soon as `holds` does, or false after `limit`.
+    const auto within = [](std::chrono::milliseconds limit, const auto& holds) {
         const auto until = std::chrono::steady_clock::now() + limit;
-        while (!poolIdle() && std::chrono::steady_clock::now() < until)
+        while (!holds() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return poolIdle();
+        return bool(holds());
     };
     std::atomic<bool> began{false}, release{false};
     std::thread caller([&] {
@@ -119,14 +120,14 @@ TEST(PoolIdle, FalseWhileAJobRunsTrueOnceEveryThreadWaitsAgain) {
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
     });
-    while (!began) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(idleWithin(std::chrono::seconds(0)));
-    // A pool thread holding its part keeps the pool busy however long it is waited for.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool running = within(std::chrono::minutes(1), [&] { return began.load(); });
+    EXPECT_TRUE(running);
     EXPECT_FALSE(poolIdle());
+    // A pool thread holding its part keeps the pool busy however long it is waited for.
+    EXPECT_FALSE(within(std::chrono::milliseconds(50), [] { return poolIdle(); }));
     release = true;
     caller.join();
-    EXPECT_TRUE(idleWithin(std::chrono::seconds(60)));
+    EXPECT_TRUE(within(std::chrono::minutes(1), [] { return poolIdle(); }));
 }
 
 }  // namespace
